@@ -1,0 +1,139 @@
+#include "platform/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tidemark::platform {
+namespace {
+
+// Set while the sound side runs, on whichever thread runs it.
+thread_local bool in_sound_context = false;
+
+class SoundContextScope {
+ public:
+  SoundContextScope() : previous_(in_sound_context) { in_sound_context = true; }
+  ~SoundContextScope() { in_sound_context = previous_; }
+
+ private:
+  bool previous_;
+};
+
+}  // namespace
+
+IrqContext CurrentIrqContext() {
+  return in_sound_context ? IrqContext::kSound : IrqContext::kMain;
+}
+
+Machine::Machine(Host& host, CpuModel cpu, std::uint32_t extended_bytes)
+    : host_(host), cpu_(cpu), memory_(extended_bytes) {
+  pic_.Attach(ports_);
+  // Every vector starts at a bare IRET, as the BIOS leaves unused vectors.
+  iret_stub_ = routines_.Add("iret", [](Regs&) {});
+  for (int n = 0; n < 256; ++n) SetVector(static_cast<std::uint8_t>(n), iret_stub_);
+}
+
+std::uint8_t Machine::In(std::uint16_t port) {
+  Service();
+  return ports_.In(port);
+}
+
+void Machine::Out(std::uint16_t port, std::uint8_t value) {
+  Service();
+  ports_.Out(port, value);
+}
+
+void Machine::Int(std::uint8_t vector, Regs& regs) {
+  Service();
+  CallVector(vector, regs);
+}
+
+void Machine::CallFar(FarPtr address, Regs& regs) {
+  Service();
+  if (!routines_.Call(address, regs)) {
+    std::fprintf(stderr, "tidemark: internal error: far call to %04X:%04X, no code there\n",
+                 address.segment, address.offset);
+    std::abort();
+  }
+}
+
+void Machine::CallVector(std::uint8_t vector, Regs& regs) {
+  const FarPtr target = GetVector(vector);
+  if (!routines_.Call(target, regs)) {
+    std::fprintf(stderr, "tidemark: internal error: interrupt %02Xh points at %04X:%04X, no code there\n",
+                 vector, target.segment, target.offset);
+    std::abort();
+  }
+}
+
+void Machine::Cli() {
+  if (in_sound_context || !main_if_) return;
+  guard_.lock();
+  main_if_ = false;
+}
+
+void Machine::Sti() {
+  if (in_sound_context || main_if_) return;
+  main_if_ = true;
+  guard_.unlock();
+  Service();
+}
+
+void Machine::FramePresented() {
+  host_.OnPresent();
+  Service();
+}
+
+void Machine::Service() {
+  if (in_sound_context || servicing_) return;
+  servicing_ = true;
+  host_.Poll();
+  for (;;) {
+    const Clocks now = host_.Now();
+    TimedDevice* due = nullptr;
+    for (TimedDevice* d : main_devices_) {
+      if (d->NextEventAt() <= now && (!due || d->NextEventAt() < due->NextEventAt())) due = d;
+    }
+    if (!due) break;
+    due->RunEvent();
+    DeliverMainInterrupts();
+  }
+  DeliverMainInterrupts();
+  servicing_ = false;
+}
+
+void Machine::DeliverMainInterrupts() {
+  while (main_if_) {
+    const auto irq = pic_.Pending(IrqContext::kMain);
+    if (!irq) return;
+    const std::uint8_t vector = pic_.Acknowledge(*irq, IrqContext::kMain);
+    // The interrupt gate clears IF for the handler; IRET restores it.
+    guard_.lock();
+    main_if_ = false;
+    Regs regs;
+    CallVector(vector, regs);
+    main_if_ = true;
+    guard_.unlock();
+  }
+}
+
+void Machine::RunSoundUntil(Clocks until) {
+  SoundContextScope scope;
+  for (;;) {
+    TimedDevice* due = nullptr;
+    for (TimedDevice* d : sound_devices_) {
+      if (d->NextEventAt() <= until && (!due || d->NextEventAt() < due->NextEventAt())) due = d;
+    }
+    if (!due) return;
+    due->RunEvent();
+  }
+}
+
+void Machine::DeliverSoundIrq(int irq) {
+  std::lock_guard lock(guard_);
+  if (pic_.IsMasked(irq)) return;
+  const std::uint8_t vector = pic_.AcknowledgeDirect(irq, IrqContext::kSound);
+  Regs regs;
+  CallVector(vector, regs);
+}
+
+}  // namespace tidemark::platform

@@ -1,0 +1,91 @@
+// The emulated PC's backplane: memory, I/O ports, interrupt vectors and controllers, the
+// processor and machine time. Devices attach themselves to it; the program reaches the
+// machine only through the calls below (ports, software interrupts, far calls, memory).
+//
+// Interrupts of main-thread devices are delivered at service points: every port access,
+// software interrupt and frame present first runs what is due. Sound-side devices run in
+// audio time (RunSoundUntil) and deliver their interrupts as they happen; disabling
+// interrupts on the main thread excludes that work too.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "platform/cpu.h"
+#include "platform/host.h"
+#include "platform/memory.h"
+#include "platform/pic.h"
+#include "platform/port_bus.h"
+#include "platform/routines.h"
+#include "platform/timed_device.h"
+#include "platform/types.h"
+
+namespace tidemark::platform {
+
+class Machine {
+ public:
+  Machine(Host& host, CpuModel cpu, std::uint32_t extended_bytes);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // --- What the program uses -----------------------------------------------------------
+  std::uint8_t In(std::uint16_t port);
+  void Out(std::uint16_t port, std::uint8_t value);
+  // INT n: runs the routine the vector points at.
+  void Int(std::uint8_t vector, Regs& regs);
+  // CALL FAR to a driver entry point.
+  void CallFar(FarPtr address, Regs& regs);
+  void Cli();
+  void Sti();
+  bool InterruptsEnabled() const { return main_if_; }
+  // The program finished copying a frame to screen memory.
+  void FramePresented();
+
+  PhysicalMemory& memory() { return memory_; }
+  const Cpu& cpu() const { return cpu_; }
+  // Code addresses for the program's own interrupt handlers.
+  RoutineTable& routines() { return routines_; }
+
+  // --- What devices and hosts use ------------------------------------------------------
+  Host& host() { return host_; }
+  PortBus& ports() { return ports_; }
+  Pic& pic() { return pic_; }
+  Clocks Now() { return host_.Now(); }
+
+  FarPtr GetVector(std::uint8_t n) { return FarPtr::FromPacked(memory_.Read32(n * 4u)); }
+  void SetVector(std::uint8_t n, FarPtr p) { memory_.Write32(n * 4u, p.Packed()); }
+
+  void AddMainDevice(TimedDevice& device) { main_devices_.push_back(&device); }
+  void AddSoundDevice(TimedDevice& device) { sound_devices_.push_back(&device); }
+
+  // Runs every main-thread event that is due and delivers pending interrupts.
+  void Service();
+  // Runs the sound side's events up to `until` (sound thread, or headless after a frame).
+  void RunSoundUntil(Clocks until);
+  // Delivers sound-side interrupt `irq` now, if its line is open (sound side only).
+  void DeliverSoundIrq(int irq);
+
+ private:
+  void DeliverMainInterrupts();
+  void CallVector(std::uint8_t vector, Regs& regs);
+
+  Host& host_;
+  Cpu cpu_;
+  PhysicalMemory memory_;
+  PortBus ports_;
+  RoutineTable routines_;
+  Pic pic_;
+  std::vector<TimedDevice*> main_devices_;
+  std::vector<TimedDevice*> sound_devices_;
+
+  // Held while main-thread interrupts are disabled and while any handler runs, so sound
+  // handlers and the main program's critical sections exclude each other. Recursive: the
+  // headless host runs the sound side on the main thread.
+  std::recursive_mutex guard_;
+  bool main_if_ = true;
+  bool servicing_ = false;
+  FarPtr iret_stub_;
+};
+
+}  // namespace tidemark::platform
