@@ -3,9 +3,11 @@
 //
 // Modelled as the program uses it: control words for channel 0 with low-then-high byte
 // access in mode 2 (rate generator) or mode 3 (square wave), binary counting, and the
-// counter latch command. The count read back is derived from machine time, not simulated
-// clock by clock. Each elapsed period is its own event, so the machine delivers every
-// IRQ 0 in order however late it gets to run them.
+// counter latch command (other modes count as mode 2; BCD is not wired). The count read
+// back is derived from machine time, not simulated clock by clock. A read of the live
+// count (no latch) takes both bytes from one snapshot and lets a virtual clock move on
+// (Host::OnStatusPoll), since a program reading it is busy-waiting. Each elapsed period is its own
+// event, so the machine delivers every IRQ 0 in order however late it gets to run them.
 #pragma once
 
 #include <cstdint>

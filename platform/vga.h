@@ -91,6 +91,7 @@ class Vga {
   std::uint8_t read_index_ = 0;
   int write_component_ = 0;
   int read_component_ = 0;
+  bool dac_reading_ = false;  // what port 0x3C7 reports
   std::uint8_t cursor_start_ = 13;
   std::uint8_t cursor_end_ = 14;
   std::uint8_t cursor_row_ = 0;
