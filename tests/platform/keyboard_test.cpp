@@ -57,6 +57,7 @@ TEST_F(KeyboardTest, BytesWaitWhileInterruptsAreDisabledAndNoneIsLost) {
   machine.Service();
   EXPECT_TRUE(seen.empty());
   machine.Sti();
+  machine.Service();  // the second byte goes out at the service point after the first read
   EXPECT_EQ(seen, (std::vector<std::uint8_t>{0x1E, 0x9E}));
 }
 
