@@ -5,7 +5,9 @@
 namespace tidemark::app {
 namespace {
 
-constexpr std::uint32_t RoundUp16(std::uint32_t a) { return (a + 15u) & ~15u; }
+constexpr std::uint32_t RoundUp16(std::uint32_t a) {
+  return (a + 15u) & ~15u;
+}
 
 }  // namespace
 

@@ -13,15 +13,15 @@ inline constexpr std::uint32_t kArenaRequirement = 2'927'000;  // 0x2CA998
 
 // The fixed buffers, in layout order.
 struct ArenaLayout {
-  std::uint32_t textureWindow = 0;  // 65,536 bytes, holds the LightMap
-  std::uint32_t sineTable = 0;      // 641 int16 entries plus 2 spare bytes
-  std::uint32_t divisionTable = 0;  // 1,048,576 bytes
-  std::uint32_t basePalette = 0;    // 768 bytes, the palette copy
-  std::uint32_t blendTable = 0;     // 65,536 bytes
-  std::uint32_t borderImage = 0;    // 64,000 bytes
-  std::uint32_t streakImage = 0;    // 64,000 bytes
-  std::uint32_t clipVertexPool = 0; // 48 MeshVertex records of 36 bytes
-  std::uint32_t depthBuckets = 0;   // 32 buckets of 16,384 bytes
+  std::uint32_t textureWindow = 0;   // 65,536 bytes, holds the LightMap
+  std::uint32_t sineTable = 0;       // 641 int16 entries plus 2 spare bytes
+  std::uint32_t divisionTable = 0;   // 1,048,576 bytes
+  std::uint32_t basePalette = 0;     // 768 bytes, the palette copy
+  std::uint32_t blendTable = 0;      // 65,536 bytes
+  std::uint32_t borderImage = 0;     // 64,000 bytes
+  std::uint32_t streakImage = 0;     // 64,000 bytes
+  std::uint32_t clipVertexPool = 0;  // 48 MeshVertex records of 36 bytes
+  std::uint32_t depthBuckets = 0;    // 32 buckets of 16,384 bytes
 };
 
 // Lays the fixed buffers out from `base`; returns the layout and the first free byte.

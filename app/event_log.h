@@ -28,7 +28,9 @@ class EventLog {
     va_start(args, format);
     const int n = std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    if (n > 0) sink_->Write(std::string_view(line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1));
+    if (n > 0)
+      sink_->Write(
+          std::string_view(line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1));
   }
 
  private:

@@ -59,7 +59,8 @@ void Machine::CallFar(FarPtr address, Regs& regs) {
 void Machine::CallVector(std::uint8_t vector, Regs& regs) {
   const FarPtr target = GetVector(vector);
   if (!routines_.Call(target, regs)) {
-    std::fprintf(stderr, "tidemark: internal error: interrupt %02Xh points at %04X:%04X, no code there\n",
+    std::fprintf(stderr,
+                 "tidemark: internal error: interrupt %02Xh points at %04X:%04X, no code there\n",
                  vector, target.segment, target.offset);
     std::abort();
   }

@@ -76,7 +76,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
          }
          return false;
        }},
-      {"--keys", [&](const std::string& v) { o.keys = v; return !v.empty(); }},
+      {"--keys",
+       [&](const std::string& v) {
+         o.keys = v;
+         return !v.empty();
+       }},
       {"--until",
        [&](const std::string& v) {
          std::int64_t t = 0;
@@ -91,9 +95,21 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
          o.shots.push_back(s);
          return true;
        }},
-      {"--wav", [&](const std::string& v) { o.wav = v; return !v.empty(); }},
-      {"--dump-tables", [&](const std::string& v) { o.dumpTables = v; return !v.empty(); }},
-      {"--hardware", [&](const std::string& v) { o.hardware = v; return !v.empty(); }},
+      {"--wav",
+       [&](const std::string& v) {
+         o.wav = v;
+         return !v.empty();
+       }},
+      {"--dump-tables",
+       [&](const std::string& v) {
+         o.dumpTables = v;
+         return !v.empty();
+       }},
+      {"--hardware",
+       [&](const std::string& v) {
+         o.hardware = v;
+         return !v.empty();
+       }},
       {"--xms-kb",
        [&](const std::string& v) {
          std::int64_t kb = 0;
@@ -104,15 +120,31 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
        }},
       {"--cpu",
        [&](const std::string& v) {
-         if (v == "386") o.cpu = platform::CpuModel::k386;
-         else if (v == "286") o.cpu = platform::CpuModel::k286;
-         else if (v == "v86") o.cpu = platform::CpuModel::kV86;
-         else return false;
+         if (v == "386")
+           o.cpu = platform::CpuModel::k386;
+         else if (v == "286")
+           o.cpu = platform::CpuModel::k286;
+         else if (v == "v86")
+           o.cpu = platform::CpuModel::kV86;
+         else
+           return false;
          return true;
        }},
-      {"--font", [&](const std::string& v) { o.font = v; return !v.empty(); }},
-      {"--log", [&](const std::string& v) { o.log = v; return !v.empty(); }},
-      {"--record", [&](const std::string& v) { o.record = v; return !v.empty(); }},
+      {"--font",
+       [&](const std::string& v) {
+         o.font = v;
+         return !v.empty();
+       }},
+      {"--log",
+       [&](const std::string& v) {
+         o.log = v;
+         return !v.empty();
+       }},
+      {"--record",
+       [&](const std::string& v) {
+         o.record = v;
+         return !v.empty();
+       }},
       {"--scale",
        [&](const std::string& v) {
          std::int64_t s = 0;
@@ -122,12 +154,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
        }},
   };
   const std::map<std::string, std::function<void()>> flags = {
-      {"--headless", [&] { o.headless = true; }},
-      {"--fullscreen", [&] { o.fullscreen = true; }},
-      {"--no-vsync", [&] { o.vsync = false; }},
-      {"-h", [&] { o.help = true; }},
-      {"--help", [&] { o.help = true; }},
-      {"--version", [&] { o.version = true; }},
+      {"--headless", [&] { o.headless = true; }}, {"--fullscreen", [&] { o.fullscreen = true; }},
+      {"--no-vsync", [&] { o.vsync = false; }},   {"-h", [&] { o.help = true; }},
+      {"--help", [&] { o.help = true; }},         {"--version", [&] { o.version = true; }},
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];

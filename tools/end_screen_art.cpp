@@ -94,7 +94,8 @@ std::vector<std::uint8_t> MakeEndScreenArt() {
     lines[i] = ArtLine(bitmap, i);
     total += lines[i].size() + 2;
   }
-  if (total > kEndScreenBytes) throw std::logic_error("end screen art too large: " + std::to_string(total));
+  if (total > kEndScreenBytes)
+    throw std::logic_error("end screen art too large: " + std::to_string(total));
   // Trailing spaces, spread over the lines from the top, bring the screen to its size.
   for (std::size_t i = 0; total < kEndScreenBytes; i = (i + 1) % lines.size(), ++total) {
     lines[i].push_back(' ');

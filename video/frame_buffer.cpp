@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 namespace tidemark::video {
 namespace {
 
@@ -24,15 +23,21 @@ void SetVideoMode(platform::Machine& m, std::uint8_t mode) {
 
 }  // namespace
 
-void VideoOutput::EnterGraphics() { SetVideoMode(m_, 0x13); }
+void VideoOutput::PlaceFrameBuffer(std::uint16_t segment) {
+  frameSegment_ = segment;
+  frame_ = std::span<std::uint8_t, 65'536>(m_.memory().Pointer(segment * 16u, 65'536), 65'536);
+}
+
+void VideoOutput::EnterGraphics() {
+  SetVideoMode(m_, 0x13);
+}
 
 void VideoOutput::LeaveGraphics() {
   if (GetVideoMode(m_) == 0x13) SetVideoMode(m_, 0x03);
 }
 
 void VideoOutput::CopyBackground() {
-  std::memcpy(FrameBuffer.data(), m_.memory().Pointer(BackgroundImage, kScreenBytes),
-              kScreenBytes);
+  std::memcpy(frame_.data(), m_.memory().Pointer(BackgroundImage, kScreenBytes), kScreenBytes);
 }
 
 void VideoOutput::CopyBackgroundWindow() {
@@ -40,11 +45,13 @@ void VideoOutput::CopyBackgroundWindow() {
   const auto width = static_cast<std::size_t>(window.xMax - window.xMin);
   for (std::int32_t y = window.yMin; y < window.yMax; ++y) {
     const std::size_t offset = static_cast<std::size_t>(y) * kScreenWidth + window.xMin;
-    std::memcpy(FrameBuffer.data() + offset, background + offset, width);
+    std::memcpy(frame_.data() + offset, background + offset, width);
   }
 }
 
-void VideoOutput::Present() { Show(FrameBuffer.data()); }
+void VideoOutput::Present() {
+  Show(frame_.data());
+}
 
 void VideoOutput::Show(const std::uint8_t* image) {
   std::memcpy(m_.memory().Pointer(kScreenMemory, kScreenBytes), image, kScreenBytes);

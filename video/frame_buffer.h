@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "platform/machine.h"
 
@@ -31,8 +32,12 @@ class VideoOutput {
  public:
   explicit VideoOutput(platform::Machine& machine) : m_(machine) {}
 
+  // FrameBuffer lives in the program's own conventional memory, at offset 0 of the
+  // paragraph `segment`, so DOS can read cache files straight into it.
+  void PlaceFrameBuffer(std::uint16_t segment);
+  platform::FarPtr frameBufferAddress() const { return {0, frameSegment_}; }
   // 65,536 bytes; the first 64,000 are the visible 320x200 frame, the rest scratch.
-  std::array<std::uint8_t, 65'536> FrameBuffer{};
+  std::span<std::uint8_t, 65'536> FrameBuffer() const { return frame_; }
   ScreenWindow window;
   // Linear address of StreakImage or BorderImage.
   std::uint32_t BackgroundImage = 0;
@@ -64,6 +69,8 @@ class VideoOutput {
   void Presented();
 
   platform::Machine& m_;
+  std::uint16_t frameSegment_ = 0;
+  std::span<std::uint8_t, 65'536> frame_{static_cast<std::uint8_t*>(nullptr), 65'536};
   std::uint32_t fadePalettes_ = 0;
   std::uint16_t lastFade_ = kNoFadePalette;
   std::function<void()> onPresent_;

@@ -14,8 +14,8 @@ std::optional<Options> Parse(std::vector<std::string> args, std::string* error =
 
 TEST(Options, ParsesTheDocumentedForms) {
   const auto o = Parse({"--headless", "--until", "50", "--shot", "setup:s.png", "--shot=10:g.png",
-                        "--shot", "end:e.png", "--cpu", "v86", "--xms-kb", "2859", "--card",
-                        "gus", "--keys", "left,K,enter", "--log", "run.log"});
+                        "--shot", "end:e.png", "--cpu", "v86", "--xms-kb", "2859", "--card", "gus",
+                        "--keys", "left,K,enter", "--log", "run.log"});
   ASSERT_TRUE(o);
   EXPECT_TRUE(o->headless);
   EXPECT_EQ(o->until, 50);

@@ -12,7 +12,8 @@ namespace {
 TEST(EndScreen, EmbeddedBytesAreWhatTheGeneratorMakes) {
   const std::vector<std::uint8_t> made = tools::MakeEndScreenArt();
   ASSERT_EQ(made.size(), tools::kEndScreenBytes);
-  EXPECT_TRUE(std::equal(made.begin(), made.end(), data::kEndScreen.begin(), data::kEndScreen.end()));
+  EXPECT_TRUE(
+      std::equal(made.begin(), made.end(), data::kEndScreen.begin(), data::kEndScreen.end()));
 }
 
 TEST(EndScreen, ThreeEmptyLinesThenTwelveLinesOfBlockArtEndedByLfCr) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/support/fake_host.h"
@@ -14,6 +15,7 @@ using platform::Machine;
 class VideoOutputTest : public ::testing::Test {
  protected:
   VideoOutputTest() {
+    video.PlaceFrameBuffer(0x2000);
     machine.ports().Claim(0x3C8, 0x3C9, nullptr, [this](std::uint16_t port, std::uint8_t v) {
       (port == 0x3C8 ? index_writes : data_writes).push_back(v);
     });
@@ -30,22 +32,23 @@ TEST_F(VideoOutputTest, WindowCopyRestoresOnlyTheWindowOfPartThree) {
   std::uint8_t* bg = machine.memory().Pointer(background, kScreenBytes);
   for (std::uint32_t i = 0; i < kScreenBytes; ++i) bg[i] = 0xAA;
   video.SelectBackground(background);
-  video.FrameBuffer.fill(0x11);
+  std::fill(video.FrameBuffer().begin(), video.FrameBuffer().end(), 0x11);
   video.window.xMin = 31;
   video.window.yMax = 175;
   video.CopyBackgroundWindow();
-  const auto at = [&](int x, int y) { return video.FrameBuffer[y * 320 + x]; };
+  const auto at = [&](int x, int y) { return video.FrameBuffer()[y * 320 + x]; };
   EXPECT_EQ(at(31, 0), 0xAA);
   EXPECT_EQ(at(319, 174), 0xAA);
-  EXPECT_EQ(at(30, 0), 0x11);     // the left strip stays
-  EXPECT_EQ(at(31, 175), 0x11);   // the bottom strip stays
+  EXPECT_EQ(at(30, 0), 0x11);    // the left strip stays
+  EXPECT_EQ(at(31, 175), 0x11);  // the bottom strip stays
   EXPECT_EQ(at(319, 199), 0x11);
-  EXPECT_EQ(video.FrameBuffer[64'000], 0x11);  // scratch bytes are never touched
+  EXPECT_EQ(video.FrameBuffer()[64'000], 0x11);  // scratch bytes are never touched
 }
 
 TEST_F(VideoOutputTest, FadeUploadSendsEachPaletteIndexOnlyWhenItChanges) {
   const std::uint32_t fades = platform::PhysicalMemory::kExtendedBase;
-  for (int p = 0; p < 32; ++p) machine.memory().Write8(fades + p * 768u, static_cast<std::uint8_t>(p));
+  for (int p = 0; p < 32; ++p)
+    machine.memory().Write8(fades + p * 768u, static_cast<std::uint8_t>(p));
   video.SetFadePalettes(fades);
   const struct {
     std::uint16_t level;
@@ -70,7 +73,8 @@ TEST_F(VideoOutputTest, FadeUploadSendsEachPaletteIndexOnlyWhenItChanges) {
 }
 
 TEST_F(VideoOutputTest, PresentCopiesTheVisibleFrameToScreenMemory) {
-  for (std::size_t i = 0; i < video.FrameBuffer.size(); ++i) video.FrameBuffer[i] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < video.FrameBuffer().size(); ++i)
+    video.FrameBuffer()[i] = static_cast<std::uint8_t>(i);
   int observed = 0;
   video.SetPresentObserver([&] { ++observed; });
   video.Present();
