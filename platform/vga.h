@@ -5,7 +5,12 @@
 // The display refreshes at 70.086 Hz (25.175 MHz dot clock, 800 dots by 449 lines), in
 // input clocks of the interval timer exactly 2,142,954,872 / 125,875 per frame; frame f
 // starts at FrameStart(f) and its last kRetraceClocks (the two lines of vertical sync)
-// are the retrace.
+// are the retrace (status bits 3 and 0).
+//
+// Rendering scales the DAC's 6-bit channels to 8 bits as (v << 2) | (v >> 4), so 63 gives
+// 255. A mode set loads the default colours: mode 3 the 64-entry EGA-compatible layout
+// (entries 64-255 black), mode 13h the 16 text colours, a 16-step grey ramp and 216 colours
+// of 24 hues at three saturations and three intensities (the last 8 black).
 #pragma once
 
 #include <array>

@@ -79,8 +79,9 @@ struct TranslationCase {
   std::uint16_t word;
 };
 
-class KeyboardTranslationTest : public KeyboardTest,
-                                public ::testing::WithParamInterface<TranslationCase> {};
+// The parameter base first, as in the timer tests (sanitizer vptr check on large fixtures).
+class KeyboardTranslationTest : public ::testing::WithParamInterface<TranslationCase>,
+                                public KeyboardTest {};
 
 TEST_P(KeyboardTranslationTest, BiosQueueWordIsScanCodeAndCharacter) {
   const TranslationCase& c = GetParam();

@@ -39,7 +39,9 @@ struct CountCase {
   std::uint16_t expected;
 };
 
-class PitCountTest : public PitTest, public ::testing::WithParamInterface<CountCase> {};
+// The parameter base comes first: the machine makes the fixture too large for the
+// sanitizer's check of a base far from the start of the object.
+class PitCountTest : public ::testing::WithParamInterface<CountCase>, public PitTest {};
 
 TEST_P(PitCountTest, LatchedCountFollowsMachineTime) {
   const CountCase& c = GetParam();

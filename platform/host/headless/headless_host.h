@@ -1,0 +1,71 @@
+// The host for runs without a window: a virtual clock that moves only when the program
+// does something that takes time, scripted keys, the display as pictures on request and
+// the console on standard output. No threads and no sleeping: a run goes as fast as the
+// processor allows, and two runs with the same arguments produce the same bytes.
+//
+// Time moves
+// - on a display status poll by kStatusPollStep (a retrace, 76 clocks long, is then seen
+//   on four or five polls in a row);
+// - on a present to the start of the next display refresh, so each presented frame takes
+//   one refresh, as if the program always just missed the retrace;
+// - while the program waits for a key to the next key event, which comes KeyQueue::
+//   kEventGap (50 ms) after the wait began or after the previous event.
+// After each move but the status poll the sound side runs up to the new time.
+#pragma once
+
+#include <deque>
+#include <iostream>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/host/console_sink.h"
+#include "platform/host/key_queue.h"
+#include "platform/host/key_script.h"
+#include "platform/vga.h"
+
+namespace tidemark::platform {
+class KeyboardController;
+class Machine;
+}  // namespace tidemark::platform
+
+namespace tidemark::platform::host {
+
+class HeadlessHost final : public Host {
+ public:
+  static constexpr Clocks kStatusPollStep = 16;
+
+  explicit HeadlessHost(std::ostream& console = std::cout) : console_(console) {}
+  HeadlessHost(const HeadlessHost&) = delete;
+  HeadlessHost& operator=(const HeadlessHost&) = delete;
+
+  // The machine is built on this host, so it and its devices are attached afterwards,
+  // before the program runs.
+  void Attach(Machine& machine, Vga& vga, KeyboardController& keyboard);
+  // Keys typed whenever the program waits for one; once they run out, Enter.
+  void SetKeys(std::vector<KeyStroke> keys);
+  // Types Escape now (press now, release one event gap later).
+  void PressEscape();
+  // The display as it is now.
+  void Snapshot(RgbImage& out) const;
+
+  Clocks Now() override { return now_; }
+  void OnStatusPoll() override { now_ += kStatusPollStep; }
+  void OnPresent() override;
+  void WaitForKey() override;
+  void Poll() override;
+  void ConsoleWrite(std::span<const std::uint8_t> bytes) override { console_.Write(bytes); }
+
+ private:
+  void AdvanceTo(Clocks t);
+  Machine& machine() const;
+
+  ConsoleSink console_;
+  Clocks now_ = 0;
+  Machine* machine_ = nullptr;
+  Vga* vga_ = nullptr;
+  KeyboardController* keyboard_ = nullptr;
+  std::deque<KeyStroke> script_;
+  KeyQueue keys_;
+};
+
+}  // namespace tidemark::platform::host

@@ -1,0 +1,200 @@
+#include "platform/host/sdl/sdl_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "platform/host/sdl/sdl_audio.h"
+#include "platform/host/sdl/sdl_keymap.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+
+namespace tidemark::platform::host {
+namespace {
+
+constexpr std::uint8_t kGraphicsMode = 0x13;
+// Window events are read at most this often from the program's service points.
+constexpr Clocks kPumpInterval = kPitHz / 1000;
+// The longest single sleep while waiting for a key.
+constexpr int kMaxWaitMs = 100;
+
+Clocks ClocksSince(std::chrono::steady_clock::time_point epoch) {
+  const std::int64_t ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - epoch)
+          .count();
+  constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+  // Split so the product cannot overflow however long the run.
+  return ns / kNsPerSecond * kPitHz + ns % kNsPerSecond * kPitHz / kNsPerSecond;
+}
+
+}  // namespace
+
+SdlHost::SdlHost(const WindowOptions& options, std::ostream& console)
+    : console_(console), epoch_(std::chrono::steady_clock::now()) {
+  if (options.scale < 1) throw std::invalid_argument("--scale must be at least 1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    throw WindowUnavailable(std::string("no display for the window: ") + SDL_GetError() +
+                            "; use --headless to run without one");
+  }
+  try {
+    display_ = std::make_unique<SdlDisplay>(options);
+  } catch (...) {
+    SDL_Quit();
+    throw;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "tidemark: no audio (%s); running silent\n", SDL_GetError());
+  }
+}
+
+SdlHost::~SdlHost() {
+  Detach();
+  display_.reset();
+  SDL_Quit();
+}
+
+void SdlHost::Attach(Machine& machine, Vga& vga, KeyboardController& keyboard) {
+  machine_ = &machine;
+  vga_ = &vga;
+  keyboard_ = &keyboard;
+  if (SDL_WasInit(SDL_INIT_AUDIO)) {
+    audio_ = std::make_unique<SdlAudio>(machine, Now());
+    if (!audio_->open()) {
+      std::fprintf(stderr, "tidemark: no audio device (%s); running silent\n", SDL_GetError());
+      audio_.reset();
+    }
+  }
+}
+
+void SdlHost::Detach() {
+  audio_.reset();
+}
+
+bool SdlHost::has_audio_device() const {
+  return audio_ != nullptr;
+}
+
+void SdlHost::SetKeys(std::vector<KeyStroke> keys) {
+  script_.assign(keys.begin(), keys.end());
+}
+
+void SdlHost::PressEscape() {
+  keys_.Add(kEscapeStroke, Now());
+  if (keyboard_) keys_.Deliver(Now(), *keyboard_);
+}
+
+void SdlHost::Snapshot(RgbImage& out) {
+  vga_->Render(out, Now());
+}
+
+Clocks SdlHost::Now() {
+  return ClocksSince(epoch_);
+}
+
+void SdlHost::ShowFrame(Clocks now) {
+  vga_->Render(frame_, now);
+  display_->Show(frame_);
+  shown_frame_ = Vga::FrameAt(now);
+}
+
+void SdlHost::OnPresent() {
+  const Clocks now = Now();
+  ShowFrame(now);
+  RunSoundWithoutDevice(now);
+}
+
+void SdlHost::RunSoundWithoutDevice(Clocks now) {
+  if (!audio_ && machine_) machine_->RunSoundUntil(now);
+}
+
+void SdlHost::RedrawTextIfDue(Clocks now) {
+  if (!vga_ || vga_->mode() == kGraphicsMode || Vga::FrameAt(now) == shown_frame_) return;
+  shown_frame_ = Vga::FrameAt(now);
+  vga_->Render(scratch_, now);
+  if (scratch_.width == frame_.width && scratch_.height == frame_.height &&
+      scratch_.rgb == frame_.rgb) {
+    return;
+  }
+  std::swap(frame_, scratch_);
+  display_->Show(frame_);
+}
+
+void SdlHost::Poll() {
+  const Clocks now = Now();
+  if (now - last_pump_ < kPumpInterval) return;
+  last_pump_ = now;
+  PumpEvents();
+  if (keyboard_) keys_.Deliver(now, *keyboard_);
+  RedrawTextIfDue(now);
+  RunSoundWithoutDevice(now);
+}
+
+bool SdlHost::PumpEvents() {
+  bool key = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) key |= HandleEvent(event);
+  return key;
+}
+
+void SdlHost::WaitForKey() {
+  if (keys_.empty() && !script_.empty()) {
+    keys_.Add(script_.front(), Now());
+    script_.pop_front();
+  }
+  for (;;) {
+    const Clocks now = Now();
+    if (keys_.Deliver(now, *keyboard_) > 0) return;
+    RedrawTextIfDue(now);
+    RunSoundWithoutDevice(now);
+    Clocks until = Vga::FrameStart(Vga::FrameAt(now) + 1);
+    if (!keys_.empty()) until = std::min(until, keys_.NextAt());
+    const int ms =
+        static_cast<int>(std::clamp<Clocks>((until - now) * 1000 / kPitHz + 1, 1, kMaxWaitMs));
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, ms) && (HandleEvent(event) | PumpEvents())) return;
+  }
+}
+
+bool SdlHost::HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      close_requested_ = true;
+      // Held down: a closed window sends no release.
+      if (keyboard_) keyboard_->KeyEvent(kScanEscape, false, true);
+      return keyboard_ != nullptr;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        display_->Redraw();
+      }
+      return false;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      return HandleKey(event);
+    default:
+      return false;
+  }
+}
+
+bool SdlHost::HandleKey(const SDL_Event& event) {
+  const SDL_Scancode scancode = event.key.keysym.scancode;
+  const bool pressed = event.type == SDL_KEYDOWN;
+  if (scancode == swallowed_scancode_) {
+    if (!pressed) swallowed_scancode_ = -1;
+    return false;
+  }
+  const bool alt_enter = scancode == SDL_SCANCODE_RETURN && (event.key.keysym.mod & KMOD_ALT);
+  if (pressed && (scancode == SDL_SCANCODE_F11 || alt_enter)) {
+    if (event.key.repeat == 0) display_->ToggleFullscreen();
+    swallowed_scancode_ = scancode;
+    return false;
+  }
+  const std::optional<PcKey> key = PcKeyFor(scancode);
+  if (!key || !keyboard_) return false;
+  keyboard_->KeyEvent(key->scanCode, key->extended, pressed);
+  return true;
+}
+
+}  // namespace tidemark::platform::host
