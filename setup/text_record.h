@@ -1,0 +1,39 @@
+// TextRecord: every text of the setup screen and the progress line. A record is written
+// with the video BIOS's write-string function at its place, without moving the cursor.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/machine.h"
+
+namespace tidemark::setup {
+
+struct TextRecord {
+  std::uint8_t column;
+  std::uint8_t row;
+  std::uint8_t attribute;  // low nibble foreground, bits 4-6 background, bit 7 blink
+  std::string_view text;
+};
+
+// Writes records to the text screen. The BIOS reads the text from ES:BP, so each text is
+// first copied into a small block of conventional memory taken from DOS for as long as
+// this object lives. Without that block (DOS has none to give) nothing is drawn.
+class TextWriter {
+ public:
+  static constexpr std::uint16_t kAreaBytes = 64;
+
+  explicit TextWriter(platform::Machine& m);
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  void Write(const TextRecord& record) { Write(record, record.attribute); }
+  void Write(const TextRecord& record, std::uint8_t attribute);
+
+ private:
+  platform::Machine& m_;
+  std::uint16_t segment_ = 0;  // 0: no block
+};
+
+}  // namespace tidemark::setup
