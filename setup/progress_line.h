@@ -7,6 +7,6 @@
 namespace tidemark::setup {
 
 // `value` from 0 to 99.
-void PrintProgress(platform::Machine& m, int value);
+void PrintProgress(platform::Machine& m, int value, std::uint16_t textSegment);
 
 }  // namespace tidemark::setup

@@ -61,12 +61,12 @@ SetupMenu StartingMenu(platform::Machine& m) {
   return menu;
 }
 
-void RunSetupScreen(platform::Machine& m, SoundConfig& config) {
+void RunSetupScreen(platform::Machine& m, SoundConfig& config, std::uint16_t textSegment) {
   SetupMenu menu = StartingMenu(m);
   VideoBios(m, 0x0003, 0, 0);       // text mode 3, which clears the screen
   VideoBios(m, 0x0100, 0, 0x0100);  // cursor start line 1, end line 0: hidden
   VideoBios(m, 0x1003, 0x0001, 0);  // attribute bit 7 blinks
-  TextWriter text(m);
+  TextWriter text(m, textSegment);
   DrawMenu(text, menu);
   const SetupMenu::Draw draw = [&](int position, std::uint8_t attribute) {
     text.Write(MenuItem(position), attribute);

@@ -17,7 +17,8 @@
 namespace tidemark::setup {
 
 // Start-up step 01.
-void RunSetupScreen(platform::Machine& m, SoundConfig& config);
+// `textSegment`: the program's text area (see TextWriter).
+void RunSetupScreen(platform::Machine& m, SoundConfig& config, std::uint16_t textSegment);
 
 // The menu as the screen starts it on this machine: presets from the program's environment.
 SetupMenu StartingMenu(platform::Machine& m);

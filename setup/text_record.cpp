@@ -4,24 +4,7 @@
 
 namespace tidemark::setup {
 
-TextWriter::TextWriter(platform::Machine& m) : m_(m) {
-  platform::Regs r;
-  r.set_ah(0x48);
-  r.set_bx(kAreaBytes / 16);
-  m_.Int(0x21, r);
-  if (!r.carry) segment_ = r.ax();
-}
-
-TextWriter::~TextWriter() {
-  if (segment_ == 0) return;
-  platform::Regs r;
-  r.set_ah(0x49);
-  r.es = segment_;
-  m_.Int(0x21, r);
-}
-
 void TextWriter::Write(const TextRecord& record, std::uint8_t attribute) {
-  if (segment_ == 0) return;
   const std::string_view text = record.text.substr(0, kAreaBytes - 1);
   auto area = m_.memory().Bytes(platform::FarPtr{0, segment_}.Linear(), kAreaBytes);
   std::copy(text.begin(), text.end(), area.begin());

@@ -17,23 +17,21 @@ struct TextRecord {
 };
 
 // Writes records to the text screen. The BIOS reads the text from ES:BP, so each text is
-// first copied into a small block of conventional memory taken from DOS for as long as
-// this object lives. Without that block (DOS has none to give) nothing is drawn.
+// first copied into the program's text area: kAreaBytes of its own conventional memory at
+// offset 0 of `segment`. (DOS can give no block here: until start-up step 10 shrinks it,
+// the program's own block holds all free memory.)
 class TextWriter {
  public:
   static constexpr std::uint16_t kAreaBytes = 64;
 
-  explicit TextWriter(platform::Machine& m);
-  ~TextWriter();
-  TextWriter(const TextWriter&) = delete;
-  TextWriter& operator=(const TextWriter&) = delete;
+  TextWriter(platform::Machine& m, std::uint16_t segment) : m_(m), segment_(segment) {}
 
   void Write(const TextRecord& record) { Write(record, record.attribute); }
   void Write(const TextRecord& record, std::uint8_t attribute);
 
  private:
   platform::Machine& m_;
-  std::uint16_t segment_ = 0;  // 0: no block
+  std::uint16_t segment_;
 };
 
 }  // namespace tidemark::setup

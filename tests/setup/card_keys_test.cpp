@@ -49,11 +49,11 @@ TEST_P(CardSelectionOnScreen, SelectsTheCardAndKeepsThePresets) {
   pc.SetVariables(variables);
   SoundConfig presets;
   pc.Type({"enter"});
-  RunSetupScreen(pc.m, presets);
+  RunSetupScreen(pc.m, presets, testing::FakeTextPc::kTextSegment);
 
   pc.Type(CardSelectionKeys(pc.m, card));
   SoundConfig config;
-  RunSetupScreen(pc.m, config);
+  RunSetupScreen(pc.m, config, testing::FakeTextPc::kTextSegment);
   EXPECT_TRUE(pc.keys.empty());
   EXPECT_EQ(config.card, static_cast<std::uint8_t>(card));
   EXPECT_EQ(config.basePort, presets.basePort);

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <deque>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@ namespace tidemark::testing {
 class FakeTextPc {
  public:
   static constexpr std::uint16_t kPsp = 0x1000;
+  static constexpr std::uint16_t kTextSegment = 0x1010;
   static constexpr std::uint16_t kEnvironment = 0x0F00;
 
   struct Cell {
@@ -89,8 +89,6 @@ class FakeTextPc {
   int mode = -1;
   int blinkEnabled = -1;
   std::vector<std::uint16_t> cursorShapes;
-  std::set<std::uint16_t> liveBlocks;
-  bool refuseMemory = false;
 
  private:
   void Video(platform::Regs& r) {
@@ -136,26 +134,11 @@ class FakeTextPc {
         r.set_al(keys.front());
         keys.pop_front();
         return;
-      case 0x48:
-        if (refuseMemory) {
-          r.carry = true;
-          r.set_ax(8);
-          r.set_bx(0);
-          return;
-        }
-        r.set_ax(next_block_);
-        liveBlocks.insert(next_block_);
-        next_block_ = static_cast<std::uint16_t>(next_block_ + r.bx());
-        return;
-      case 0x49:
-        if (!liveBlocks.erase(r.es)) r.carry = true;
-        return;
       default:
         ADD_FAILURE() << "unexpected DOS function " << std::hex << int(r.ah());
     }
   }
 
-  std::uint16_t next_block_ = 0x6000;
 };
 
 }  // namespace tidemark::testing

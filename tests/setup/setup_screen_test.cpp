@@ -13,9 +13,8 @@ class SetupScreenTest : public ::testing::Test {
   SoundConfig Run(const std::vector<std::string>& keys) {
     pc.Type(keys);
     SoundConfig config;
-    RunSetupScreen(pc.m, config);
+    RunSetupScreen(pc.m, config, testing::FakeTextPc::kTextSegment);
     EXPECT_TRUE(pc.keys.empty()) << "keys left over";
-    EXPECT_TRUE(pc.liveBlocks.empty()) << "a DOS block was not given back";
     return config;
   }
   // Item attribute on screen: menu column, row.
@@ -257,23 +256,15 @@ TEST_F(SetupScreenTest, EnvironmentSegmentOutsideConventionalMemoryIsNotRead) {
   EXPECT_EQ(Run({"enter"}).card, 3);
 }
 
-TEST_F(SetupScreenTest, WithoutADosBlockNothingIsDrawnButKeysStillWork) {
-  pc.refuseMemory = true;
-  const SoundConfig config = Run({"up", "space", "enter"});
-  EXPECT_EQ(config.card, 0);
-  EXPECT_EQ(pc.Text(1, 0, 80), std::string(80, ' '));
-}
-
 TEST(ProgressLine, WritesTheTwoDigitsInRowSeven) {
   testing::FakeTextPc pc;
   for (const auto& [value, digits] : {std::pair{42, "42"}, {5, "05"}, {99, "99"}, {1, "01"}}) {
-    PrintProgress(pc.m, value);
+    PrintProgress(pc.m, value, testing::FakeTextPc::kTextSegment);
     EXPECT_EQ(pc.Text(7, 25, 36), std::string("Please wait ") + digits + "% calculation complete");
     EXPECT_EQ(pc.Attribute(7, 25), 0x0F);
     EXPECT_EQ(pc.Attribute(7, 60), 0x0F);
   }
   EXPECT_EQ(pc.Text(7, 61, 19), std::string(19, ' '));
-  EXPECT_TRUE(pc.liveBlocks.empty());
 }
 
 }  // namespace
