@@ -113,7 +113,9 @@ void Program::UnmaskKeyboard() {
   keyboardMasked_ = false;
 }
 
-void Program::ShrinkDosBlock() { ResizeBlock(m_, image_.psp, kProgramParagraphs); }
+void Program::ShrinkDosBlock() {
+  ResizeBlock(m_, image_.psp, kProgramParagraphs);
+}
 
 void Program::PlayerInitAndLoad() {
   // The players arrive with the module playback core; until then every card runs silent.
@@ -131,15 +133,15 @@ void Program::BuildSineTable() {
 void Program::BuildColourTables() {
   const ArenaLayout& l = arena_.layout();
   video::BuildColourTables(
-      m_, video::ColourTableBuffers{
-              .paletteCopy = std::span<std::uint8_t, video::kPaletteBytes>(
-                  m_.memory().Pointer(l.basePalette, video::kPaletteBytes), video::kPaletteBytes),
-              .blendTable = std::span<std::uint8_t, video::kBlendTableBytes>(
-                  m_.memory().Pointer(l.blendTable, video::kBlendTableBytes),
-                  video::kBlendTableBytes),
-              .shadeBlock = platform::FarPtr{0, image_.shadeSegment()},
-              .frameBuffer = video_.frameBufferAddress(),
-          });
+      m_,
+      video::ColourTableBuffers{
+          .paletteCopy = std::span<std::uint8_t, video::kPaletteBytes>(
+              m_.memory().Pointer(l.basePalette, video::kPaletteBytes), video::kPaletteBytes),
+          .blendTable = std::span<std::uint8_t, video::kBlendTableBytes>(
+              m_.memory().Pointer(l.blendTable, video::kBlendTableBytes), video::kBlendTableBytes),
+          .shadeBlock = platform::FarPtr{0, image_.shadeSegment()},
+          .frameBuffer = video_.frameBufferAddress(),
+      });
 }
 
 void Program::BuildFadePalettes() {
@@ -159,7 +161,9 @@ void Program::BuildWorkImages() {
   workImage1_ = arena_.ArenaTop();
 }
 
-bool Program::EscapePressed() { return m_.In(0x60) == kEscapeScanCode; }
+bool Program::EscapePressed() {
+  return m_.In(0x60) == kEscapeScanCode;
+}
 
 void Program::EnterPart(ShowPart part, const char* name) {
   part_ = part;
@@ -225,10 +229,17 @@ void Program::ExitPath(Failure failure) {
     PrintMessage(reinterpret_cast<const std::uint8_t*>(s), std::strlen(s));
   };
   switch (failure) {
-    case Failure::k286: print(k286Message); break;
-    case Failure::kV86: print(kV86Message); break;
-    case Failure::kNoXms: print(kNoXmsMessage); break;
-    case Failure::kNone: break;
+    case Failure::k286:
+      print(k286Message);
+      break;
+    case Failure::kV86:
+      print(kV86Message);
+      break;
+    case Failure::kNoXms:
+      print(kNoXmsMessage);
+      break;
+    case Failure::kNone:
+      break;
   }
   part_ = ShowPart::kExit;
   log.Event("exit path%s", failure == Failure::kNone ? "" : " after a start-up failure");
