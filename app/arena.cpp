@@ -71,8 +71,8 @@ std::uint32_t LinearArena::Allocate(std::uint32_t size) {
   return at;
 }
 
-void LinearArena::Release() {
-  if (!handle_) return;
+bool LinearArena::Release() {
+  if (!handle_) return false;
   platform::Regs r;
   if (locked_) {
     r.set_dx(handle_);
@@ -83,6 +83,7 @@ void LinearArena::Release() {
   r.set_dx(handle_);
   Call(0x0A, r);
   handle_ = 0;
+  return true;
 }
 
 }  // namespace tidemark::app

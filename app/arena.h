@@ -37,8 +37,8 @@ class LinearArena {
   bool Take();
   // Takes `size` bytes at ArenaTop.
   std::uint32_t Allocate(std::uint32_t size);
-  // Unlocks and frees the block, if one was taken.
-  void Release();
+  // Unlocks and frees the block, if one was taken; whether there was one.
+  bool Release();
 
   bool taken() const { return handle_ != 0; }
   std::uint32_t ArenaBase() const { return base_; }

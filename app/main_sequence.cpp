@@ -123,6 +123,11 @@ void Program::PlayerInitAndLoad() {
 
 void Program::PlayerStart() {}
 
+void Program::PlayerStopAndFree() {
+  if (!playerInitialised_) return;
+  playerInitialised_ = false;
+}
+
 void Program::BuildSineTable() {
   video::BuildSineTable(std::span<std::int16_t, video::kSineEntries>(
       reinterpret_cast<std::int16_t*>(
@@ -243,12 +248,17 @@ void Program::ExitPath(Failure failure) {
   }
   part_ = ShowPart::kExit;
   log.Event("exit path%s", failure == Failure::kNone ? "" : " after a start-up failure");
-  if (keyboardMasked_) UnmaskKeyboard();
-  if (playerInitialised_) playerInitialised_ = false;
-  video_.LeaveGraphics();
-  timeline_.Restore();
-  arena_.Release();
+  // Each step undoes only what was done.
+  if (keyboardMasked_) {
+    UnmaskKeyboard();
+    log.Event("exit: keyboard interrupt unmasked");
+  }
+  PlayerStopAndFree();
+  if (video_.LeaveGraphics()) log.Event("exit: text mode");
+  if (timeline_.Restore()) log.Event("exit: timer restored");
+  if (arena_.Release()) log.Event("exit: arena released");
   PrintMessage(data::kEndScreen.data(), data::kEndScreen.size());
+  log.Event("exit: end screen");
   if (onExit) onExit();
   // The original sets no exit code of its own; 1 tells scripts a start-up failure ended it.
   Terminate(m_, failure == Failure::kNone ? 0 : 1);

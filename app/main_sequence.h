@@ -70,6 +70,7 @@ class Program {
   void ShrinkDosBlock();
   void PlayerInitAndLoad();
   void PlayerStart();
+  void PlayerStopAndFree();
   void BuildSineTable();
   void BuildColourTables();
   void BuildFadePalettes();

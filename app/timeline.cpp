@@ -49,8 +49,8 @@ void TimelineClock::CalibrateAndHook() {
   log_.Event("timer calibrated: period %u input clocks", period_);
 }
 
-void TimelineClock::Restore() {
-  if (!hooked_) return;
+bool TimelineClock::Restore() {
+  if (!hooked_) return false;
   m_.Cli();
   m_.Out(0x43, 0x36);
   m_.Out(0x40, 0);
@@ -58,6 +58,7 @@ void TimelineClock::Restore() {
   SetVector(m_, kTimerVector, savedVector_);
   hooked_ = false;
   m_.Sti();
+  return true;
 }
 
 void TimelineClock::ResetForPart1() {
@@ -94,6 +95,7 @@ void TimelineClock::FrameHook() {
   if (FadeLevel != kNormalFade) {
     video_.UploadFadePalette(FadeLevel);
     FadeLevel = static_cast<std::uint16_t>(FadeLevel > kNormalFade ? FadeLevel - 1 : FadeLevel + 1);
+    log_.Event("fade level %u at tick %d", FadeLevel, TimelineTick);
   }
   ++TickCounter;
   ++TimelineTick;

@@ -35,8 +35,9 @@ class TimelineClock {
 
   // Measures the display's frame period with the interval timer and hooks FrameHook.
   void CalibrateAndHook();
-  // Standard timer rate and the saved vector back; nothing if never hooked.
-  void Restore();
+  // Standard timer rate and the saved vector back; nothing if never hooked. Whether it
+  // restored.
+  bool Restore();
   // The start of part 1: counters and cursor back to their start values.
   void ResetForPart1();
 

@@ -32,8 +32,10 @@ void VideoOutput::EnterGraphics() {
   SetVideoMode(m_, 0x13);
 }
 
-void VideoOutput::LeaveGraphics() {
-  if (GetVideoMode(m_) == 0x13) SetVideoMode(m_, 0x03);
+bool VideoOutput::LeaveGraphics() {
+  if (GetVideoMode(m_) != 0x13) return false;
+  SetVideoMode(m_, 0x03);
+  return true;
 }
 
 void VideoOutput::CopyBackground() {

@@ -43,8 +43,8 @@ class VideoOutput {
   std::uint32_t BackgroundImage = 0;
 
   void EnterGraphics();
-  // Back to text mode 3, only if the display is in mode 13h.
-  void LeaveGraphics();
+  // Back to text mode 3, only if the display is in mode 13h; whether it switched.
+  bool LeaveGraphics();
   void SelectBackground(std::uint32_t image) { BackgroundImage = image; }
   void CopyBackground();
   void CopyBackgroundWindow();
