@@ -152,3 +152,108 @@ TEST(Show, PageTurnFlashIsNearWhite) {
 
 }  // namespace
 }  // namespace tidemark
+
+namespace tidemark {
+namespace {
+
+// The colour of text cell (row, column) away from its glyph: its background.
+std::array<std::uint8_t, 3> CellBackground(const platform::RgbImage& screen, int row, int column) {
+  return Pixel(screen, column * 9 + 8, row * 16 + 15);
+}
+
+constexpr std::array<std::uint8_t, 3> kRed = {0xAA, 0x00, 0x00};
+constexpr std::array<std::uint8_t, 3> kMagenta = {0xAA, 0x00, 0xAA};
+constexpr std::array<std::uint8_t, 3> kBlack = {0, 0, 0};
+
+// Menu item cells: column c of the menu starts at screen column 2 + 16c, row r at 15 + r.
+std::array<std::uint8_t, 3> Item(const platform::RgbImage& s, int column, int row) {
+  return CellBackground(s, 15 + row, 2 + 16 * column);
+}
+
+TEST(ShowSetup, BlasterPresetsTheScreenAndTheCursorSitsOnSbStereo) {
+  const auto dir = FreshDir("blaster");
+  const auto r = RunTidemark(dir, {"--headless", "--until", "1", "--shot", "setup:s.png"},
+                             {"BLASTER=A220 I5 D1 H5 P330 T6"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto s = Png(dir / "s.png");
+  EXPECT_EQ(Item(s, 0, 2), kRed);      // SB mono selected
+  EXPECT_EQ(Item(s, 0, 1), kMagenta);  // cursor on SB stereo
+  EXPECT_EQ(Item(s, 0, 3), kBlack);    // GRAVIS not selected
+  EXPECT_EQ(Item(s, 1, 1), kRed);      // DMA 1
+  EXPECT_EQ(Item(s, 2, 4), kRed);      // IRQ 5
+  EXPECT_EQ(Item(s, 3, 2), kRed);      // 220H
+  EXPECT_EQ(Item(s, 4, 9), kRed);      // 44100 KHZ row, which SB cards play at 22,000
+}
+
+TEST(ShowSetup, WithoutVariablesGravisAndItsDefaultsAreSelected) {
+  const auto dir = FreshDir("no-variables");
+  ASSERT_EQ(RunTidemark(dir, {"--headless", "--until", "1", "--shot", "setup:s.png", "--log",
+                              "run.log"})
+                .status,
+            0);
+  const auto s = Png(dir / "s.png");
+  EXPECT_EQ(Item(s, 0, 3), kRed);
+  EXPECT_EQ(Item(s, 0, 1), kMagenta);
+  EXPECT_EQ(Item(s, 1, 1), kRed);
+  EXPECT_EQ(Item(s, 2, 5), kRed);  // IRQ 7
+  EXPECT_EQ(Item(s, 3, 2), kRed);
+  EXPECT_EQ(Item(s, 4, 9), kRed);
+  EXPECT_NE(ReadFile(dir / "run.log").find("setup confirmed: card 3 port 220 dma 1 irq 7 rate 44100"),
+            std::string::npos);
+}
+
+TEST(ShowSetup, CardOptionTypesItsWayToTheCard) {
+  const struct {
+    const char* card;
+    const char* confirmed;
+  } cases[] = {
+      {"silent", "card 0 "}, {"sb-stereo", "card 1 "}, {"sb-mono", "card 2 "},
+      {"gus", "card 3 "},    {"sb-awe", "card 4 "},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& env :
+         {std::vector<std::string>{}, std::vector<std::string>{"ULTRASND=240,1,1,11,7"}}) {
+      const auto dir = FreshDir("card");
+      RunTidemark(dir, {"--headless", "--until", "1", "--card", c.card, "--log", "run.log"}, env);
+      EXPECT_NE(ReadFile(dir / "run.log").find(std::string("setup confirmed: ") + c.confirmed),
+                std::string::npos)
+          << c.card << (env.empty() ? "" : " with ULTRASND");
+    }
+  }
+}
+
+TEST(ShowCache, DeletedColourCachesAreWrittenAgainIdenticallyAndAShortOneIsReplaced) {
+  const auto dir = FreshDir("cache");
+  ASSERT_EQ(RunTidemark(dir, {"--headless", "--until", "1"}).status, 0);
+  const std::string shade = ReadFile(dir / "C");
+  const std::string blend = ReadFile(dir / "B");
+  ASSERT_EQ(shade.size(), 8'192u);
+  ASSERT_EQ(blend.size(), 65'535u);
+  std::filesystem::remove(dir / "C");
+  std::filesystem::remove(dir / "B");
+  ASSERT_EQ(RunTidemark(dir, {"--headless", "--until", "1"}).status, 0);
+  EXPECT_EQ(ReadFile(dir / "C"), shade);
+  EXPECT_EQ(ReadFile(dir / "B"), blend);
+  std::filesystem::resize_file(dir / "B", 1000);
+  ASSERT_EQ(RunTidemark(dir, {"--headless", "--until", "1"}).status, 0);
+  EXPECT_EQ(ReadFile(dir / "B"), blend);
+}
+
+TEST(ShowTables, DumpTablesWritesTheTablesInTheirFormats) {
+  const auto dir = FreshDir("dump");
+  ASSERT_EQ(RunTidemark(dir, {"--headless", "--until", "1", "--dump-tables", "tables"}).status, 0);
+  const struct {
+    const char* name;
+    std::size_t size;
+  } files[] = {{"sine.bin", 641 * 2}, {"palette.bin", 768}, {"fade.bin", 32 * 768},
+               {"shade.bin", 8'192},  {"blend.bin", 65'536}};
+  for (const auto& f : files) EXPECT_EQ(ReadFile(dir / "tables" / f.name).size(), f.size) << f.name;
+  // The shade table dumped is the one cached in "C".
+  EXPECT_EQ(ReadFile(dir / "tables" / "shade.bin"), ReadFile(dir / "C"));
+  const std::string blend = ReadFile(dir / "tables" / "blend.bin");
+  EXPECT_EQ(blend.substr(0, 65'535), ReadFile(dir / "B"));
+  EXPECT_EQ(blend[65'535], 15);
+}
+
+}  // namespace
+}  // namespace tidemark
