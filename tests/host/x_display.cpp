@@ -2,20 +2,20 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <thread>
 
 extern char** environ;
 
 namespace tidemark::platform::host {
 namespace {
+
+constexpr int kStartTimeoutMs = 10'000;
 
 std::uint8_t Channel(unsigned long pixel, unsigned long mask) {
   int shift = 0;
@@ -37,25 +37,39 @@ std::string VirtualDisplay::FindServer() {
 }
 
 bool VirtualDisplay::Start(const std::string& server) {
-  for (int number = 91; number < 160; ++number) {
-    const std::string digits = std::to_string(number);
-    const std::filesystem::path lock = std::filesystem::path("/tmp") / (".X" + digits);
-    const std::filesystem::path socket = std::filesystem::path("/tmp/.X11-unix") / ("X" + digits);
-    if (std::filesystem::exists(lock.string() + "-lock") || std::filesystem::exists(socket)) {
-      continue;
-    }
-    name_ = std::string(":").append(digits);
-    const char* argv[] = {server.c_str(), name_.c_str(), "-screen", "0",
-                          "1024x768x24",  "-nolisten",   "tcp",     nullptr};
-    if (posix_spawn(&pid_, server.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) !=
-        0) {
-      pid_ = 0;
-      return false;
-    }
-    if (WaitUntilUp()) return true;
-    Stop();
+  // The server picks a free display number itself and writes it to the pipe, so tests
+  // started side by side never share one.
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const std::string fd = std::to_string(fds[1]);
+  const char* argv[] = {server.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+                        "1024x768x24",  "-nolisten",  "tcp",      nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  const bool spawned =
+      posix_spawn(&pid_, server.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (!spawned) pid_ = 0;
+  const bool named = spawned && ReadDisplayNumber(fds[0]);
+  close(fds[0]);
+  if (!named) Stop();
+  return named;
+}
+
+bool VirtualDisplay::ReadDisplayNumber(int fd) {
+  std::string digits;
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, 1, kStartTimeoutMs) > 0) {
+    char c;
+    if (read(fd, &c, 1) != 1) return false;  // the server exited
+    if (c == '\n') break;
+    digits.push_back(c);
   }
-  return false;
+  if (digits.empty()) return false;
+  name_ = std::string(":").append(digits);
+  return true;
 }
 
 void VirtualDisplay::Stop() {
@@ -63,21 +77,6 @@ void VirtualDisplay::Stop() {
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
   pid_ = 0;
-}
-
-bool VirtualDisplay::WaitUntilUp() {
-  for (int attempt = 0; attempt < 400; ++attempt) {
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {  // lost the race for the number
-      pid_ = 0;
-      return false;
-    }
-    if (Display* d = XOpenDisplay(name_.c_str())) {
-      XCloseDisplay(d);
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return false;
 }
 
 ScreenCapture::ScreenCapture(const std::string& display) {

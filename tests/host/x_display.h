@@ -11,7 +11,7 @@
 
 namespace tidemark::platform::host {
 
-// Xvfb on a display number nobody uses; stopped with the object.
+// Xvfb on a display number of its own choosing; stopped with the object.
 class VirtualDisplay {
  public:
   // Where the Xvfb binary is, or empty when it is not installed.
@@ -23,7 +23,7 @@ class VirtualDisplay {
   const std::string& name() const { return name_; }
 
  private:
-  bool WaitUntilUp();
+  bool ReadDisplayNumber(int fd);
 
   pid_t pid_ = 0;
   std::string name_;
