@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "video/colour_tables.h"
 
 namespace tidemark::video {
@@ -65,19 +65,6 @@ void FastSearch(benchmark::State& state) {
 BENCHMARK(PlainSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(FastSearch)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration so the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 bool SameTables() {
   Bytes s1(kShadeTableBytes), b1(kBlendTableBytes), s2(kShadeTableBytes), b2(kBlendTableBytes);
   BuildPlain(s1, b1);
@@ -95,15 +82,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  tidemark::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double plain = reporter.times["PlainSearch"];
-  const double fast = reporter.times["FastSearch"];
-  if (plain > 0 && fast > 0) {
+  if (const double ratio = reporter.Ratio("PlainSearch", "FastSearch"); ratio > 0) {
     std::printf(
         "ShadeTable + BlendTable from scratch: %.1fx faster than the plain search "
         "(tables identical)\n",
-        plain / fast);
+        ratio);
   }
   benchmark::Shutdown();
   return 0;
