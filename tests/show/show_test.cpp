@@ -1,7 +1,8 @@
 // The intro run headless from the command line, end to end.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 #include "data/assets.h"
@@ -34,8 +35,8 @@ std::array<std::uint8_t, 3> Pixel(const platform::RgbImage& image, int x, int y)
 
 TEST(Show, HeadlessRunTakesTheDefaultsShootsAndEndsWithTheEndScreen) {
   const auto dir = FreshDir("defaults");
-  const auto r = RunTidemark(dir, {"--headless", "--until", "50", "--shot", "setup:s.png",
-                                   "--shot", "10:g.png"});
+  const auto r = RunTidemark(
+      dir, {"--headless", "--until", "50", "--shot", "setup:s.png", "--shot", "10:g.png"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, EndScreenUtf8());
   const auto setup = Png(dir / "s.png");
@@ -69,12 +70,36 @@ TEST(Show, StartUpFailuresPrintTheirMessageThenTheEndScreenAndExitOne) {
   }
 }
 
-// The log lines matching `pattern`, first capture group as a number.
-std::vector<long> Numbers(const std::string& log, const std::string& pattern) {
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The timeline rows the log shows taken: row, tick, flags.
+struct RowTaken {
+  int row;
+  long tick;
+  unsigned flags;
+};
+std::vector<RowTaken> RowsTaken(const std::vector<std::string>& log) {
+  std::vector<RowTaken> rows;
+  for (const std::string& line : log) {
+    RowTaken r{};
+    if (std::sscanf(line.c_str(), "timeline row %d at tick %ld: flags 0x%x", &r.row, &r.tick,
+                    &r.flags) == 3) {
+      rows.push_back(r);
+    }
+  }
+  return rows;
+}
+
+// The numbers of the lines that start with `prefix` and go on with a number.
+std::vector<long> NumbersAfter(const std::vector<std::string>& log, const std::string& prefix) {
   std::vector<long> found;
-  const std::regex re(pattern);
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), re); it != std::sregex_iterator(); ++it) {
-    found.push_back(std::stol((*it)[1]));
+  for (const std::string& line : log) {
+    if (line.rfind(prefix, 0) == 0) found.push_back(std::stol(line.substr(prefix.size())));
   }
   return found;
 }
@@ -83,24 +108,47 @@ TEST(Show, LogFollowsThePartsAndPageTurnsOfTheTimeline) {
   const auto dir = FreshDir("timeline");
   const auto r = RunTidemark(dir, {"--headless", "--until", "3200", "--log", "run.log"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string log = ReadFile(dir / "run.log");
-  EXPECT_EQ(Numbers(log, "timeline row 5 at tick (\\d+)"), std::vector<long>{1101});
-  EXPECT_EQ(Numbers(log, "timeline row \\d+ at tick (\\d+): flags 0x5[0-9A-F]"),
-            (std::vector<long>{1101, 1258, 1415, 1572, 1729, 1867, 2043, 2279, 2515, 2672, 2908,
-                               3025, 3104}));
-  EXPECT_EQ(Numbers(log, "part 1 ends; part 2 starts at timeline tick (\\d+)"),
+  const auto log = Lines(ReadFile(dir / "run.log"));
+  std::vector<long> sync_ticks;
+  for (const RowTaken& r : RowsTaken(log)) {
+    if (r.flags & 0x40) sync_ticks.push_back(r.tick);
+    if (r.row == 5) {
+      EXPECT_EQ(r.tick, 1101);
+    }
+  }
+  EXPECT_EQ(sync_ticks, (std::vector<long>{1101, 1258, 1415, 1572, 1729, 1867, 2043, 2279, 2515,
+                                           2672, 2908, 3025, 3104}));
+  EXPECT_EQ(NumbersAfter(log, "part 1 ends; part 2 starts at timeline tick "),
             std::vector<long>{1102});
-  EXPECT_EQ(Numbers(log, "page \\d+ decoded at timeline tick (\\d+)").size(), 12u);
-  EXPECT_EQ(Numbers(log, "part 2 ends; part 3 starts at timeline tick (\\d+)"),
+  std::vector<long> pages;
+  for (const std::string& line : log) {
+    int page = 0;
+    long tick = 0;
+    if (std::sscanf(line.c_str(), "page %d decoded at timeline tick %ld", &page, &tick) == 2) {
+      pages.push_back(tick);
+    }
+  }
+  EXPECT_EQ(pages, (std::vector<long>{1102, 1259, 1416, 1573, 1730, 1868, 2044, 2280, 2516, 2673,
+                                      2909, 3026}));
+  EXPECT_EQ(NumbersAfter(log, "part 2 ends; part 3 starts at timeline tick "),
             std::vector<long>{3105});
   // After the flash of row 21 (248) the level falls by one each tick.
-  const std::size_t flash = log.find("timeline row 21 at tick 1258");
-  ASSERT_NE(flash, std::string::npos);
-  const auto levels = Numbers(log.substr(flash, 4000), "fade level (\\d+) at tick \\d+");
-  ASSERT_GE(levels.size(), 30u);
-  for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ(levels[i], 247 - static_cast<long>(i));
-  const auto ticks = Numbers(log.substr(flash, 4000), "fade level \\d+ at tick (\\d+)");
-  for (std::size_t i = 1; i < 30; ++i) EXPECT_EQ(ticks[i], ticks[i - 1] + 1);
+  const auto flash = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.rfind("timeline row 21 at tick 1258", 0) == 0;
+  });
+  ASSERT_NE(flash, log.end());
+  std::vector<std::pair<long, long>> steps;  // level, tick
+  for (auto it = flash; it != log.end() && steps.size() < 30; ++it) {
+    long level = 0, tick = 0;
+    if (std::sscanf(it->c_str(), "fade level %ld at tick %ld", &level, &tick) == 2) {
+      steps.emplace_back(level, tick);
+    }
+  }
+  ASSERT_EQ(steps.size(), 30u);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(steps[i].first, 247 - static_cast<long>(i));
+    EXPECT_EQ(steps[i].second, steps[0].second + static_cast<long>(i));
+  }
 }
 
 TEST(Show, ExitPathUndoesOnlyWhatWasDone) {
@@ -130,9 +178,9 @@ TEST(Show, ExitPathUndoesOnlyWhatWasDone) {
 }
 
 TEST(Show, TwoIdenticalRunsWriteIdenticalFiles) {
-  const std::vector<std::string> args = {"--headless", "--until", "1300", "--shot", "setup:s.png",
-                                         "--shot",     "5:a.png", "--shot",   "1262:b.png",
-                                         "--log",      "run.log"};
+  const std::vector<std::string> args = {"--headless",  "--until", "1300",    "--shot",
+                                         "setup:s.png", "--shot",  "5:a.png", "--shot",
+                                         "1262:b.png",  "--log",   "run.log"};
   const auto first = FreshDir("determinism-1");
   const auto second = FreshDir("determinism-2");
   ASSERT_EQ(RunTidemark(first, args).status, 0);
@@ -187,10 +235,10 @@ TEST(ShowSetup, BlasterPresetsTheScreenAndTheCursorSitsOnSbStereo) {
 
 TEST(ShowSetup, WithoutVariablesGravisAndItsDefaultsAreSelected) {
   const auto dir = FreshDir("no-variables");
-  ASSERT_EQ(RunTidemark(dir, {"--headless", "--until", "1", "--shot", "setup:s.png", "--log",
-                              "run.log"})
-                .status,
-            0);
+  ASSERT_EQ(
+      RunTidemark(dir, {"--headless", "--until", "1", "--shot", "setup:s.png", "--log", "run.log"})
+          .status,
+      0);
   const auto s = Png(dir / "s.png");
   EXPECT_EQ(Item(s, 0, 3), kRed);
   EXPECT_EQ(Item(s, 0, 1), kMagenta);
@@ -198,8 +246,9 @@ TEST(ShowSetup, WithoutVariablesGravisAndItsDefaultsAreSelected) {
   EXPECT_EQ(Item(s, 2, 5), kRed);  // IRQ 7
   EXPECT_EQ(Item(s, 3, 2), kRed);
   EXPECT_EQ(Item(s, 4, 9), kRed);
-  EXPECT_NE(ReadFile(dir / "run.log").find("setup confirmed: card 3 port 220 dma 1 irq 7 rate 44100"),
-            std::string::npos);
+  EXPECT_NE(
+      ReadFile(dir / "run.log").find("setup confirmed: card 3 port 220 dma 1 irq 7 rate 44100"),
+      std::string::npos);
 }
 
 TEST(ShowSetup, CardOptionTypesItsWayToTheCard) {
@@ -245,8 +294,11 @@ TEST(ShowTables, DumpTablesWritesTheTablesInTheirFormats) {
   const struct {
     const char* name;
     std::size_t size;
-  } files[] = {{"sine.bin", 641 * 2}, {"palette.bin", 768}, {"fade.bin", 32 * 768},
-               {"shade.bin", 8'192},  {"blend.bin", 65'536}};
+  } files[] = {{"sine.bin", 641 * 2},
+               {"palette.bin", 768},
+               {"fade.bin", 32 * 768},
+               {"shade.bin", 8'192},
+               {"blend.bin", 65'536}};
   for (const auto& f : files) EXPECT_EQ(ReadFile(dir / "tables" / f.name).size(), f.size) << f.name;
   // The shade table dumped is the one cached in "C".
   EXPECT_EQ(ReadFile(dir / "tables" / "shade.bin"), ReadFile(dir / "C"));
