@@ -60,9 +60,11 @@ bool SbPlayer::LoadSamples(std::span<const std::uint8_t> image, std::uint32_t at
     if (length != 0) paragraphs += length / 16u + 1;
   }
   if (paragraphs > 0xFFFF) return Fail(LoadError::kOutOfMemory);
-  const auto block = DosAllocate(machine_, static_cast<std::uint16_t>(paragraphs));
-  if (!block) return Fail(LoadError::kOutOfMemory);
-  sampleBlock_ = *block;
+  if (paragraphs != 0) {  // a module without sample data needs no block
+    const auto block = DosAllocate(machine_, static_cast<std::uint16_t>(paragraphs));
+    if (!block) return Fail(LoadError::kOutOfMemory);
+    sampleBlock_ = *block;
+  }
   for (int s = 1; s <= kSampleCount; ++s) {
     SampleInfo& info = module_.samples[s];
     info.data = (std::uint32_t{sampleBlock_} + offset[s]) << 4;
