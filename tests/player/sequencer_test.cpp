@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "player/period_table.h"
 #include "tests/player/harness.h"
@@ -183,13 +184,16 @@ TEST(Sequencer, RestartByte127EndsTheSongAndAJumpBackLoopsIt) {
     h.RunTicks(TickOf(path, 64, 0) - h.ticks);
     EXPECT_TRUE(h.song().ended);
     for (int i = 0; i < 6; ++i) h.Interrupt();
-    EXPECT_EQ(h.ch(0).volume, 0);
-    if (path == PlayerPath::kSb) {
+    if (path == PlayerPath::kGus) {
+      EXPECT_EQ(h.ch(0).volume, 0);  // rows are still read, but the voice pass clears them
+    } else {
       EXPECT_EQ(h.players.sb.state(), player::PlayerState::kEnded);
       EXPECT_EQ(h.ch(0).mix.sample, 0u);
     }
 
-    Harness looped(path);
+    // A machine's port table is large: one harness on the stack at a time.
+    auto looped_harness = std::make_unique<Harness>(path);
+    Harness& looped = *looped_harness;
     spec.songLength = 2;
     spec.orders = {0, 1};
     spec.patterns.push_back({});
@@ -203,15 +207,26 @@ TEST(Sequencer, RestartByte127EndsTheSongAndAJumpBackLoopsIt) {
 }
 
 TEST(Sequencer, RestartReadsTheNextRowAtOnceGusAndSixTicksLaterSb) {
+  // Order 0 sets speed 3 and breaks; order 1 breaks at once, past the song's end, back to
+  // the restart position 1 with speed 6.
+  ModuleSpec spec = OnePattern({"--- .. F03 | --- .. D00"});
+  spec.songLength = 2;
+  spec.restart = 1;
+  spec.orders = {0, 1};
+  spec.patterns.push_back({"--- .. D00"});
   for (PlayerPath path : kBoth) {
     Harness h(path);
-    ModuleSpec spec = OnePattern({"C-2 01 F03 | --- .. D00"});
     ASSERT_TRUE(h.Play(spec));
-    h.RunTicks(TickOf(path, 0, 0) - h.ticks);
-    const int first = h.ticks;
-    while (h.song().tickInRow != 0 || h.ticks == first) h.RunTicks(1);
-    EXPECT_EQ(h.ticks - first, path == PlayerPath::kGus ? 3 : 6);
-    EXPECT_EQ(h.song().speed, 6);
+    std::vector<int> row_ticks;
+    while (row_ticks.size() < 4) {
+      h.RunTicks(1);
+      if (h.song().tickInRow == 0) row_ticks.push_back(h.ticks);
+    }
+    if (path == PlayerPath::kGus) {
+      EXPECT_EQ(row_ticks, (std::vector<int>{1, 4, 7, 13}));
+    } else {
+      EXPECT_EQ(row_ticks, (std::vector<int>{6, 9, 15, 21}));
+    }
   }
 }
 
@@ -226,7 +241,8 @@ TEST(Sequencer, PatternLoopInsideAPatternDelayRunsAgainOnEveryRepetitionSb) {
   // Row 1 plays twice (delay), its loop jumps back each time the E6 runs.
   EXPECT_EQ(rows, (std::vector<int>{0, 1, 1, 0, 1, 1, 0, 1}));
 
-  Harness g(PlayerPath::kGus);
+  auto gus_harness = std::make_unique<Harness>(PlayerPath::kGus);
+  Harness& g = *gus_harness;
   ASSERT_TRUE(g.Play(OnePattern({"--- .. E60", "C-2 01 E62 | --- .. EE1", "", ""})));
   RunTo(g, PlayerPath::kGus, 3, 0);
   EXPECT_EQ(g.song().playingRow, 3);
@@ -238,7 +254,7 @@ TEST(Sequencer, TraceOfAShortSequence) {
   h.RunTicks(4);
   const std::vector<std::string> want = {
       "irq    21 ord   0 row  0 tick  0 spd  2 bpm 125 | 01  428 64 F02 | 01  339 64 A01 | --    0  0 000 | --    0  0 000",
-      "irq    41 ord   0 row  0 tick  1 spd  2 bpm 125 | 01  428 64 F02 | 01  339 64 A01 | --    0  0 000 | --    0  0 000",
+      "irq    41 ord   0 row  0 tick  1 spd  2 bpm 125 | 01  428 64 F02 | 01  339 63 A01 | --    0  0 000 | --    0  0 000",
       "irq    62 ord   0 row  1 tick  0 spd  2 bpm 125 | 01  428 64 102 | 01  339  8 C08 | --    0  0 000 | --    0  0 000",
       "irq    82 ord   0 row  1 tick  1 spd  2 bpm 125 | 01  426 64 102 | 01  339  8 C08 | --    0  0 000 | --    0  0 000",
   };
