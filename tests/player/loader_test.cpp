@@ -60,14 +60,12 @@ struct FailureCase {
 };
 
 const FailureCase kFailures[] = {
-    {"short header",
-     [](ModuleSpec&, std::vector<std::uint8_t>& image) { image.resize(1083); },
+    {"short header", [](ModuleSpec&, std::vector<std::uint8_t>& image) { image.resize(1083); },
      LoadError::kShortHeader, LoadError::kShortHeader},
     {"short patterns",
      [](ModuleSpec&, std::vector<std::uint8_t>& image) { image.resize(1084 + 1023); },
      LoadError::kShortPatterns, LoadError::kShortPatterns},
-    {"short samples",
-     [](ModuleSpec&, std::vector<std::uint8_t>& image) { image.pop_back(); },
+    {"short samples", [](ModuleSpec&, std::vector<std::uint8_t>& image) { image.pop_back(); },
      LoadError::kShortSamples, LoadError::kShortSamples},
     {"tag outside the table",
      [](ModuleSpec&, std::vector<std::uint8_t>& image) { image[1083] = '!'; },
@@ -85,8 +83,7 @@ const FailureCase kFailures[] = {
        image[20 + 23] = 0x00;
      },
      LoadError::kSampleTooLong, LoadError::kSampleTooLong},
-    {"song length 0",
-     [](ModuleSpec&, std::vector<std::uint8_t>& image) { image[950] = 0; },
+    {"song length 0", [](ModuleSpec&, std::vector<std::uint8_t>& image) { image[950] = 0; },
      LoadError::kBadSongLength, LoadError::kBadSongLength},
     {"more than 256 distinct columns",
      [](ModuleSpec& s, std::vector<std::uint8_t>& image) {
@@ -185,12 +182,10 @@ TEST(ModuleLoad, SbKeepsSamplesInParagraphAreasAndConvertsCells) {
   Harness h(PlayerPath::kSb);
   ASSERT_TRUE(h.Init() && h.Load(BuildModule(spec)));
   const auto& m = h.player().module();
-  EXPECT_EQ(m.samples[2].data, m.samples[3].data);  // an empty sample takes no room
+  EXPECT_EQ(m.samples[2].data, m.samples[3].data);        // an empty sample takes no room
   EXPECT_EQ(m.samples[3].data - m.samples[1].data, 48u);  // 40 / 16 + 1 paragraphs
   EXPECT_EQ(h.machine.memory().Read8(m.samples[3].data + 31), SampleByte(3, 31));
-  auto cell = [&](int c) {
-    return player::SbCell::Decode(m.store.Cell(m.orderColumns[c][0], 0));
-  };
+  auto cell = [&](int c) { return player::SbCell::Decode(m.store.Cell(m.orderColumns[c][0], 0)); };
   EXPECT_EQ(cell(0).note, 2 * 12 + 1);
   EXPECT_EQ(cell(1).note, 428);  // tone portamento keeps the raw period
   EXPECT_EQ(cell(2).note, 97);   // below every note

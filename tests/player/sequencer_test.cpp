@@ -16,8 +16,12 @@ const player::FrequencyTable kFrequency;
 // The default output rate of the sound settings.
 const std::uint32_t kStepNumerator = player::StepNumeratorFor(22'000);
 
-int F(int period) { return kFrequency[period]; }
-int S(int period) { return player::MixStep(kStepNumerator, period); }
+int F(int period) {
+  return kFrequency[period];
+}
+int S(int period) {
+  return player::MixStep(kStepNumerator, period);
+}
 
 // The tick (counted from start, first = 1) that reads `row` of the first pattern at speed
 // 6: the GUS path reads row 0 on the first tick, the SB path on the sixth.
@@ -84,8 +88,8 @@ std::vector<PathCase> PathCases() {
       {"arpeggio then an empty row keeps its pitch on the GUS path only",
        OnePattern({"C-2 01 047", ""}), 1, 5, pitch, F(285), S(428)},
       {"arpeggio tick 1 plays +x", OnePattern({"C-2 01 047"}), 0, 1, pitch, F(339), S(339)},
-      {"vibrato first tick: GUS one step ahead and upward", OnePattern({"C-2 01 448"}), 0, 1,
-       pitch, F(422), S(428)},
+      {"vibrato first tick: GUS one step ahead and upward", OnePattern({"C-2 01 448"}), 0, 1, pitch,
+       F(422), S(428)},
       {"vibrato second tick: opposite signs", OnePattern({"C-2 01 448"}), 0, 2, pitch, F(417),
        S(434)},
       {"Dxy of 64 or more: row 63 vs row 0", two, 1, 0, where, 163, 100},
@@ -104,17 +108,16 @@ std::vector<PathCase> PathCases() {
       {"note delay: both play the note at its tick", OnePattern({"C-2 01 ED2"}), 0, 2, period, 428,
        428},
       {"portamento up limit: row end vs 113", OnePattern({"C-3 01 1FF"}), 0, 1, period, 56, 113},
-      {"E1y changes the pitch once, on the first tick", OnePattern({"C-2 01 ...", "--- .. E14"}),
-       1, 5, period, 424, 424},
-      {"tone portamento downward stops at the target",
-       OnePattern({"C-2 01 ...", "B-1 .. 30A"}), 1, 5, period, 453, 453},
+      {"E1y changes the pitch once, on the first tick", OnePattern({"C-2 01 ...", "--- .. E14"}), 1,
+       5, period, 424, 424},
+      {"tone portamento downward stops at the target", OnePattern({"C-2 01 ...", "B-1 .. 30A"}), 1,
+       5, period, 453, 453},
       {"3xx takes only the target", OnePattern({"C-2 01 ...", "B-1 .. 300"}), 1, 0, period, 428,
        428},
       {"sync marker at speed 1 counts on the GUS path only",
        OnePattern({"--- .. F01 | --- .. 805"}), 0, 3,
        [](Harness& h, PlayerPath) { return int{h.song().SyncCount}; }, 1, 0},
-      {"F20 sets tempo 32: 12 ticks a second vs 30",
-       OnePattern({"--- .. F20"}), 0, 0,
+      {"F20 sets tempo 32: 12 ticks a second vs 30", OnePattern({"--- .. F20"}), 0, 0,
        [](Harness& h, PlayerPath) { return static_cast<int>(h.player().clock().TickStep); },
        static_cast<int>(player::TickStepFor(12)), static_cast<int>(player::TickStepFor(30))},
       {"FFF: 102 ticks a second vs 80", OnePattern({"--- .. FFF"}), 0, 0,
@@ -253,10 +256,14 @@ TEST(Sequencer, TraceOfAShortSequence) {
   ASSERT_TRUE(h.Play(OnePattern({"C-2 01 F02 | E-2 01 A01", "--- .. 102 | --- 01 C08"})));
   h.RunTicks(4);
   const std::vector<std::string> want = {
-      "irq    21 ord   0 row  0 tick  0 spd  2 bpm 125 | 01  428 64 F02 | 01  339 64 A01 | --    0  0 000 | --    0  0 000",
-      "irq    41 ord   0 row  0 tick  1 spd  2 bpm 125 | 01  428 64 F02 | 01  339 63 A01 | --    0  0 000 | --    0  0 000",
-      "irq    62 ord   0 row  1 tick  0 spd  2 bpm 125 | 01  428 64 102 | 01  339  8 C08 | --    0  0 000 | --    0  0 000",
-      "irq    82 ord   0 row  1 tick  1 spd  2 bpm 125 | 01  426 64 102 | 01  339  8 C08 | --    0  0 000 | --    0  0 000",
+      "irq    21 ord   0 row  0 tick  0 spd  2 bpm 125 | 01  428 64 F02 | 01  339 64 A01 | --    0 "
+      " 0 000 | --    0  0 000",
+      "irq    41 ord   0 row  0 tick  1 spd  2 bpm 125 | 01  428 64 F02 | 01  339 63 A01 | --    0 "
+      " 0 000 | --    0  0 000",
+      "irq    62 ord   0 row  1 tick  0 spd  2 bpm 125 | 01  428 64 102 | 01  339  8 C08 | --    0 "
+      " 0 000 | --    0  0 000",
+      "irq    82 ord   0 row  1 tick  1 spd  2 bpm 125 | 01  426 64 102 | 01  339  8 C08 | --    0 "
+      " 0 000 | --    0  0 000",
   };
   EXPECT_EQ(h.lines, want);
 }
@@ -264,7 +271,7 @@ TEST(Sequencer, TraceOfAShortSequence) {
 TEST(PeriodLookup, NearestNoteTiesGoHigherAnd59GoesToTheLastNote) {
   const struct {
     int period, note;
-  } cases[] = {{900, 0}, {856, 0}, {832, 1}, {62, 45}, {61, 46}, {60, 46},
+  } cases[] = {{900, 0}, {856, 0}, {832, 1}, {62, 45}, {61, 46},  {60, 46},
                {59, 47}, {58, 47}, {56, 47}, {20, 47}, {429, 12}, {0, 47}};
   for (const auto& c : cases) EXPECT_EQ(player::NearestNote(c.period), c.note) << c.period;
   EXPECT_EQ(player::FirstNoteNotAbove(player::PeriodTable[0], 55), player::kNotes);
