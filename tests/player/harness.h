@@ -3,6 +3,7 @@
 // clock tick by tick, keeping a trace line per tick.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,10 @@ class Harness {
 
   SoundConfig config;
   FakeHost host;
-  platform::Machine machine{host, platform::CpuModel::k386, 0};
+  // On the heap: the machine's port table is too large for a test's stack.
+  std::unique_ptr<platform::Machine> machine_storage =
+      std::make_unique<platform::Machine>(host, platform::CpuModel::k386, 0);
+  platform::Machine& machine = *machine_storage;
   modplayer::SimpleDos dos{machine};
   platform::Rtc rtc{machine};
   platform::Gf1 gf1{machine, 0x220};
