@@ -1,0 +1,65 @@
+// tidemark-mod: plays a module file through either player of the program on the emulated PC.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "modplayer/mod_options.h"
+#include "modplayer/mod_run.h"
+
+namespace {
+
+// Larger than any module of the accepted layouts with room to spare.
+constexpr long kMaxFileBytes = 64L << 20;
+
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    error = std::strerror(errno);
+    return false;
+  }
+  bytes.clear();
+  std::uint8_t chunk[65536];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+    if (bytes.size() + n > static_cast<std::size_t>(kMaxFileBytes)) {
+      error = "larger than 64 MiB, not a module";
+      std::fclose(f);
+      return false;
+    }
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) error = "read error";
+  return !failed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tidemark::modplayer;
+  std::string error;
+  const auto options = ParseModOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!options) {
+    std::cerr << "tidemark-mod: " << error << "\n" << ModUsage();
+    return 2;
+  }
+  if (options->help) {
+    std::cout << ModUsage();
+    return 0;
+  }
+  if (options->wav) {
+    std::cerr << "tidemark-mod: --wav: not available yet: arrives with the output stages\n";
+    return 2;
+  }
+  std::vector<std::uint8_t> image;
+  if (!ReadFile(options->file, image, error)) {
+    std::cerr << "tidemark-mod: " << options->file << ": " << error << "\n";
+    return 1;
+  }
+  std::ios::sync_with_stdio(false);
+  return PlayModule(*options, image, std::cout, std::cerr);
+}

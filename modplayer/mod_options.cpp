@@ -1,0 +1,110 @@
+#include "modplayer/mod_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace tidemark::modplayer {
+namespace {
+
+bool ParseSeconds(const std::string& text, double& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0 || v > 86'400) return false;
+  out = v;
+  return true;
+}
+
+bool ParseOrder(const std::string& text, int& out) {
+  if (text.empty() || text.size() > 3) return false;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v > 127) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+const char* ModUsage() {
+  return "usage: tidemark-mod FILE [--path gus|sb] [--trace] [--seconds N] [--wav OUT] [--order "
+         "N]\n"
+         "  Plays a 4-, 6- or 8-channel tracker module through the GUS or the SB player on\n"
+         "  the emulated PC, for N seconds of machine time (default 10).\n"
+         "  --path gus|sb   which player (default gus)\n"
+         "  --trace         one line per sequencer tick: interrupts, order, row, tick, speed,\n"
+         "                  tempo, and per channel sample, period, volume, effect, parameter\n"
+         "  --seconds N     machine time to play, 0..86400\n"
+         "  --wav OUT       write the card's output (arrives with the output stages)\n"
+         "  --order N       first order position, 0..127\n"
+         "  -h, --help      this text\n";
+}
+
+std::optional<ModOptions> ParseModOptions(const std::vector<std::string>& args,
+                                          std::string& error) {
+  ModOptions o;
+  bool have_file = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "-h" || a == "--help") {
+      o.help = true;
+    } else if (a == "--trace") {
+      o.trace = true;
+    } else if (a == "--path") {
+      if (!value(v)) return std::nullopt;
+      if (v == "gus") {
+        o.path = player::PlayerPath::kGus;
+      } else if (v == "sb") {
+        o.path = player::PlayerPath::kSb;
+      } else {
+        error = "--path takes gus or sb, not '" + v + "'";
+        return std::nullopt;
+      }
+    } else if (a == "--seconds") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseSeconds(v, o.seconds)) {
+        error = "--seconds takes a number of seconds from 0 to 86400, not '" + v + "'";
+        return std::nullopt;
+      }
+    } else if (a == "--wav") {
+      if (!value(v)) return std::nullopt;
+      o.wav = v;
+    } else if (a == "--order") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseOrder(v, o.order)) {
+        error = "--order takes an order position from 0 to 127, not '" + v + "'";
+        return std::nullopt;
+      }
+    } else if (a.size() > 1 && a[0] == '-') {
+      error = "unknown option " + a;
+      return std::nullopt;
+    } else if (have_file) {
+      error = "one module file only; also given " + a;
+      return std::nullopt;
+    } else {
+      o.file = a;
+      have_file = true;
+    }
+  }
+  if (!have_file && !o.help) {
+    error = "no module FILE given";
+    return std::nullopt;
+  }
+  return o;
+}
+
+}  // namespace tidemark::modplayer

@@ -1,0 +1,61 @@
+// What the two players have in common: one context object holding the loaded module, the
+// music clock and the sequencer of one player, and the load steps both take (the column
+// store and pattern buffer from DOS, the header, the de-duplicated columns).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "platform/machine.h"
+#include "player/loaded_module.h"
+#include "player/music_clock.h"
+#include "player/player_module.h"
+#include "player/sequencer.h"
+
+namespace tidemark::player {
+
+class MusicPlayer : public PlayerModule {
+ public:
+  ~MusicPlayer() override;
+
+  // For the module player's trace and for tests; the entries are the only way in for the
+  // program itself.
+  const Sequencer& sequencer() const { return sequencer_; }
+  const MusicClock& clock() const { return clock_; }
+  const LoadedModule& module() const { return module_; }
+  LoadError loadError() const { return loadError_; }
+  int loadErrorSample() const { return loadErrorSample_; }
+  // Runs after every sequencer tick, inside the music clock interrupt.
+  void SetTickObserver(std::function<void()> observer) { observer_ = std::move(observer); }
+
+ protected:
+  MusicPlayer(platform::Machine& machine, PlayerPath path);
+
+  virtual void OnClockInterrupt() = 0;
+  // The card reset the GUS load does between storing the patterns and placing samples.
+  virtual void AfterPatternsStored() {}
+
+  // Load steps 1 to 6 of both paths: blocks from DOS, header, columns, buffer freed, store
+  // shrunk. On failure records the reason and returns nullopt-like header with an error.
+  ModuleHeader LoadPatterns(std::span<const std::uint8_t> image);
+  void ReleaseColumnBlocks();
+  // Forgets the module and resets the song and channel state (the free entries).
+  void ClearModule();
+  bool Fail(LoadError error, int sample = 0);
+  void InstallClock();
+  void RemoveClock();
+  void TickAndObserve();
+
+  platform::Machine& machine_;
+  PlayerPath path_;
+  LoadedModule module_;
+  MusicClock clock_;
+  Sequencer sequencer_;
+  std::uint16_t patternBuffer_ = 0;  // DOS segment while a load runs (or a failed one left it)
+  LoadError loadError_ = LoadError::kNone;
+  int loadErrorSample_ = 0;
+  std::function<void()> observer_;
+};
+
+}  // namespace tidemark::player
