@@ -26,7 +26,11 @@ constexpr char kNoXmsMessage[] = "Brak XMS\x07\x0A\x0D";
 }  // namespace
 
 Program::Program(platform::Machine& machine)
-    : m_(machine), video_(machine), arena_(machine), timeline_(machine, video_, pulses_, log) {}
+    : m_(machine),
+      video_(machine),
+      arena_(machine),
+      timeline_(machine, video_, pulses_, log),
+      players_(machine) {}
 
 void Program::Run() {
   image_.psp = GetPsp(m_);
@@ -117,15 +121,33 @@ void Program::ShrinkDosBlock() {
   ResizeBlock(m_, image_.psp, kProgramParagraphs);
 }
 
-void Program::PlayerInitAndLoad() {
-  // The players arrive with the module playback core; until then every card runs silent.
+void Program::CallPlayer(int slot, const char* entry, const player::PlayerCall& call) {
+  // Results are not acted on: a player that fails simply stays silent.
+  const player::PlayerResult result = player_->Enter(slot, call);
+  log.Event("player %s: %s", entry, result.ok ? "success" : "failure");
 }
 
-void Program::PlayerStart() {}
+void Program::PlayerInitAndLoad() {
+  player_ = players_.ForCard(config_.card);
+  if (!player_) return;
+  player::PlayerCall init;
+  init.signature = player::interfaceSignature;
+  init.config = &config_;
+  CallPlayer(player_->MainSlots().init, "init", init);
+  // The embedded module arrives with its generator; until then the load has no image and
+  // fails, and the show runs without music.
+  CallPlayer(player_->MainSlots().load, "load", player::PlayerCall{});
+}
+
+void Program::PlayerStart() {
+  if (player_) CallPlayer(player_->MainSlots().start, "start", {});
+}
 
 void Program::PlayerStopAndFree() {
-  if (!playerInitialised_) return;
-  playerInitialised_ = false;
+  if (!player_) return;
+  CallPlayer(player_->MainSlots().stop, "stop", {});
+  CallPlayer(player_->MainSlots().free, "free", {});
+  player_ = nullptr;
 }
 
 void Program::BuildSineTable() {

@@ -11,6 +11,7 @@
 #include "app/event_log.h"
 #include "app/timeline.h"
 #include "platform/machine.h"
+#include "player/players.h"
 #include "setup/sound_config.h"
 #include "video/frame_buffer.h"
 
@@ -71,6 +72,7 @@ class Program {
   void PlayerInitAndLoad();
   void PlayerStart();
   void PlayerStopAndFree();
+  void CallPlayer(int slot, const char* entry, const player::PlayerCall& call);
   void BuildSineTable();
   void BuildColourTables();
   void BuildFadePalettes();
@@ -91,6 +93,9 @@ class Program {
   PulseRates pulses_{};
   TimelineClock timeline_;
   SoundConfig config_;
+  player::MusicPlayers players_;
+  // The player the card byte chose at init; none for a silent card.
+  player::PlayerModule* player_ = nullptr;
   ProgramImage image_;
 
   ShowPart part_ = ShowPart::kStartUp;
@@ -98,7 +103,6 @@ class Program {
   std::uint32_t workImage0_ = 0;
   std::uint32_t workImage1_ = 0;
   bool keyboardMasked_ = false;
-  bool playerInitialised_ = false;
 };
 
 }  // namespace tidemark::app

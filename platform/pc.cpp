@@ -9,6 +9,11 @@ Pc::Pc(Host& host, PsfFont font, PcConfig config)
       vga(machine, std::move(font)),
       videoBios(machine, vga),
       xms(machine, config.xmsKb),
-      dos(machine, std::move(config.dos)) {}
+      dos(machine, std::move(config.dos)),
+      rtc(machine) {}
+
+void Pc::InstallGus(std::uint16_t port) {
+  if (!gus) gus = std::make_unique<Gf1>(machine, port);
+}
 
 }  // namespace tidemark::platform

@@ -3,14 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/cpu.h"
 #include "platform/dos.h"
+#include "platform/gf1.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/pit.h"
 #include "platform/psf_font.h"
+#include "platform/rtc.h"
 #include "platform/vga.h"
 #include "platform/video_bios.h"
 #include "platform/xms.h"
@@ -27,6 +30,9 @@ class Pc {
  public:
   Pc(Host& host, PsfFont font, PcConfig config);
 
+  // Puts a Gravis UltraSound in the machine at `port` (before any sound plays).
+  void InstallGus(std::uint16_t port);
+
   Machine machine;
   Pit pit;
   KeyboardController keyboard;
@@ -34,6 +40,8 @@ class Pc {
   VideoBios videoBios;
   Xms xms;
   Dos dos;
+  Rtc rtc;
+  std::unique_ptr<Gf1> gus;
 };
 
 }  // namespace tidemark::platform

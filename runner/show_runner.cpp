@@ -91,7 +91,13 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
       platform::host::WritePng(image, s.file);
     }
   };
-  program.onSetupConfirmed = [&] { save(Shot::When::kSetup); };
+  program.onSetupConfirmed = [&] {
+    save(Shot::When::kSetup);
+    // The emulated card is the one chosen on the setup screen, at its settings.
+    if (program.soundConfig().card == static_cast<std::uint8_t>(CardType::kGravis)) {
+      pc.InstallGus(program.soundConfig().basePort);
+    }
+  };
   program.onExit = [&] { save(Shot::When::kEnd); };
   if (o.dumpTables) {
     program.onTablesBuilt = [&] { DumpTables(program, pc.machine, *o.dumpTables); };
