@@ -38,7 +38,13 @@ void Program::Run() {
   CheckProcessor();
   // FlatMode: the data segments get 4 GB limits. Memory here is flat already, so the
   // switch has nothing to do; the call stays where the start-up makes it.
-  StartUp();
+  try {
+    StartUp();
+  } catch (const platform::ShutdownRequested&) {
+    // The window closed while the setup screen waited for a key.
+    log.Event("window closed at the setup screen");
+    ExitPath(Failure::kNone);
+  }
   if (onTablesBuilt) onTablesBuilt();
   RunPart1();
   RunPart2();

@@ -9,6 +9,10 @@
 
 namespace tidemark::platform {
 
+// Thrown out of a key wait when the user closed the window: nothing will ever be typed,
+// so the program leaves through its exit path instead of waiting.
+struct ShutdownRequested {};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -20,7 +24,7 @@ class Host {
   // The program finished copying a frame to screen memory.
   virtual void OnPresent() {}
   // The program waits for a key and none is queued: make at least one key event reach
-  // the keyboard controller, sleeping until there is one.
+  // the keyboard controller, sleeping until there is one; or throw ShutdownRequested.
   virtual void WaitForKey() = 0;
   // A chance to handle window events; called often on the main thread.
   virtual void Poll() {}

@@ -146,6 +146,8 @@ void SdlHost::WaitForKey() {
   for (;;) {
     const Clocks now = Now();
     if (keys_.Deliver(now, *keyboard_) > 0) return;
+    // The window is gone and the Escape it left is not what this wait wants.
+    if (close_requested_) throw ShutdownRequested{};
     RedrawTextIfDue(now);
     RunSoundWithoutDevice(now);
     Clocks until = Vga::FrameStart(Vga::FrameAt(now) + 1);

@@ -1,0 +1,202 @@
+// The intro in a real window on a private X server, watched through X as a user sees it:
+// the setup screen, then graphics, then Escape (or closing the window) and the end screen.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "data/assets.h"
+#include "platform/cp437.h"
+#include "tests/host/x_display.h"
+#include "tests/show/run_tidemark.h"
+
+// Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace tidemark {
+namespace {
+
+using platform::host::Rgb;
+using platform::host::ScreenCapture;
+using platform::host::VirtualDisplay;
+
+// tidemark started in the background on `display`, standard output to a file.
+class WindowRun {
+ public:
+  WindowRun(const std::filesystem::path& dir, const std::string& display) : dir_(dir) {
+    const std::string binary = std::string(TIDEMARK_BINARY_DIR) + "/runner/tidemark";
+    std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"};
+    for (char** e = environ; *e; ++e) {
+      const std::string v = *e;
+      if (v.rfind("DISPLAY=", 0) && v.rfind("ULTRASND=", 0) && v.rfind("BLASTER=", 0)) {
+        env.push_back(v);
+      }
+    }
+    std::vector<char*> envp;
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = (dir / "stdout.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string err = (dir / "stderr.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The program's cache files go to its own directory.
+    chdir_ok_ = chdir(dir.c_str()) == 0;
+    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~WindowRun() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0 && chdir_ok_; }
+  // The exit status, or -1 when the program has not ended within `seconds`.
+  int Wait(int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+  std::string out() const { return testing::ReadFile(dir_ / "stdout.txt"); }
+
+ private:
+  std::filesystem::path dir_;
+  pid_t pid_ = 0;
+  bool exited_ = false;
+  bool chdir_ok_ = false;
+};
+
+// Polls the X screen until `seen` holds or `seconds` pass.
+bool ScreenShows(const std::string& display, int seconds,
+                 const std::function<bool(const ScreenCapture&)>& seen) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    ScreenCapture capture(display);
+    if (capture.ok() && seen(capture)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// Whether any pixel of the screen has colour `c` (sampled every few pixels).
+bool Shows(const ScreenCapture& s, Rgb c) {
+  for (int y = 0; y < 768; y += 3) {
+    for (int x = 0; x < 1024; x += 3) {
+      if (s.At(x, y) == c) return true;
+    }
+  }
+  return false;
+}
+
+// The picture the graphics part shows while its frame is all one colour: a 4:3 rectangle
+// lit evenly (a text screen never is).
+bool LitUniformly4By3(const ScreenCapture& s) {
+  const auto lit = s.Lit();
+  if (lit.width == 0 || lit.width * 3 != lit.height * 4) return false;
+  const Rgb first = s.At(lit.x, lit.y);
+  for (int y = lit.y; y < lit.y + lit.height; y += 7) {
+    for (int x = lit.x; x < lit.x + lit.width; x += 7) {
+      if (!(s.At(x, y) == first)) return false;
+    }
+  }
+  return true;
+}
+
+void TypeKey(const std::string& display, KeySym key) {
+  Display* d = XOpenDisplay(display.c_str());
+  ASSERT_NE(d, nullptr);
+  const KeyCode code = XKeysymToKeycode(d, key);
+  XTestFakeKeyEvent(d, code, True, 0);
+  XSync(d, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  XTestFakeKeyEvent(d, code, False, 0);
+  XSync(d, False);
+  XCloseDisplay(d);
+}
+
+// Asks every top-level window to close, as a window manager's close button does.
+void CloseWindows(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  ASSERT_NE(d, nullptr);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count);
+  const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+  const Atom close = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  for (unsigned i = 0; i < count; ++i) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = children[i];
+    e.xclient.message_type = protocols;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(close);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, children[i], False, NoEventMask, &e);
+  }
+  if (children) XFree(children);
+  XSync(d, False);
+  XCloseDisplay(d);
+}
+
+std::string EndScreenUtf8() {
+  return platform::ConsoleText().Convert(data::kEndScreen);
+}
+
+constexpr Rgb kCursorMagenta = {0xAA, 0x00, 0xAA};
+
+class WindowShow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string server = VirtualDisplay::FindServer();
+    if (server.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    ASSERT_TRUE(x_.Start(server));
+  }
+  VirtualDisplay x_;
+};
+
+TEST_F(WindowShow, SetupScreenThenGraphicsThenEscapeEndsWithTheEndScreen) {
+  WindowRun run(testing::FreshDir("window-escape"), x_.name());
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(ScreenShows(x_.name(), 20, [](const auto& s) { return Shows(s, kCursorMagenta); }))
+      << "the setup screen never appeared";
+  TypeKey(x_.name(), XK_Return);
+  // Mode 13h fades in from black; the frame is colour 0 until the flash that ends part 1
+  // (tick 1101, about 16 s in) lights the whole picture at once.
+  ASSERT_TRUE(ScreenShows(x_.name(), 10, [](const auto& s) { return s.Lit().width == 0; }))
+      << "the display never went to the graphics part";
+  ASSERT_TRUE(ScreenShows(x_.name(), 40, [](const auto& s) { return LitUniformly4By3(s); }))
+      << "no 4:3 graphics frame was shown";
+  TypeKey(x_.name(), XK_Escape);
+  EXPECT_EQ(run.Wait(10), 0);
+  EXPECT_EQ(run.out(), EndScreenUtf8());
+}
+
+TEST_F(WindowShow, ClosingTheWindowAtTheSetupScreenEndsTheProgram) {
+  WindowRun run(testing::FreshDir("window-close"), x_.name());
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(ScreenShows(x_.name(), 20, [](const auto& s) { return Shows(s, kCursorMagenta); }));
+  CloseWindows(x_.name());
+  EXPECT_EQ(run.Wait(10), 0);
+  EXPECT_EQ(run.out(), EndScreenUtf8());
+}
+
+}  // namespace
+}  // namespace tidemark
