@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything (installing what is missing) and runs every test.
+# Builds everything (installing what is missing) and runs every test: the release build,
+# then the same suite under AddressSanitizer with UndefinedBehaviorSanitizer and under
+# ThreadSanitizer. TIDEMARK_PRESETS="release" runs a subset.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
-cmake --preset release >/dev/null
-cmake --build --preset release
-ctest --preset release
+for preset in ${TIDEMARK_PRESETS:-release asan tsan}; do
+  echo "== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
+done
