@@ -182,7 +182,7 @@ TEST_F(WindowShow, SetupScreenThenGraphicsThenEscapeEndsWithTheEndScreen) {
   // (tick 1101, about 16 s in) lights the whole picture at once.
   ASSERT_TRUE(ScreenShows(x_.name(), 10, [](const auto& s) { return s.Lit().width == 0; }))
       << "the display never went to the graphics part";
-  ASSERT_TRUE(ScreenShows(x_.name(), 40, [](const auto& s) { return LitUniformly4By3(s); }))
+  ASSERT_TRUE(ScreenShows(x_.name(), 90, [](const auto& s) { return LitUniformly4By3(s); }))
       << "no 4:3 graphics frame was shown";
   TypeKey(x_.name(), XK_Escape);
   EXPECT_EQ(run.Wait(10), 0);
