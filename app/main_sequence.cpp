@@ -223,7 +223,8 @@ void Program::RunPart2() {
       m_.memory().Pointer(arena_.layout().sineTable, 641 * 2));
   for (PageIndex = 0; PageIndex < 12; ++PageIndex) {
     timeline_.TimelineFlags = 0;
-    log.Event("page %u decoded at timeline tick %d", PageIndex, timeline_.TimelineTick);
+    log.Event("page %u at timeline tick %d (decoding not built yet)", PageIndex,
+              timeline_.TimelineTick);
     for (;;) {
       const std::uint32_t t = timeline_.TickCounter;
       LightY = static_cast<std::int16_t>(70 + ((sine[((t >> 1) & 511) + 128] * 30) >> 14));

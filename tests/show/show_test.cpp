@@ -124,7 +124,7 @@ TEST(Show, LogFollowsThePartsAndPageTurnsOfTheTimeline) {
   for (const std::string& line : log) {
     int page = 0;
     long tick = 0;
-    if (std::sscanf(line.c_str(), "page %d decoded at timeline tick %ld", &page, &tick) == 2) {
+    if (std::sscanf(line.c_str(), "page %d at timeline tick %ld", &page, &tick) == 2) {
       pages.push_back(tick);
     }
   }
