@@ -12,7 +12,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "tests/host/x_display.h"
+#include "tests/host/window/x_display.h"
 
 namespace tidemark::platform::host {
 namespace {
