@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 #include "platform/host/sdl/sdl_audio.h"
@@ -85,7 +86,12 @@ void SdlHost::PressEscape() {
   if (keyboard_) keys_.Deliver(Now(), *keyboard_);
 }
 
+void SdlHost::RequireAttached() const {
+  if (!machine_) throw std::logic_error("window host used before Attach");
+}
+
 void SdlHost::Snapshot(RgbImage& out) {
+  RequireAttached();
   vga_->Render(out, Now());
 }
 
@@ -100,6 +106,7 @@ void SdlHost::ShowFrame(Clocks now) {
 }
 
 void SdlHost::OnPresent() {
+  RequireAttached();
   const Clocks now = Now();
   ShowFrame(now);
   RunSoundWithoutDevice(now);
@@ -139,6 +146,7 @@ bool SdlHost::PumpEvents() {
 }
 
 void SdlHost::WaitForKey() {
+  RequireAttached();
   if (keys_.empty() && !script_.empty()) {
     keys_.Add(script_.front(), Now());
     script_.pop_front();

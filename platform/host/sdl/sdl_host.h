@@ -74,6 +74,7 @@ class SdlHost final : public Host {
   void RedrawTextIfDue(Clocks now);
   void RunSoundWithoutDevice(Clocks now);
   void ShowFrame(Clocks now);
+  void RequireAttached() const;
 
   ConsoleSink console_;
   std::chrono::steady_clock::time_point epoch_;

@@ -141,6 +141,28 @@ TEST_F(SdlHostOnX, GraphicsFrameFillsTheWindowAt4To3AndIsPillarboxedWhenWider) {
   ExpectQuadrants(capture, lit);
 }
 
+// The program never presents the text screen; the host redraws it on its own.
+TEST_F(SdlHostOnX, TextScreenIsRedrawnWithoutPresentsAt4To3) {
+  WindowPc pc(WindowOptions{false, 2, false});
+  pc.Attach();
+  for (std::uint32_t cell = 0; cell < 80 * 25; ++cell) {
+    pc.machine.memory().Write8(Vga::kTextBase + 2 * cell, ' ');
+    pc.machine.memory().Write8(Vga::kTextBase + 2 * cell + 1, 0x10);  // blue background
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    pc.host.Poll();
+    const ScreenCapture capture(display_.name());
+    const Viewport lit = capture.Lit();
+    if (lit.width == 640 && lit.height == 480 &&
+        capture.At(lit.x + 320, lit.y + 240) == Rgb{0, 0, 170}) {
+      SUCCEED();
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ADD_FAILURE() << "the blue text screen never filled the 640x480 window";
+}
+
 TEST_F(SdlHostOnX, ScriptedKeysComeFirstAndFullscreenKeysDoNotReachTheProgram) {
   WindowPc pc(WindowOptions{false, 1, false});
   pc.Attach();
