@@ -59,7 +59,8 @@ void Machine::CallFar(FarPtr address, Regs& regs) {
 void Machine::CallVector(std::uint8_t vector, Regs& regs) {
   const FarPtr target = GetVector(vector);
   if (!routines_.Call(target, regs)) {
-    std::fprintf(stderr, "tidemark: internal error: interrupt %02Xh points at %04X:%04X, no code there\n",
+    std::fprintf(stderr,
+                 "tidemark: internal error: interrupt %02Xh points at %04X:%04X, no code there\n",
                  vector, target.segment, target.offset);
     std::abort();
   }
@@ -87,7 +88,10 @@ void Machine::Service() {
   if (in_sound_context || servicing_) return;
   servicing_ = true;
   host_.Poll();
+  // Handlers can make a device due (a read of the keyboard port readies the next byte),
+  // so deliver first and look for due devices until none is left.
   for (;;) {
+    DeliverMainInterrupts();
     const Clocks now = host_.Now();
     TimedDevice* due = nullptr;
     for (TimedDevice* d : main_devices_) {
@@ -95,9 +99,7 @@ void Machine::Service() {
     }
     if (!due) break;
     due->RunEvent();
-    DeliverMainInterrupts();
   }
-  DeliverMainInterrupts();
   servicing_ = false;
 }
 
@@ -111,8 +113,11 @@ void Machine::DeliverMainInterrupts() {
     main_if_ = false;
     Regs regs;
     CallVector(vector, regs);
-    main_if_ = true;
-    guard_.unlock();
+    // IRET sets IF again, unless the handler already did (STI releases the guard).
+    if (!main_if_) {
+      main_if_ = true;
+      guard_.unlock();
+    }
   }
 }
 

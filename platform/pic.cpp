@@ -7,8 +7,12 @@ namespace {
 
 constexpr int kCascadeLine = 2;
 
-int ChipOf(int irq) { return irq >= 8 ? 1 : 0; }
-std::uint8_t BitOf(int irq) { return static_cast<std::uint8_t>(1u << (irq & 7)); }
+int ChipOf(int irq) {
+  return irq >= 8 ? 1 : 0;
+}
+std::uint8_t BitOf(int irq) {
+  return static_cast<std::uint8_t>(1u << (irq & 7));
+}
 
 // Lowest set bit = highest priority in fixed-priority mode.
 int HighestPriority(std::uint8_t bits) {

@@ -20,7 +20,7 @@ struct SoundConfig {
   std::uint8_t dmaChannel = 1;
   std::uint8_t irqLine = 7;
   std::uint16_t outputRate = 22'000;
-  std::uint8_t card = 0;  // a CardType value
+  std::uint8_t card = 0;         // a CardType value
   std::uint8_t clockSource = 0;  // bit 0: 0 = real-time clock, 1 = interval timer
   std::uint8_t firstOrder = 0;
   std::uint8_t restartPosition = 10;

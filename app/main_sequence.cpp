@@ -1,0 +1,267 @@
+#include "app/main_sequence.h"
+
+#include <cstring>
+
+#include "app/dos_services.h"
+#include "data/assets.h"
+#include "setup/progress_line.h"
+#include "setup/setup_screen.h"
+#include "video/colour_tables.h"
+#include "video/palette.h"
+#include "video/sine_table.h"
+
+namespace tidemark::app {
+namespace {
+
+constexpr std::uint8_t kEscapeScanCode = 1;
+constexpr std::uint16_t kProgramParagraphs = 20'000;  // 320,000 bytes
+
+constexpr char k286Message[] = "A 386 CPU or greater is needed !\x07\x0A\x0D";
+constexpr char kV86Message[] =
+    "Your CPU is running in V86 MODE ! Please remove QEMM386, 386MAX, EMM386, etc.\x0A\x0D"
+    "In Your config.sys should be only\x0A\x0D"
+    "DEVICE=HIMEM.SYS\x0A\x0D\x07";
+constexpr char kNoXmsMessage[] = "Brak XMS\x07\x0A\x0D";
+
+}  // namespace
+
+Program::Program(platform::Machine& machine)
+    : m_(machine), video_(machine), arena_(machine), timeline_(machine, video_, pulses_, log) {}
+
+void Program::Run() {
+  image_.psp = GetPsp(m_);
+  video_.PlaceFrameBuffer(image_.frameBufferSegment());
+  CheckProcessor();
+  // FlatMode: the data segments get 4 GB limits. Memory here is flat already, so the
+  // switch has nothing to do; the call stays where the start-up makes it.
+  StartUp();
+  if (onTablesBuilt) onTablesBuilt();
+  RunPart1();
+  RunPart2();
+  RunPart3();
+  ExitPath(Failure::kNone);
+}
+
+void Program::Progress(int value, const char* step) {
+  setup::PrintProgress(m_, value, image_.textSegment());
+  log.Event("progress %02d: %s", value, step);
+}
+
+void Program::CheckProcessor() {
+  // Flag bits 12-15 stick at zero below a 386.
+  const std::uint16_t flags = m_.cpu().WriteReadFlags(0xF000);
+  if ((flags & 0xF000) == 0) ExitPath(Failure::k286);
+  if (m_.cpu().MachineStatusWord() & 1) ExitPath(Failure::kV86);
+}
+
+void Program::StartUp() {
+  Progress(1, "sound setup screen");
+  setup::RunSetupScreen(m_, config_, image_.textSegment());
+  log.Event("setup confirmed: card %u port %03X dma %u irq %u rate %u", config_.card,
+            config_.basePort, config_.dmaChannel, config_.irqLine, config_.outputRate);
+  if (onSetupConfirmed) onSetupConfirmed();
+
+  Progress(2, "arena");
+  TakeArena();
+  Progress(4, "mask keyboard interrupt");
+  MaskKeyboard();
+  Progress(5, "sine table");
+  BuildSineTable();
+  Progress(7, "3D objects (not built yet)");
+  Progress(10, "shrink DOS block");
+  ShrinkDosBlock();
+  Progress(11, "player init and load");
+  PlayerInitAndLoad();
+  Progress(15, "depth list (not built yet)");
+  Progress(16, "division table (not built yet)");
+  Progress(17, "part-3 shapes (not built yet)");
+  Progress(18, "palettes, shade and blend tables");
+  BuildColourTables();
+  Progress(50, "fade palettes");
+  BuildFadePalettes();
+  Progress(51, "work images and backgrounds");
+  BuildWorkImages();
+  Progress(65, "light map (not built yet)");
+  Progress(80, "environment table (not built yet)");
+  for (int page = 0; page < 12; ++page) Progress(80 + page, "prepare picture (not built yet)");
+  Progress(95, "timer calibration and hook");
+  timeline_.CalibrateAndHook();
+  Progress(96, "player start");
+  PlayerStart();
+  Progress(97, "background: streak image");
+  video_.SelectBackground(arena_.layout().streakImage);
+  Progress(99, "mode 13h");
+  video_.CopyBackground();
+  video_.EnterGraphics();
+  video_.UploadFadePalette(timeline_.FadeLevel);
+}
+
+void Program::TakeArena() {
+  if (!arena_.Take()) ExitPath(Failure::kNoXms);
+  video_.SelectBackground(arena_.layout().borderImage);
+  log.Event("arena: base %08X end %08X top %08X", arena_.ArenaBase(), arena_.ArenaEnd(),
+            arena_.ArenaTop());
+}
+
+void Program::MaskKeyboard() {
+  m_.Out(0x21, static_cast<std::uint8_t>(m_.In(0x21) | 0x02));
+  keyboardMasked_ = true;
+}
+
+void Program::UnmaskKeyboard() {
+  m_.Out(0x21, static_cast<std::uint8_t>(m_.In(0x21) & ~0x02));
+  keyboardMasked_ = false;
+}
+
+void Program::ShrinkDosBlock() {
+  ResizeBlock(m_, image_.psp, kProgramParagraphs);
+}
+
+void Program::PlayerInitAndLoad() {
+  // The players arrive with the module playback core; until then every card runs silent.
+}
+
+void Program::PlayerStart() {}
+
+void Program::PlayerStopAndFree() {
+  if (!playerInitialised_) return;
+  playerInitialised_ = false;
+}
+
+void Program::BuildSineTable() {
+  video::BuildSineTable(std::span<std::int16_t, video::kSineEntries>(
+      reinterpret_cast<std::int16_t*>(
+          m_.memory().Pointer(arena_.layout().sineTable, video::kSineEntries * 2)),
+      video::kSineEntries));
+}
+
+void Program::BuildColourTables() {
+  const ArenaLayout& l = arena_.layout();
+  video::BuildColourTables(
+      m_,
+      video::ColourTableBuffers{
+          .paletteCopy = std::span<std::uint8_t, video::kPaletteBytes>(
+              m_.memory().Pointer(l.basePalette, video::kPaletteBytes), video::kPaletteBytes),
+          .blendTable = std::span<std::uint8_t, video::kBlendTableBytes>(
+              m_.memory().Pointer(l.blendTable, video::kBlendTableBytes), video::kBlendTableBytes),
+          .shadeBlock = platform::FarPtr{0, image_.shadeSegment()},
+          .frameBuffer = video_.frameBufferAddress(),
+      });
+}
+
+void Program::BuildFadePalettes() {
+  fadePalettes_ = arena_.Allocate(video::kFadePaletteBytes);
+  video::BuildFadePalettes(
+      std::span<const std::uint8_t, video::kPaletteBytes>(
+          m_.memory().Pointer(arena_.layout().basePalette, video::kPaletteBytes),
+          video::kPaletteBytes),
+      std::span<std::uint8_t, video::kFadePaletteBytes>(
+          m_.memory().Pointer(fadePalettes_, video::kFadePaletteBytes), video::kFadePaletteBytes));
+  video_.SetFadePalettes(fadePalettes_);
+}
+
+void Program::BuildWorkImages() {
+  workImage0_ = arena_.Allocate(65'536);
+  // WorkImage 1 takes no space: it is the 64 KB just above ArenaTop at this moment.
+  workImage1_ = arena_.ArenaTop();
+}
+
+bool Program::EscapePressed() {
+  return m_.In(0x60) == kEscapeScanCode;
+}
+
+void Program::EnterPart(ShowPart part, const char* name) {
+  part_ = part;
+  log.Event("%s at timeline tick %d", name, timeline_.TimelineTick);
+}
+
+void Program::RunPart1() {
+  timeline_.ResetForPart1();
+  timeline_.FadeLevel = 0;
+  EnterPart(ShowPart::kPart1, "part 1 starts");
+  for (;;) {
+    // The 3D scene arrives with its own subsystem; the frame restores and presents.
+    video_.CopyBackgroundWindow();
+    video_.Present();
+    if (timeline_.TimelineFlags & kSyncFlag) break;
+    if (EscapePressed()) ExitPath(Failure::kNone);
+  }
+}
+
+void Program::RunPart2() {
+  EnterPart(ShowPart::kPart2, "part 1 ends; part 2 starts");
+  const std::uint8_t* work1 = m_.memory().Pointer(workImage1_, video::kScreenBytes);
+  const auto* sine = reinterpret_cast<const std::int16_t*>(
+      m_.memory().Pointer(arena_.layout().sineTable, 641 * 2));
+  for (PageIndex = 0; PageIndex < 12; ++PageIndex) {
+    timeline_.TimelineFlags = 0;
+    log.Event("page %u decoded at timeline tick %d", PageIndex, timeline_.TimelineTick);
+    for (;;) {
+      const std::uint32_t t = timeline_.TickCounter;
+      LightY = static_cast<std::int16_t>(70 + ((sine[((t >> 1) & 511) + 128] * 30) >> 14));
+      LightX = static_cast<std::int16_t>(50 + ((sine[((5 * t) >> 2) & 511] * 60) >> 14));
+      video_.Show(work1);
+      if (timeline_.TimelineFlags & kSyncFlag) break;
+      if (EscapePressed()) ExitPath(Failure::kNone);
+    }
+  }
+  timeline_.TimelineFlags = 0;
+}
+
+void Program::RunPart3() {
+  EnterPart(ShowPart::kPart3, "part 2 ends; part 3 starts");
+  video_.SelectBackground(arena_.layout().borderImage);
+  video_.CopyBackground();
+  timeline_.TickCounter = 0;
+  video_.window.xMin = 31;
+  video_.window.yMax = 175;
+  while (!EscapePressed()) {
+    video_.CopyBackgroundWindow();
+    video_.Present();
+  }
+}
+
+void Program::PrintMessage(const std::uint8_t* text, std::size_t size) {
+  const std::uint32_t at = image_.dataSegment() * 16u;
+  std::uint8_t* dst = m_.memory().Pointer(at, static_cast<std::uint32_t>(size + 1));
+  std::memcpy(dst, text, size);
+  dst[size] = '$';
+  PrintString(m_, at);
+}
+
+void Program::ExitPath(Failure failure) {
+  const auto print = [this](const char* s) {
+    PrintMessage(reinterpret_cast<const std::uint8_t*>(s), std::strlen(s));
+  };
+  switch (failure) {
+    case Failure::k286:
+      print(k286Message);
+      break;
+    case Failure::kV86:
+      print(kV86Message);
+      break;
+    case Failure::kNoXms:
+      print(kNoXmsMessage);
+      break;
+    case Failure::kNone:
+      break;
+  }
+  part_ = ShowPart::kExit;
+  log.Event("exit path%s", failure == Failure::kNone ? "" : " after a start-up failure");
+  // Each step undoes only what was done.
+  if (keyboardMasked_) {
+    UnmaskKeyboard();
+    log.Event("exit: keyboard interrupt unmasked");
+  }
+  PlayerStopAndFree();
+  if (video_.LeaveGraphics()) log.Event("exit: text mode");
+  if (timeline_.Restore()) log.Event("exit: timer restored");
+  if (arena_.Release()) log.Event("exit: arena released");
+  PrintMessage(data::kEndScreen.data(), data::kEndScreen.size());
+  log.Event("exit: end screen");
+  if (onExit) onExit();
+  // The original sets no exit code of its own; 1 tells scripts a start-up failure ended it.
+  Terminate(m_, failure == Failure::kNone ? 0 : 1);
+}
+
+}  // namespace tidemark::app

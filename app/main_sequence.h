@@ -1,0 +1,104 @@
+// The spine of the program: processor checks, the start-up steps in their fixed order
+// with the progress line before each, the three timed visual parts, and the exit path.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/arena.h"
+#include "app/event_log.h"
+#include "app/timeline.h"
+#include "platform/machine.h"
+#include "setup/sound_config.h"
+#include "video/frame_buffer.h"
+
+namespace tidemark::app {
+
+enum class ShowPart : std::uint8_t { kStartUp, kPart1, kPart2, kPart3, kExit };
+
+// The program's own conventional memory, counted in paragraphs from its prefix: what the
+// original's data segment, FrameBuffer and ShadeTable block occupy inside its 320,000 bytes.
+struct ProgramImage {
+  std::uint16_t psp = 0;
+  // Console messages and the end screen, "$"-terminated.
+  std::uint16_t dataSegment() const { return static_cast<std::uint16_t>(psp + 0x10); }
+  // The text of one TextRecord at a time, for the video BIOS.
+  std::uint16_t textSegment() const { return static_cast<std::uint16_t>(psp + 0x50); }
+  std::uint16_t frameBufferSegment() const { return static_cast<std::uint16_t>(psp + 0x210); }
+  std::uint16_t shadeSegment() const { return static_cast<std::uint16_t>(psp + 0x1210); }
+};
+
+class Program {
+ public:
+  explicit Program(platform::Machine& machine);
+
+  // Runs from the entry point to DOS terminate (which does not return).
+  [[noreturn]] void Run();
+
+  EventLog log;
+  // Called as the setup screen is confirmed and just before the program terminates.
+  std::function<void()> onSetupConfirmed;
+  std::function<void()> onExit;
+
+  ShowPart part() const { return part_; }
+  const TimelineClock& timeline() const { return timeline_; }
+  video::VideoOutput& video() { return video_; }
+  const SoundConfig& soundConfig() const { return config_; }
+  const LinearArena& arena() const { return arena_; }
+  const ProgramImage& image() const { return image_; }
+  std::uint32_t fadePalettes() const { return fadePalettes_; }
+  // Called once the start-up steps are done (for --dump-tables).
+  std::function<void()> onTablesBuilt;
+
+  // Part-2 state.
+  std::uint16_t PageIndex = 0;
+  std::int16_t LightX = 0;
+  std::int16_t LightY = 0;
+
+ private:
+  // The failures the start-up reports before leaving through the exit path.
+  enum class Failure { kNone, k286, kV86, kNoXms };
+
+  void StartUp();
+  void Progress(int value, const char* step);
+  void CheckProcessor();
+  void TakeArena();
+  void MaskKeyboard();
+  void UnmaskKeyboard();
+  void ShrinkDosBlock();
+  void PlayerInitAndLoad();
+  void PlayerStart();
+  void PlayerStopAndFree();
+  void BuildSineTable();
+  void BuildColourTables();
+  void BuildFadePalettes();
+  void BuildWorkImages();
+
+  void RunPart1();
+  void RunPart2();
+  void RunPart3();
+  bool EscapePressed();
+  void EnterPart(ShowPart part, const char* name);
+
+  [[noreturn]] void ExitPath(Failure failure);
+  void PrintMessage(const std::uint8_t* text, std::size_t size);
+
+  platform::Machine& m_;
+  video::VideoOutput video_;
+  LinearArena arena_;
+  PulseRates pulses_{};
+  TimelineClock timeline_;
+  SoundConfig config_;
+  ProgramImage image_;
+
+  ShowPart part_ = ShowPart::kStartUp;
+  std::uint32_t fadePalettes_ = 0;
+  std::uint32_t workImage0_ = 0;
+  std::uint32_t workImage1_ = 0;
+  bool keyboardMasked_ = false;
+  bool playerInitialised_ = false;
+};
+
+}  // namespace tidemark::app

@@ -1,0 +1,12 @@
+// The assets carried inside the executable, produced by the generators in tools/.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace tidemark::data {
+
+// The end screen in code page 437, 875 bytes, lines ended by LF CR.
+extern const std::span<const std::uint8_t> kEndScreen;
+
+}  // namespace tidemark::data

@@ -1,0 +1,51 @@
+// The tidemark command line: what scripts and tests rely on.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/cpu.h"
+
+namespace tidemark::runner {
+
+struct Shot {
+  enum class When { kSetup, kTick, kEnd };
+  When when = When::kTick;
+  std::int32_t tick = 0;
+  std::string file;
+};
+
+struct Options {
+  std::optional<std::string> card;  // silent|sb-stereo|sb-mono|gus|sb-awe
+  std::optional<std::string> keys;  // the --keys list as given
+  bool headless = false;
+  std::optional<std::int32_t> until;
+  std::vector<Shot> shots;
+  std::optional<std::string> wav;
+  std::optional<std::string> dumpTables;
+  std::optional<std::string> hardware;
+  std::uint32_t xmsKb = 16'384;
+  platform::CpuModel cpu = platform::CpuModel::k386;
+  std::optional<std::string> font;
+  std::optional<std::string> log;
+  std::optional<std::string> record;
+  bool fullscreen = false;
+  int scale = 2;
+  bool vsync = true;
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> objectFile;
+};
+
+// Parses argv[1..]; on a usage error returns nullopt and sets `error` to a message that
+// names the bad option or value.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+
+// Features the command line names whose subsystems are not built yet: a message, or empty.
+std::string UnavailableFeature(const Options& options);
+
+extern const char kUsage[];
+
+}  // namespace tidemark::runner

@@ -1,0 +1,45 @@
+#include "runner/table_dump.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "video/table_dump.h"
+
+namespace tidemark::runner {
+namespace {
+
+template <typename T, std::size_t N>
+std::span<const T, N> TableAt(platform::Machine& m, std::uint32_t linear) {
+  return std::span<const T, N>(
+      reinterpret_cast<const T*>(m.memory().Pointer(linear, N * sizeof(T))), N);
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("--dump-tables: cannot write '" + path.string() + "'");
+}
+
+}  // namespace
+
+void DumpTables(const app::Program& program, platform::Machine& m, const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) throw std::runtime_error("--dump-tables: cannot create '" + dir + "': " + ec.message());
+  const app::ArenaLayout& l = program.arena().layout();
+  const video::BuiltTables tables{
+      .sine = TableAt<std::int16_t, video::kSineEntries>(m, l.sineTable),
+      .palette = TableAt<std::uint8_t, video::kPaletteBytes>(m, l.basePalette),
+      .fade = TableAt<std::uint8_t, video::kFadePaletteBytes>(m, program.fadePalettes()),
+      .shade =
+          TableAt<std::uint8_t, video::kShadeTableBytes>(m, program.image().shadeSegment() * 16u),
+      .blend = TableAt<std::uint8_t, video::kBlendTableBytes>(m, l.blendTable),
+  };
+  for (const video::DumpFile& f : video::DumpColourTables(tables)) {
+    WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
+  }
+}
+
+}  // namespace tidemark::runner

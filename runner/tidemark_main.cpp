@@ -1,0 +1,31 @@
+// tidemark: the intro on the emulated PC, in a window or headless.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "runner/options.h"
+#include "runner/show_runner.h"
+
+int main(int argc, char** argv) {
+  using namespace tidemark::runner;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  const auto options = ParseOptions(args, error);
+  if (!options) {
+    std::fprintf(stderr, "tidemark: %s\nTry 'tidemark --help'.\n", error.c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::puts("tidemark " TIDEMARK_VERSION);
+    return 0;
+  }
+  if (const std::string missing = UnavailableFeature(*options); !missing.empty()) {
+    std::fprintf(stderr, "tidemark: %s\n", missing.c_str());
+    return 2;
+  }
+  return RunShow(*options);
+}

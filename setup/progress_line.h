@@ -1,0 +1,12 @@
+// ProgressLine: "Please wait NN% calculation complete" in row 7 of the setup screen,
+// printed before each start-up step.
+#pragma once
+
+#include "platform/machine.h"
+
+namespace tidemark::setup {
+
+// `value` from 0 to 99.
+void PrintProgress(platform::Machine& m, int value, std::uint16_t textSegment);
+
+}  // namespace tidemark::setup

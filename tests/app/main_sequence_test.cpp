@@ -1,0 +1,84 @@
+#include "app/main_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include "platform/host/headless/headless_host.h"
+#include "platform/pc.h"
+#include "tests/platform/tiny_font.h"
+
+namespace tidemark::app {
+namespace {
+
+using platform::FarPtr;
+using platform::Regs;
+
+// The whole program on a headless PC in a scratch directory; Escape at the first frame.
+class MainSequenceTest : public ::testing::Test {
+ protected:
+  MainSequenceTest() {
+    dir_ = std::filesystem::path(TIDEMARK_BINARY_DIR) / "main-sequence-test";
+    std::filesystem::create_directories(dir_);
+  }
+
+  platform::PcConfig Config() {
+    platform::PcConfig c;
+    c.dos.directory = dir_;
+    return c;
+  }
+
+  std::filesystem::path dir_;
+  std::ostringstream console_;
+  platform::host::HeadlessHost host_{console_};
+};
+
+TEST_F(MainSequenceTest, ProgressValuesAreWrittenToTheTextScreenInStartUpOrder) {
+  platform::Pc pc(host_, testing::TinyFont({}), Config());
+  host_.Attach(pc.machine, pc.vga, pc.keyboard);
+  // Watch every video BIOS call: after each, read the progress digits off row 7.
+  std::vector<int> values;
+  const FarPtr bios = pc.machine.GetVector(0x10);
+  const auto text = [&](int column) {
+    return pc.machine.memory().Read8(platform::Vga::kTextBase + (7 * 80 + column) * 2);
+  };
+  pc.machine.SetVector(0x10, pc.machine.routines().Add("watch", [&](Regs& r) {
+    const bool progress = r.ah() == 0x13 && r.dh() == 7 && r.dl() == 25;
+    pc.machine.routines().Call(bios, r);
+    if (progress) values.push_back((text(37) - '0') * 10 + (text(38) - '0'));
+  }));
+  Program program(pc.machine);
+  program.video().SetPresentObserver([&] { host_.PressEscape(); });
+  try {
+    program.Run();
+  } catch (const platform::ProgramTerminated&) {
+  }
+  std::vector<int> expected = {1, 2, 4, 5, 7, 10, 11, 15, 16, 17, 18, 50, 51, 65, 80};
+  for (int page = 0; page < 12; ++page) expected.push_back(80 + page);
+  expected.insert(expected.end(), {95, 96, 97, 99});
+  EXPECT_EQ(values, expected);
+  EXPECT_EQ(pc.dos.exit_code(), 0);
+}
+
+TEST_F(MainSequenceTest, EscapeInPartOneEndsTheShowBeforeAnyPageIsDecoded) {
+  platform::Pc pc(host_, testing::TinyFont({}), Config());
+  host_.Attach(pc.machine, pc.vga, pc.keyboard);
+  Program program(pc.machine);
+  int frames = 0;
+  program.video().SetPresentObserver([&] {
+    if (++frames == 10) host_.PressEscape();
+  });
+  try {
+    program.Run();
+  } catch (const platform::ProgramTerminated&) {
+  }
+  EXPECT_EQ(program.part(), ShowPart::kExit);
+  EXPECT_EQ(program.PageIndex, 0);
+  EXPECT_EQ(frames, 10);  // seen at the poll right after the frame it was pressed in
+  EXPECT_EQ(pc.vga.mode(), 0x03);
+}
+
+}  // namespace
+}  // namespace tidemark::app

@@ -1,0 +1,174 @@
+#include "app/timeline.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/pit.h"
+#include "platform/vga.h"
+#include "tests/platform/tiny_font.h"
+#include "tests/support/fake_host.h"
+
+namespace tidemark::app {
+namespace {
+
+using platform::Clocks;
+using platform::FarPtr;
+using platform::Regs;
+
+// The machine pieces the timeline clock touches: the interval timer, the display's
+// retrace, DOS 25h/35h and the colour table's ports (counted here).
+class TimelineTest : public ::testing::Test {
+ protected:
+  TimelineTest() {
+    host.status_poll_step = 2;
+    const FarPtr dos = machine.routines().Add("test DOS", [this](Regs& r) {
+      if (r.ah() == 0x25) machine.SetVector(r.al(), FarPtr{r.dx(), r.ds});
+      if (r.ah() == 0x35) {
+        const FarPtr v = machine.GetVector(r.al());
+        r.es = v.segment;
+        r.set_bx(v.offset);
+      }
+    });
+    machine.SetVector(0x21, dos);
+    machine.ports().Claim(0x3C8, 0x3C8, nullptr,
+                          [this](std::uint16_t, std::uint8_t) { ++palette_uploads; });
+    video.SetFadePalettes(platform::PhysicalMemory::kExtendedBase);
+  }
+
+  // Moves machine time on by `ticks` timer periods, delivering each interrupt.
+  void RunTicks(int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+      host.now += clock.period();
+      machine.Service();
+    }
+  }
+
+  void Hook() {
+    clock.CalibrateAndHook();
+    clock.ResetForPart1();
+  }
+
+  testing::FakeHost host;
+  platform::Machine machine{host, platform::CpuModel::k386, 1 << 20};
+  platform::Pit pit{machine};
+  platform::Vga vga{machine, testing::TinyFont({})};
+  video::VideoOutput video{machine};
+  PulseRates pulses{};
+  EventLog log;
+  TimelineClock clock{machine, video, pulses, log};
+  int palette_uploads = 0;
+};
+
+TEST_F(TimelineTest, CalibrationMeasuresOneDisplayFrameInInputClocksPlusFive) {
+  const FarPtr bios_timer = machine.GetVector(0x08);
+  clock.CalibrateAndHook();
+  const double frame = double(platform::Vga::kFrameNumerator) / platform::Vga::kFrameDenominator;
+  EXPECT_NEAR(clock.period(), frame + 5, 3);
+  EXPECT_EQ(pit.period(), clock.period());
+  EXPECT_NE(machine.GetVector(0x08), bios_timer);
+  clock.Restore();
+  EXPECT_EQ(machine.GetVector(0x08), bios_timer);
+  EXPECT_EQ(pit.period(), 65'536u);
+}
+
+TEST_F(TimelineTest, RestoreWithoutHookChangesNothing) {
+  const FarPtr bios_timer = machine.GetVector(0x08);
+  clock.Restore();
+  EXPECT_EQ(machine.GetVector(0x08), bios_timer);
+  EXPECT_EQ(pit.period(), 65'536u);
+  EXPECT_FALSE(clock.hooked());
+}
+
+TEST_F(TimelineTest, SyncRowsFallOnTheTicksThatEndPartOneAndTurnThePages) {
+  Hook();
+  std::vector<std::int32_t> sync_ticks;
+  while (clock.TimelineTick < 3200) {
+    RunTicks(1);
+    if (clock.TimelineFlags & kSyncFlag) {
+      sync_ticks.push_back(clock.TimelineTick - 1);  // the tick the row was taken in
+      clock.TimelineFlags = 0;
+    }
+  }
+  EXPECT_EQ(sync_ticks, (std::vector<std::int32_t>{1101, 1258, 1415, 1572, 1729, 1867, 2043, 2279,
+                                                   2515, 2672, 2908, 3025, 3104}));
+}
+
+TEST_F(TimelineTest, FadeLevelStepsBackTowardsNormalOneLevelPerTick) {
+  Hook();
+  clock.FadeLevel = 0;
+  RunTicks(1);
+  EXPECT_EQ(clock.FadeLevel, 1);
+  RunTicks(571 - 1);  // row 1 at tick 571 sets level 80
+  EXPECT_EQ(clock.TimelineTick, 571);
+  RunTicks(1);
+  EXPECT_EQ(clock.FadeLevel, 81);  // set to 80, shown, stepped
+  // The flash of row 5 (136) dies away in eight ticks, then nothing is uploaded.
+  clock.TimelineTick = 1101;
+  clock.EventCursor = 5;
+  RunTicks(1);
+  EXPECT_EQ(clock.FadeLevel, 135);
+  RunTicks(7);
+  EXPECT_EQ(clock.FadeLevel, kNormalFade);
+  clock.EventCursor = kTimelineRows;  // no further rows
+  const int uploads = palette_uploads;
+  RunTicks(20);
+  EXPECT_EQ(palette_uploads, uploads);
+  EXPECT_EQ(clock.FadeLevel, kNormalFade);
+}
+
+TEST_F(TimelineTest, RowsDueTogetherTakeEffectOnConsecutiveTicks) {
+  Hook();
+  clock.TimelineTick = 600;  // rows 0, 1 and 2 (ticks 0, 571, 590) are all due
+  std::vector<std::uint8_t> flags;
+  for (int i = 0; i < 3; ++i) {
+    RunTicks(1);
+    flags.push_back(clock.TimelineFlags);
+  }
+  EXPECT_EQ(flags, (std::vector<std::uint8_t>{0x00, 0x2A, 0x27}));
+  EXPECT_EQ(clock.EventCursor, 3);
+}
+
+TEST_F(TimelineTest, RowZeroActsOnceAndTheCursorStopsAfterTheLastRow) {
+  Hook();
+  RunTicks(3);
+  clock.TimelineFlags = 0x55;
+  clock.ResetForPart1();
+  RunTicks(1);  // row 0 again: its value equals the last applied one
+  EXPECT_EQ(clock.TimelineFlags, 0x55);
+  clock.TimelineTick = 20'000;
+  clock.EventCursor = 79;
+  RunTicks(1);
+  EXPECT_EQ(clock.EventCursor, kTimelineRows);
+  EXPECT_EQ(clock.TimelineFlags, 0x83);
+  RunTicks(5);
+  EXPECT_EQ(clock.EventCursor, kTimelineRows);
+}
+
+TEST_F(TimelineTest, PulseRowsStoreTheRatesOfTheirShapes) {
+  Hook();
+  pulses = {7, 7, 7, 7, 7};
+  clock.TimelineTick = 8137;  // row 45: pulse up only
+  clock.EventCursor = 45;
+  RunTicks(1);
+  EXPECT_EQ(pulses, (PulseRates{1, 1, 7, 7, 7}));
+  clock.TimelineTick = 8272;  // row 46: pulse down only
+  RunTicks(1);
+  EXPECT_EQ(pulses, (PulseRates{1, 1, 7, -1, -1}));
+}
+
+TEST(TimelineTable, HasItsEightyRowsInTickOrderWithTheSyncRowsWhereTheyBelong) {
+  std::vector<int> sync_rows;
+  for (int i = 0; i < kTimelineRows; ++i) {
+    EXPECT_EQ(kTimelineEvents[i].value, i);
+    if (i > 0) {
+      EXPECT_GT(kTimelineEvents[i].tick, kTimelineEvents[i - 1].tick);
+    }
+    if (kTimelineEvents[i].flags & kSyncFlag) sync_rows.push_back(i);
+  }
+  EXPECT_EQ(sync_rows, (std::vector<int>{5, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 32, 34}));
+  EXPECT_EQ(kTimelineEvents[79].tick, 16'587);
+}
+
+}  // namespace
+}  // namespace tidemark::app

@@ -1,0 +1,69 @@
+// Runs the built tidemark executable in a directory of its own, as a user would, and
+// collects what it leaves: exit status, standard output and error, and files.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace tidemark::testing {
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string Quote(const std::string& s) {
+  std::string q(1, '\'');
+  for (char c : s) {
+    if (c == '\'') {
+      q.append("'\\''");
+    } else {
+      q.push_back(c);
+    }
+  }
+  q.push_back('\'');
+  return q;
+}
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A fresh, empty working directory per test.
+inline std::filesystem::path FreshDir(const std::string& name) {
+  const auto dir = std::filesystem::path(TIDEMARK_BINARY_DIR) / "show-runs" / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// `env` entries are NAME=value; ULTRASND and BLASTER are unset unless given.
+inline RunResult RunTidemark(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env = {}) {
+  std::string cmd = "cd ";
+  cmd.append(Quote(dir.string()));
+  cmd.append(" && env -u ULTRASND -u BLASTER");
+  for (const auto& e : env) cmd.append(" ").append(Quote(e));
+  cmd.append(" ").append(Quote(std::string(TIDEMARK_BINARY_DIR) + "/runner/tidemark"));
+  for (const auto& a : args) cmd.append(" ").append(Quote(a));
+  cmd.append(" 2>").append(Quote((dir / "stderr.txt").string()));
+  RunResult r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.err = ReadFile(dir / "stderr.txt");
+  return r;
+}
+
+}  // namespace tidemark::testing

@@ -1,0 +1,259 @@
+// The intro run headless from the command line, end to end.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "data/assets.h"
+#include "platform/cp437.h"
+#include "platform/host/png_file.h"
+#include "tests/show/run_tidemark.h"
+
+namespace tidemark {
+namespace {
+
+using testing::FreshDir;
+using testing::ReadFile;
+using testing::RunTidemark;
+
+std::string EndScreenUtf8() {
+  platform::ConsoleText text;
+  return text.Convert(data::kEndScreen);
+}
+
+platform::RgbImage Png(const std::filesystem::path& path) {
+  const std::string bytes = ReadFile(path);
+  return platform::host::DecodePng(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), path.string());
+}
+
+std::array<std::uint8_t, 3> Pixel(const platform::RgbImage& image, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * image.width + x) * 3;
+  return {image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]};
+}
+
+TEST(Show, HeadlessRunTakesTheDefaultsShootsAndEndsWithTheEndScreen) {
+  const auto dir = FreshDir("defaults");
+  const auto r = RunTidemark(dir, {"--headless", "--until", "50", "--shot", "setup:s.png",
+                                   "--shot", "10:g.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, EndScreenUtf8());
+  const auto setup = Png(dir / "s.png");
+  EXPECT_EQ(setup.width, 720);
+  EXPECT_EQ(setup.height, 400);
+  const auto graphics = Png(dir / "g.png");
+  EXPECT_EQ(graphics.width, 320);
+  EXPECT_EQ(graphics.height, 200);
+}
+
+TEST(Show, StartUpFailuresPrintTheirMessageThenTheEndScreenAndExitOne) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+    int status;
+  } cases[] = {
+      {{"--cpu", "286"}, "A 386 CPU or greater is needed !\a\n", 1},
+      {{"--cpu", "v86"},
+       "Your CPU is running in V86 MODE ! Please remove QEMM386, 386MAX, EMM386, etc.\n"
+       "In Your config.sys should be only\nDEVICE=HIMEM.SYS\n\a",
+       1},
+      {{"--xms-kb", "2858"}, "Brak XMS\a\n", 1},
+      {{"--xms-kb", "2859", "--until", "5"}, "", 0},
+  };
+  for (const auto& c : cases) {
+    auto args = c.args;
+    args.insert(args.begin(), "--headless");
+    const auto r = RunTidemark(FreshDir("failure"), args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(r.out, c.message + EndScreenUtf8()) << c.args[0] << " " << c.args[1];
+  }
+}
+
+// The log lines matching `pattern`, first capture group as a number.
+std::vector<long> Numbers(const std::string& log, const std::string& pattern) {
+  std::vector<long> found;
+  const std::regex re(pattern);
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), re); it != std::sregex_iterator(); ++it) {
+    found.push_back(std::stol((*it)[1]));
+  }
+  return found;
+}
+
+TEST(Show, LogFollowsThePartsAndPageTurnsOfTheTimeline) {
+  const auto dir = FreshDir("timeline");
+  const auto r = RunTidemark(dir, {"--headless", "--until", "3200", "--log", "run.log"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string log = ReadFile(dir / "run.log");
+  EXPECT_EQ(Numbers(log, "timeline row 5 at tick (\\d+)"), std::vector<long>{1101});
+  EXPECT_EQ(Numbers(log, "timeline row \\d+ at tick (\\d+): flags 0x5[0-9A-F]"),
+            (std::vector<long>{1101, 1258, 1415, 1572, 1729, 1867, 2043, 2279, 2515, 2672, 2908,
+                               3025, 3104}));
+  EXPECT_EQ(Numbers(log, "part 1 ends; part 2 starts at timeline tick (\\d+)"),
+            std::vector<long>{1102});
+  EXPECT_EQ(Numbers(log, "page \\d+ decoded at timeline tick (\\d+)").size(), 12u);
+  EXPECT_EQ(Numbers(log, "part 2 ends; part 3 starts at timeline tick (\\d+)"),
+            std::vector<long>{3105});
+  // After the flash of row 21 (248) the level falls by one each tick.
+  const std::size_t flash = log.find("timeline row 21 at tick 1258");
+  ASSERT_NE(flash, std::string::npos);
+  const auto levels = Numbers(log.substr(flash, 4000), "fade level (\\d+) at tick \\d+");
+  ASSERT_GE(levels.size(), 30u);
+  for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ(levels[i], 247 - static_cast<long>(i));
+  const auto ticks = Numbers(log.substr(flash, 4000), "fade level \\d+ at tick (\\d+)");
+  for (std::size_t i = 1; i < 30; ++i) EXPECT_EQ(ticks[i], ticks[i - 1] + 1);
+}
+
+TEST(Show, ExitPathUndoesOnlyWhatWasDone) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {{"--cpu", "286"}, {"exit: end screen"}},
+      {{"--xms-kb", "100"}, {"exit: arena released", "exit: end screen"}},
+      {{"--xms-kb", "2858"}, {"exit: arena released", "exit: end screen"}},
+      {{"--until", "3"},
+       {"exit: keyboard interrupt unmasked", "exit: text mode", "exit: timer restored",
+        "exit: arena released", "exit: end screen"}},
+  };
+  for (const auto& c : cases) {
+    const auto dir = FreshDir("exit");
+    auto args = c.args;
+    args.insert(args.end(), {"--headless", "--log", "run.log"});
+    RunTidemark(dir, args);
+    std::vector<std::string> steps;
+    std::istringstream log(ReadFile(dir / "run.log"));
+    for (std::string line; std::getline(log, line);) {
+      if (line.rfind("exit: ", 0) == 0) steps.push_back(line);
+    }
+    EXPECT_EQ(steps, c.steps) << c.args[0] << " " << c.args[1];
+  }
+}
+
+TEST(Show, TwoIdenticalRunsWriteIdenticalFiles) {
+  const std::vector<std::string> args = {"--headless", "--until", "1300", "--shot", "setup:s.png",
+                                         "--shot",     "5:a.png", "--shot",   "1262:b.png",
+                                         "--log",      "run.log"};
+  const auto first = FreshDir("determinism-1");
+  const auto second = FreshDir("determinism-2");
+  ASSERT_EQ(RunTidemark(first, args).status, 0);
+  ASSERT_EQ(RunTidemark(second, args).status, 0);
+  for (const char* f : {"s.png", "a.png", "b.png", "run.log", "B", "C"}) {
+    EXPECT_EQ(ReadFile(first / f), ReadFile(second / f)) << f;
+    EXPECT_FALSE(ReadFile(first / f).empty()) << f;
+  }
+}
+
+TEST(Show, PageTurnFlashIsNearWhite) {
+  const auto dir = FreshDir("flash");
+  ASSERT_EQ(RunTidemark(dir, {"--headless", "--until", "1262", "--shot", "1262:f.png"}).status, 0);
+  const auto p = Pixel(Png(dir / "f.png"), 160, 100);
+  for (std::uint8_t channel : p) EXPECT_GE(channel, 200);
+}
+
+}  // namespace
+}  // namespace tidemark
+
+namespace tidemark {
+namespace {
+
+// The colour of text cell (row, column) away from its glyph: its background.
+std::array<std::uint8_t, 3> CellBackground(const platform::RgbImage& screen, int row, int column) {
+  return Pixel(screen, column * 9 + 8, row * 16 + 15);
+}
+
+constexpr std::array<std::uint8_t, 3> kRed = {0xAA, 0x00, 0x00};
+constexpr std::array<std::uint8_t, 3> kMagenta = {0xAA, 0x00, 0xAA};
+constexpr std::array<std::uint8_t, 3> kBlack = {0, 0, 0};
+
+// Menu item cells: column c of the menu starts at screen column 2 + 16c, row r at 15 + r.
+std::array<std::uint8_t, 3> Item(const platform::RgbImage& s, int column, int row) {
+  return CellBackground(s, 15 + row, 2 + 16 * column);
+}
+
+TEST(ShowSetup, BlasterPresetsTheScreenAndTheCursorSitsOnSbStereo) {
+  const auto dir = FreshDir("blaster");
+  const auto r = RunTidemark(dir, {"--headless", "--until", "1", "--shot", "setup:s.png"},
+                             {"BLASTER=A220 I5 D1 H5 P330 T6"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto s = Png(dir / "s.png");
+  EXPECT_EQ(Item(s, 0, 2), kRed);      // SB mono selected
+  EXPECT_EQ(Item(s, 0, 1), kMagenta);  // cursor on SB stereo
+  EXPECT_EQ(Item(s, 0, 3), kBlack);    // GRAVIS not selected
+  EXPECT_EQ(Item(s, 1, 1), kRed);      // DMA 1
+  EXPECT_EQ(Item(s, 2, 4), kRed);      // IRQ 5
+  EXPECT_EQ(Item(s, 3, 2), kRed);      // 220H
+  EXPECT_EQ(Item(s, 4, 9), kRed);      // 44100 KHZ row, which SB cards play at 22,000
+}
+
+TEST(ShowSetup, WithoutVariablesGravisAndItsDefaultsAreSelected) {
+  const auto dir = FreshDir("no-variables");
+  ASSERT_EQ(RunTidemark(dir, {"--headless", "--until", "1", "--shot", "setup:s.png", "--log",
+                              "run.log"})
+                .status,
+            0);
+  const auto s = Png(dir / "s.png");
+  EXPECT_EQ(Item(s, 0, 3), kRed);
+  EXPECT_EQ(Item(s, 0, 1), kMagenta);
+  EXPECT_EQ(Item(s, 1, 1), kRed);
+  EXPECT_EQ(Item(s, 2, 5), kRed);  // IRQ 7
+  EXPECT_EQ(Item(s, 3, 2), kRed);
+  EXPECT_EQ(Item(s, 4, 9), kRed);
+  EXPECT_NE(ReadFile(dir / "run.log").find("setup confirmed: card 3 port 220 dma 1 irq 7 rate 44100"),
+            std::string::npos);
+}
+
+TEST(ShowSetup, CardOptionTypesItsWayToTheCard) {
+  const struct {
+    const char* card;
+    const char* confirmed;
+  } cases[] = {
+      {"silent", "card 0 "}, {"sb-stereo", "card 1 "}, {"sb-mono", "card 2 "},
+      {"gus", "card 3 "},    {"sb-awe", "card 4 "},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& env :
+         {std::vector<std::string>{}, std::vector<std::string>{"ULTRASND=240,1,1,11,7"}}) {
+      const auto dir = FreshDir("card");
+      RunTidemark(dir, {"--headless", "--until", "1", "--card", c.card, "--log", "run.log"}, env);
+      EXPECT_NE(ReadFile(dir / "run.log").find(std::string("setup confirmed: ") + c.confirmed),
+                std::string::npos)
+          << c.card << (env.empty() ? "" : " with ULTRASND");
+    }
+  }
+}
+
+TEST(ShowCache, DeletedColourCachesAreWrittenAgainIdenticallyAndAShortOneIsReplaced) {
+  const auto dir = FreshDir("cache");
+  ASSERT_EQ(RunTidemark(dir, {"--headless", "--until", "1"}).status, 0);
+  const std::string shade = ReadFile(dir / "C");
+  const std::string blend = ReadFile(dir / "B");
+  ASSERT_EQ(shade.size(), 8'192u);
+  ASSERT_EQ(blend.size(), 65'535u);
+  std::filesystem::remove(dir / "C");
+  std::filesystem::remove(dir / "B");
+  ASSERT_EQ(RunTidemark(dir, {"--headless", "--until", "1"}).status, 0);
+  EXPECT_EQ(ReadFile(dir / "C"), shade);
+  EXPECT_EQ(ReadFile(dir / "B"), blend);
+  std::filesystem::resize_file(dir / "B", 1000);
+  ASSERT_EQ(RunTidemark(dir, {"--headless", "--until", "1"}).status, 0);
+  EXPECT_EQ(ReadFile(dir / "B"), blend);
+}
+
+TEST(ShowTables, DumpTablesWritesTheTablesInTheirFormats) {
+  const auto dir = FreshDir("dump");
+  ASSERT_EQ(RunTidemark(dir, {"--headless", "--until", "1", "--dump-tables", "tables"}).status, 0);
+  const struct {
+    const char* name;
+    std::size_t size;
+  } files[] = {{"sine.bin", 641 * 2}, {"palette.bin", 768}, {"fade.bin", 32 * 768},
+               {"shade.bin", 8'192},  {"blend.bin", 65'536}};
+  for (const auto& f : files) EXPECT_EQ(ReadFile(dir / "tables" / f.name).size(), f.size) << f.name;
+  // The shade table dumped is the one cached in "C".
+  EXPECT_EQ(ReadFile(dir / "tables" / "shade.bin"), ReadFile(dir / "C"));
+  const std::string blend = ReadFile(dir / "tables" / "blend.bin");
+  EXPECT_EQ(blend.substr(0, 65'535), ReadFile(dir / "B"));
+  EXPECT_EQ(blend[65'535], 15);
+}
+
+}  // namespace
+}  // namespace tidemark

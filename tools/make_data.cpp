@@ -1,0 +1,31 @@
+// Regenerates the embedded assets of data/ from their generators, byte for byte:
+//   make_data DATA_DIR
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tools/end_screen_art.h"
+
+namespace {
+
+bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_data DATA_DIR\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  if (!WriteFile(dir + "/endscreen.bin", tidemark::tools::MakeEndScreenArt())) {
+    std::fprintf(stderr, "make_data: cannot write %s/endscreen.bin\n", dir.c_str());
+    return 1;
+  }
+  return 0;
+}
