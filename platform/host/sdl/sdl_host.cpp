@@ -147,6 +147,8 @@ bool SdlHost::PumpEvents() {
 
 void SdlHost::WaitForKey() {
   RequireAttached();
+  // Escape has gone in already; a closed window types nothing more.
+  if (close_requested_) throw WindowClosed{};
   if (keys_.empty() && !script_.empty()) {
     keys_.Add(script_.front(), Now());
     script_.pop_front();

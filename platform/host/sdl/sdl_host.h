@@ -6,9 +6,12 @@
 // changed (so the cursor and blinking text show). Sound thread: the audio device's
 // callback (SdlAudio). Waiting for a key sleeps in SDL's event wait, never spins.
 //
-// Closing the window presses Escape and holds it, so a program that polls port 0x60 with
-// the keyboard interrupt masked sees the press however late it looks. F11 and Alt+Enter
-// toggle fullscreen and do not reach the program.
+// Closing the window (or SIGINT/SIGTERM, which SDL turns into a close) presses Escape and
+// holds it, so a program that polls port 0x60 with the keyboard interrupt masked sees the
+// press however late it looks. A program that still waits for a key after that (the setup
+// screen ignores Escape) gets WindowClosed thrown from the wait, for the runner to end the
+// run through the exit path. F11 and Alt+Enter toggle fullscreen and do not reach the
+// program.
 #pragma once
 
 #include <chrono>
@@ -34,6 +37,10 @@ class Machine;
 namespace tidemark::platform::host {
 
 class SdlAudio;
+
+// Thrown from a key wait after the window was closed. Deliberately not a std::exception,
+// so that no handler for errors swallows it on its way to the runner.
+struct WindowClosed {};
 
 class SdlHost final : public Host {
  public:

@@ -191,6 +191,18 @@ TEST_F(SdlHostOnX, ClosingTheWindowHoldsEscapeDown) {
   EXPECT_EQ(pc.machine.In(0x60), 0x01);
 }
 
+// The setup screen reads keys through the BIOS and ignores Escape; after a close it must
+// not wait for a key that can never come.
+TEST_F(SdlHostOnX, KeyWaitAfterCloseEndsTheRun) {
+  WindowPc pc(WindowOptions{false, 1, false});
+  pc.Attach();
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
+  EXPECT_EQ(pc.ReadKey(), 0x011B);  // the Escape the close typed
+  EXPECT_THROW(pc.ReadKey(), WindowClosed);
+}
+
 // A sound-side device counting its events from the audio thread.
 class AudioTicker final : public TimedDevice {
  public:
