@@ -21,6 +21,10 @@ constexpr Clocks kPumpInterval = kPitHz / 1000;
 // The longest single sleep while waiting for a key.
 constexpr int kMaxWaitMs = 100;
 
+bool IsInvisibleDriver(const std::string& driver) {
+  return driver == "offscreen" || driver == "dummy";
+}
+
 Clocks ClocksSince(std::chrono::steady_clock::time_point epoch) {
   const std::int64_t ns =
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - epoch)
@@ -38,6 +42,15 @@ SdlHost::SdlHost(const WindowOptions& options, std::ostream& console)
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     throw WindowUnavailable(std::string("no display for the window: ") + SDL_GetError() +
                             "; use --headless to run without one");
+  }
+  // With no display SDL falls back to a driver that draws into memory; a window nobody
+  // can see is no window, unless that driver was asked for by name.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  if (IsInvisibleDriver(driver) && !(requested && driver == requested)) {
+    SDL_Quit();
+    throw WindowUnavailable("no display for the window (SDL found only its " + driver +
+                            " driver); use --headless to run without one");
   }
   try {
     display_ = std::make_unique<SdlDisplay>(options);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -223,14 +224,58 @@ TEST_F(SdlHostOnX, AudioDeviceRunsTheSoundSide) {
   EXPECT_GE(ticker.next_.load(), kPitHz / 10);  // a tenth of a second of sound time ran
 }
 
+// Restores an environment variable when the test ends.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (saved_) {
+      setenv(name_, saved_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
 TEST(SdlHost, NoDisplaySuggestsHeadless) {
-  const char* saved = std::getenv("DISPLAY");
-  const std::string display = saved ? saved : "";
-  unsetenv("DISPLAY");
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+  const ScopedEnv display("DISPLAY", nullptr);
+  const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  const ScopedEnv driver("SDL_VIDEODRIVER", "x11");
   EXPECT_THAT([] { SdlHost host(WindowOptions{}); },
               ::testing::ThrowsMessage<WindowUnavailable>(::testing::HasSubstr("--headless")));
-  if (saved) setenv("DISPLAY", display.c_str(), 1);
+}
+
+// Left to itself without a display, SDL picks a driver that draws into memory.
+TEST(SdlHost, NoWindowOnADriverThatShowsNothing) {
+  const ScopedEnv display("DISPLAY", nullptr);
+  const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  const ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+  const ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+  try {
+    SdlHost host(WindowOptions{});
+    // A console display (KMS) is a real one.
+    EXPECT_STRNE(SDL_GetCurrentVideoDriver(), "offscreen");
+    EXPECT_STRNE(SDL_GetCurrentVideoDriver(), "dummy");
+  } catch (const WindowUnavailable& e) {
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("--headless"));
+  }
+}
+
+TEST(SdlHost, InvisibleDriverAskedForByNameIsAllowed) {
+  const ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  const ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+  EXPECT_NO_THROW(SdlHost host(WindowOptions{}));
 }
 
 }  // namespace
