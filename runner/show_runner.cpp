@@ -152,7 +152,7 @@ int RunShow(const Options& o) {
       host = std::make_unique<platform::host::SdlHost>(platform::host::WindowOptions{
           .fullscreen = o.fullscreen, .scale = o.scale, .vsync = o.vsync});
     } catch (const platform::host::WindowUnavailable& e) {
-      std::fprintf(stderr, "tidemark: %s\nUse --headless to run without a window.\n", e.what());
+      std::fprintf(stderr, "tidemark: %s\n", e.what());
       return 2;
     }
     return RunOn(*host, o, std::move(*font));

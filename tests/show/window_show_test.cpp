@@ -13,7 +13,7 @@
 
 #include "data/assets.h"
 #include "platform/cp437.h"
-#include "tests/host/x_display.h"
+#include "tests/host/window/x_display.h"
 #include "tests/show/run_tidemark.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 #include "platform/host/sdl/sdl_audio.h"
@@ -19,6 +20,10 @@ constexpr std::uint8_t kGraphicsMode = 0x13;
 constexpr Clocks kPumpInterval = kPitHz / 1000;
 // The longest single sleep while waiting for a key.
 constexpr int kMaxWaitMs = 100;
+
+bool IsInvisibleDriver(const std::string& driver) {
+  return driver == "offscreen" || driver == "dummy";
+}
 
 Clocks ClocksSince(std::chrono::steady_clock::time_point epoch) {
   const std::int64_t ns =
@@ -37,6 +42,15 @@ SdlHost::SdlHost(const WindowOptions& options, std::ostream& console)
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     throw WindowUnavailable(std::string("no display for the window: ") + SDL_GetError() +
                             "; use --headless to run without one");
+  }
+  // With no display SDL falls back to a driver that draws into memory; a window nobody
+  // can see is no window, unless that driver was asked for by name.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  if (IsInvisibleDriver(driver) && !(requested && driver == requested)) {
+    SDL_Quit();
+    throw WindowUnavailable("no display for the window (SDL found only its " + driver +
+                            " driver); use --headless to run without one");
   }
   try {
     display_ = std::make_unique<SdlDisplay>(options);
@@ -85,7 +99,12 @@ void SdlHost::PressEscape() {
   if (keyboard_) keys_.Deliver(Now(), *keyboard_);
 }
 
+void SdlHost::RequireAttached() const {
+  if (!machine_) throw std::logic_error("window host used before Attach");
+}
+
 void SdlHost::Snapshot(RgbImage& out) {
+  RequireAttached();
   vga_->Render(out, Now());
 }
 
@@ -100,6 +119,7 @@ void SdlHost::ShowFrame(Clocks now) {
 }
 
 void SdlHost::OnPresent() {
+  RequireAttached();
   const Clocks now = Now();
   ShowFrame(now);
   RunSoundWithoutDevice(now);
@@ -139,6 +159,9 @@ bool SdlHost::PumpEvents() {
 }
 
 void SdlHost::WaitForKey() {
+  RequireAttached();
+  // Escape has gone in already; a closed window types nothing more.
+  if (close_requested_) throw ShutdownRequested{};
   if (keys_.empty() && !script_.empty()) {
     keys_.Add(script_.front(), Now());
     script_.pop_front();
@@ -146,8 +169,6 @@ void SdlHost::WaitForKey() {
   for (;;) {
     const Clocks now = Now();
     if (keys_.Deliver(now, *keyboard_) > 0) return;
-    // The window is gone and the Escape it left is not what this wait wants.
-    if (close_requested_) throw ShutdownRequested{};
     RedrawTextIfDue(now);
     RunSoundWithoutDevice(now);
     Clocks until = Vga::FrameStart(Vga::FrameAt(now) + 1);

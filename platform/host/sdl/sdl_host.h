@@ -6,9 +6,12 @@
 // changed (so the cursor and blinking text show). Sound thread: the audio device's
 // callback (SdlAudio). Waiting for a key sleeps in SDL's event wait, never spins.
 //
-// Closing the window presses Escape and holds it, so a program that polls port 0x60 with
-// the keyboard interrupt masked sees the press however late it looks. F11 and Alt+Enter
-// toggle fullscreen and do not reach the program.
+// Closing the window (or SIGINT/SIGTERM, which SDL turns into a close) presses Escape and
+// holds it, so a program that polls port 0x60 with the keyboard interrupt masked sees the
+// press however late it looks. A program that still waits for a key after that (the setup
+// screen ignores Escape) gets ShutdownRequested thrown from the wait, and the program ends
+// through its exit path. F11 and Alt+Enter toggle fullscreen and do not reach the
+// program.
 #pragma once
 
 #include <chrono>
@@ -74,6 +77,7 @@ class SdlHost final : public Host {
   void RedrawTextIfDue(Clocks now);
   void RunSoundWithoutDevice(Clocks now);
   void ShowFrame(Clocks now);
+  void RequireAttached() const;
 
   ConsoleSink console_;
   std::chrono::steady_clock::time_point epoch_;

@@ -7,12 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "tests/host/x_display.h"
+#include "tests/host/window/x_display.h"
 
 namespace tidemark::platform::host {
 namespace {
@@ -141,6 +142,28 @@ TEST_F(SdlHostOnX, GraphicsFrameFillsTheWindowAt4To3AndIsPillarboxedWhenWider) {
   ExpectQuadrants(capture, lit);
 }
 
+// The program never presents the text screen; the host redraws it on its own.
+TEST_F(SdlHostOnX, TextScreenIsRedrawnWithoutPresentsAt4To3) {
+  WindowPc pc(WindowOptions{false, 2, false});
+  pc.Attach();
+  for (std::uint32_t cell = 0; cell < 80 * 25; ++cell) {
+    pc.machine.memory().Write8(Vga::kTextBase + 2 * cell, ' ');
+    pc.machine.memory().Write8(Vga::kTextBase + 2 * cell + 1, 0x10);  // blue background
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    pc.host.Poll();
+    const ScreenCapture capture(display_.name());
+    const Viewport lit = capture.Lit();
+    if (lit.width == 640 && lit.height == 480 &&
+        capture.At(lit.x + 320, lit.y + 240) == Rgb{0, 0, 170}) {
+      SUCCEED();
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ADD_FAILURE() << "the blue text screen never filled the 640x480 window";
+}
+
 TEST_F(SdlHostOnX, ScriptedKeysComeFirstAndFullscreenKeysDoNotReachTheProgram) {
   WindowPc pc(WindowOptions{false, 1, false});
   pc.Attach();
@@ -169,6 +192,18 @@ TEST_F(SdlHostOnX, ClosingTheWindowHoldsEscapeDown) {
   EXPECT_EQ(pc.machine.In(0x60), 0x01);
 }
 
+// The setup screen reads keys through the BIOS and ignores Escape; after a close it must
+// not wait for a key that can never come.
+TEST_F(SdlHostOnX, KeyWaitAfterCloseEndsTheRun) {
+  WindowPc pc(WindowOptions{false, 1, false});
+  pc.Attach();
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
+  EXPECT_EQ(pc.ReadKey(), 0x011B);  // the Escape the close typed
+  EXPECT_THROW(pc.ReadKey(), ShutdownRequested);
+}
+
 // A sound-side device counting its events from the audio thread.
 class AudioTicker final : public TimedDevice {
  public:
@@ -189,14 +224,58 @@ TEST_F(SdlHostOnX, AudioDeviceRunsTheSoundSide) {
   EXPECT_GE(ticker.next_.load(), kPitHz / 10);  // a tenth of a second of sound time ran
 }
 
+// Restores an environment variable when the test ends.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (saved_) {
+      setenv(name_, saved_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
 TEST(SdlHost, NoDisplaySuggestsHeadless) {
-  const char* saved = std::getenv("DISPLAY");
-  const std::string display = saved ? saved : "";
-  unsetenv("DISPLAY");
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+  const ScopedEnv display("DISPLAY", nullptr);
+  const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  const ScopedEnv driver("SDL_VIDEODRIVER", "x11");
   EXPECT_THAT([] { SdlHost host(WindowOptions{}); },
               ::testing::ThrowsMessage<WindowUnavailable>(::testing::HasSubstr("--headless")));
-  if (saved) setenv("DISPLAY", display.c_str(), 1);
+}
+
+// Left to itself without a display, SDL picks a driver that draws into memory.
+TEST(SdlHost, NoWindowOnADriverThatShowsNothing) {
+  const ScopedEnv display("DISPLAY", nullptr);
+  const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  const ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+  const ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+  try {
+    SdlHost host(WindowOptions{});
+    // A console display (KMS) is a real one.
+    EXPECT_STRNE(SDL_GetCurrentVideoDriver(), "offscreen");
+    EXPECT_STRNE(SDL_GetCurrentVideoDriver(), "dummy");
+  } catch (const WindowUnavailable& e) {
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("--headless"));
+  }
+}
+
+TEST(SdlHost, InvisibleDriverAskedForByNameIsAllowed) {
+  const ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  const ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+  EXPECT_NO_THROW(SdlHost host(WindowOptions{}));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tests/host/x_display.h"
+#include "tests/host/window/x_display.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
