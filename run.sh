@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target tidemark
+cmake --build --preset release --target tidemark >&2
 exec build/release/runner/tidemark "$@"
