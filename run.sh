@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds the intro (installing what is missing) and runs it; options pass through.
+# Builds the intro (installing what is missing) and runs it in the current directory,
+# where it keeps its cache files; options pass through.
 set -euo pipefail
-cd "$(dirname "$0")"
-scripts/setup.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target tidemark >&2
-exec build/release/runner/tidemark "$@"
+here="$(cd "$(dirname "$0")" && pwd)"
+"$here/scripts/setup.sh"
+(
+  cd "$here"
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target tidemark
+) >&2
+exec "$here/build/release/runner/tidemark" "$@"
