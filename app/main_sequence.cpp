@@ -36,8 +36,7 @@ void Program::Run() {
   image_.psp = GetPsp(m_);
   video_.PlaceFrameBuffer(image_.frameBufferSegment());
   CheckProcessor();
-  // FlatMode: the data segments get 4 GB limits. Memory here is flat already, so the
-  // switch has nothing to do; the call stays where the start-up makes it.
+  EnterFlatMode();
   try {
     StartUp();
   } catch (const platform::ShutdownRequested&) {
@@ -62,6 +61,12 @@ void Program::CheckProcessor() {
   const std::uint16_t flags = m_.cpu().WriteReadFlags(0xF000);
   if ((flags & 0xF000) == 0) ExitPath(Failure::k286);
   if (m_.cpu().MachineStatusWord() & 1) ExitPath(Failure::kV86);
+}
+
+void Program::EnterFlatMode() {
+  // The original loads a descriptor with 4 GB limits into the data segment registers in
+  // and out of protected mode. This machine's memory is flat already, so there is nothing
+  // to switch; the step keeps its place in the start-up.
 }
 
 void Program::StartUp() {

@@ -65,6 +65,7 @@ class Program {
   void StartUp();
   void Progress(int value, const char* step);
   void CheckProcessor();
+  void EnterFlatMode();
   void TakeArena();
   void MaskKeyboard();
   void UnmaskKeyboard();

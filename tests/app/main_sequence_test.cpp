@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -78,6 +80,40 @@ TEST_F(MainSequenceTest, EscapeInPartOneEndsTheShowBeforeAnyPageIsDecoded) {
   EXPECT_EQ(program.PageIndex, 0);
   EXPECT_EQ(frames, 10);  // seen at the poll right after the frame it was pressed in
   EXPECT_EQ(pc.vga.mode(), 0x03);
+}
+
+// The frame of part 1 is still one colour (its background generator is not built), so the
+// fade is followed where it happens: in the colour table, white (index 15) at each tick.
+TEST_F(MainSequenceTest, PartOneFadesInFromBlackToTheFullPaletteAndPageTurnsFlash) {
+  platform::Pc pc(host_, testing::TinyFont({}), Config());
+  host_.Attach(pc.machine, pc.vga, pc.keyboard);
+  Program program(pc.machine);
+  std::map<std::int32_t, std::array<std::uint8_t, 3>> white;
+  std::array<std::uint8_t, 3> black_in_flash{};
+  program.video().SetPresentObserver([&] {
+    const std::int32_t tick = program.timeline().TimelineTick;
+    if (program.part() >= ShowPart::kPart1 && !white.count(tick)) white[tick] = pc.vga.DacEntry(15);
+    if (tick == 1260) black_in_flash = pc.vga.DacEntry(0);
+    if (tick >= 1262) host_.PressEscape();
+  });
+  try {
+    program.Run();
+  } catch (const platform::ProgramTerminated&) {
+  }
+  using Rgb = std::array<std::uint8_t, 3>;
+  for (std::int32_t tick : {0, 10, 60, 121, 200}) ASSERT_TRUE(white.count(tick)) << tick;
+  // Fade palette 0 went up while the text screen was shown; the mode set then loaded the
+  // BIOS colours, and the first upload after it is skipped as the same index. So part 1
+  // opens in the BIOS colours until the level reaches 8, as the original does.
+  EXPECT_EQ(white[0], (Rgb{63, 63, 63}));
+  // The frame at tick t shows the level of tick t - 1.
+  EXPECT_EQ(white[10], (Rgb{3, 3, 3}));      // fade palette 1: 63 * 1 / 16
+  EXPECT_EQ(white[60], (Rgb{27, 27, 27}));   // palette 7
+  EXPECT_EQ(white[121], (Rgb{59, 59, 59}));  // palette 15
+  // A fade from below stops at level 128 having last shown palette 15: one sixteenth dark.
+  EXPECT_EQ(white[200], (Rgb{59, 59, 59}));
+  // Black (index 0) is lifted near white by the page-turn flash at tick 1258.
+  EXPECT_EQ(black_in_flash, (Rgb{55, 55, 55}));  // level 246: palette 30
 }
 
 }  // namespace

@@ -309,3 +309,30 @@ TEST(ShowTables, DumpTablesWritesTheTablesInTheirFormats) {
 
 }  // namespace
 }  // namespace tidemark
+
+namespace tidemark {
+namespace {
+
+TEST(ShowErrors, BadFontsAndOptionsAreUsageErrorsNamingTheProblem) {
+  const auto dir = FreshDir("font");
+  { std::ofstream(dir / "notafont.psf") << "hello"; }
+  const struct {
+    std::vector<std::string> args;
+    const char* mentions;
+  } cases[] = {
+      {{"--headless", "--font", "missing.psf"}, "--font"},
+      {{"--headless", "--font", "notafont.psf"}, "--font"},
+      {{"--headless", "--frobnicate"}, "--frobnicate"},
+      {{"--headless", "--keys", "left,sideways"}, "sideways"},
+      {{"--headless", "--wav", "x.wav"}, "--wav"},
+  };
+  for (const auto& c : cases) {
+    const auto r = RunTidemark(dir, c.args);
+    EXPECT_EQ(r.status, 2) << c.args.back();
+    EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.args.back();
+  }
+}
+
+}  // namespace
+}  // namespace tidemark
