@@ -1,8 +1,8 @@
-// An XMS driver (extended memory specification 3.0) over the machine's extended memory,
-// which it hands out as one block. Found through INT 2Fh: AX = 4300h reports the driver
-// as installed, AX = 4310h gives its far entry point in ES:BX; the program then calls the
-// entry with the function number in AH. Every function answers AX = 1 for success, or
-// AX = 0 with the error code in BL.
+// An XMS 3.0 driver (the extended-memory interface DOS programs use) over the machine's extended
+// memory, which it hands out as one block. Found through INT 2Fh: AX = 4300h reports the driver as
+// installed, AX = 4310h gives its far entry point in ES:BX; the program then calls the entry with
+// the function number in AH. Every function answers AX = 1 for success, or AX = 0 with the error
+// code in BL.
 #pragma once
 
 #include <cstdint>
