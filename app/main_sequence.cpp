@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/dos_services.h"
 #include "data/assets.h"
+#include "dosapi/calls.h"
 #include "setup/progress_line.h"
 #include "setup/setup_screen.h"
 #include "video/colour_tables.h"
@@ -33,7 +33,7 @@ Program::Program(platform::Machine& machine)
       players_(machine) {}
 
 void Program::Run() {
-  image_.psp = GetPsp(m_);
+  image_.psp = dosapi::GetPsp(m_);
   video_.PlaceFrameBuffer(image_.frameBufferSegment());
   CheckProcessor();
   EnterFlatMode();
@@ -129,7 +129,7 @@ void Program::UnmaskKeyboard() {
 }
 
 void Program::ShrinkDosBlock() {
-  ResizeBlock(m_, image_.psp, kProgramParagraphs);
+  dosapi::Resize(m_, image_.psp, kProgramParagraphs);
 }
 
 void Program::CallPlayer(int slot, const char* entry, const player::PlayerCall& call) {
@@ -260,7 +260,7 @@ void Program::PrintMessage(const std::uint8_t* text, std::size_t size) {
   std::uint8_t* dst = m_.memory().Pointer(at, static_cast<std::uint32_t>(size + 1));
   std::memcpy(dst, text, size);
   dst[size] = '$';
-  PrintString(m_, at);
+  dosapi::PrintString(m_, at);
 }
 
 void Program::ExitPath(Failure failure) {
@@ -295,7 +295,7 @@ void Program::ExitPath(Failure failure) {
   log.Event("exit: end screen");
   if (onExit) onExit();
   // The original sets no exit code of its own; 1 tells scripts a start-up failure ended it.
-  Terminate(m_, failure == Failure::kNone ? 0 : 1);
+  dosapi::Terminate(m_, failure == Failure::kNone ? 0 : 1);
 }
 
 }  // namespace tidemark::app

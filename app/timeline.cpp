@@ -1,6 +1,6 @@
 #include "app/timeline.h"
 
-#include "app/dos_services.h"
+#include "dosapi/calls.h"
 
 namespace tidemark::app {
 namespace {
@@ -26,8 +26,8 @@ void TimelineClock::WaitRetraceStart() {
 
 void TimelineClock::CalibrateAndHook() {
   m_.Cli();
-  savedVector_ = GetVector(m_, kTimerVector);
-  SetVector(m_, kTimerVector, hook_);
+  savedVector_ = dosapi::GetVector(m_, kTimerVector);
+  dosapi::SetVector(m_, kTimerVector, hook_);
   hooked_ = true;
   WaitRetraceStart();
   m_.Out(0x43, 0x36);  // channel 0, low then high byte, mode 3, binary
@@ -55,7 +55,7 @@ bool TimelineClock::Restore() {
   m_.Out(0x43, 0x36);
   m_.Out(0x40, 0);
   m_.Out(0x40, 0);
-  SetVector(m_, kTimerVector, savedVector_);
+  dosapi::SetVector(m_, kTimerVector, savedVector_);
   hooked_ = false;
   m_.Sti();
   return true;

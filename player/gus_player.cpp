@@ -1,6 +1,6 @@
 #include "player/gus_player.h"
 
-#include "player/dos_memory.h"
+#include "dosapi/calls.h"
 
 namespace tidemark::player {
 namespace {

@@ -1,6 +1,6 @@
 #include "player/music_player.h"
 
-#include "player/dos_memory.h"
+#include "dosapi/calls.h"
 
 namespace tidemark::player {
 namespace {
@@ -31,9 +31,9 @@ ModuleHeader MusicPlayer::LoadPatterns(std::span<const std::uint8_t> image) {
   ModuleHeader h;
   loadError_ = LoadError::kNone;
   loadErrorSample_ = 0;
-  const auto store = DosAllocate(machine_, kStoreParagraphs);
+  const auto store = dosapi::Allocate(machine_, kStoreParagraphs);
   if (store) module_.store.segment = *store;
-  const auto buffer = DosAllocate(machine_, kPatternBufferParagraphs);
+  const auto buffer = dosapi::Allocate(machine_, kPatternBufferParagraphs);
   if (buffer) patternBuffer_ = *buffer;
   if (!store || !buffer) {
     h.error = LoadError::kOutOfMemory;
@@ -57,11 +57,11 @@ ModuleHeader MusicPlayer::LoadPatterns(std::span<const std::uint8_t> image) {
     Fail(h.error);
     return h;
   }
-  DosFree(machine_, patternBuffer_);
+  dosapi::Free(machine_, patternBuffer_);
   patternBuffer_ = 0;
   AfterPatternsStored();
-  DosResize(machine_, module_.store.segment,
-            static_cast<std::uint16_t>(columns * kColumnBytes / 16));
+  dosapi::Resize(machine_, module_.store.segment,
+                 static_cast<std::uint16_t>(columns * kColumnBytes / 16));
   module_.store.columns = columns;
   module_.channelCount = h.channels;
   module_.songLength = h.songLength;
@@ -71,8 +71,8 @@ ModuleHeader MusicPlayer::LoadPatterns(std::span<const std::uint8_t> image) {
 }
 
 void MusicPlayer::ReleaseColumnBlocks() {
-  if (patternBuffer_ != 0) DosFree(machine_, patternBuffer_);
-  if (module_.store.segment != 0) DosFree(machine_, module_.store.segment);
+  if (patternBuffer_ != 0) dosapi::Free(machine_, patternBuffer_);
+  if (module_.store.segment != 0) dosapi::Free(machine_, module_.store.segment);
   patternBuffer_ = 0;
   module_.store = ColumnStore{};
 }

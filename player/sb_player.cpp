@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "player/dos_memory.h"
+#include "dosapi/calls.h"
 
 namespace tidemark::player {
 
@@ -38,7 +38,7 @@ PlayerResult SbPlayer::Init(const PlayerCall& call) {
 }
 
 PlayerResult SbPlayer::Load(const PlayerCall& call) {
-  const auto mix = DosAllocate(machine_, kMixBlockParagraphs);
+  const auto mix = dosapi::Allocate(machine_, kMixBlockParagraphs);
   if (!mix) {
     Fail(LoadError::kOutOfMemory);
     return {false, {}};
@@ -61,7 +61,7 @@ bool SbPlayer::LoadSamples(std::span<const std::uint8_t> image, std::uint32_t at
   }
   if (paragraphs > 0xFFFF) return Fail(LoadError::kOutOfMemory);
   if (paragraphs != 0) {  // a module without sample data needs no block
-    const auto block = DosAllocate(machine_, static_cast<std::uint16_t>(paragraphs));
+    const auto block = dosapi::Allocate(machine_, static_cast<std::uint16_t>(paragraphs));
     if (!block) return Fail(LoadError::kOutOfMemory);
     sampleBlock_ = *block;
   }
@@ -104,10 +104,10 @@ PlayerResult SbPlayer::Stop(const PlayerCall&) {
 }
 
 PlayerResult SbPlayer::Free(const PlayerCall&) {
-  if (sampleBlock_ != 0) DosFree(machine_, sampleBlock_);
+  if (sampleBlock_ != 0) dosapi::Free(machine_, sampleBlock_);
   sampleBlock_ = 0;
   ReleaseColumnBlocks();
-  if (mixBlock_ != 0) DosFree(machine_, mixBlock_);
+  if (mixBlock_ != 0) dosapi::Free(machine_, mixBlock_);
   mixBlock_ = 0;
   ClearModule();
   return {};

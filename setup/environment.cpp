@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "dosapi/calls.h"
+
 namespace tidemark::setup {
 
 EnvironmentBlock EnvironmentBlock::Read(platform::Machine& m) {
-  platform::Regs r;
-  r.set_ah(0x62);
-  m.Int(0x21, r);
-  const std::uint16_t segment = m.memory().Read16(platform::FarPtr{0x2C, r.bx()}.Linear());
+  const std::uint16_t psp = dosapi::GetPsp(m);
+  const std::uint16_t segment = m.memory().Read16(platform::FarPtr{0x2C, psp}.Linear());
   const std::uint32_t start = platform::FarPtr{0, segment}.Linear();
   if (start >= kConventionalEnd) return EnvironmentBlock({});
   const auto size =

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "dosapi/calls.h"
 #include "setup/text_record.h"
 
 namespace tidemark::setup {
@@ -32,13 +33,8 @@ void VideoBios(platform::Machine& m, std::uint16_t ax, std::uint16_t bx, std::ui
 
 // DOS 07h; an extended key comes as 0 and then its scan code.
 std::uint8_t ReadKey(platform::Machine& m) {
-  platform::Regs r;
-  r.set_ah(0x07);
-  m.Int(0x21, r);
-  if (r.al() != 0) return r.al();
-  r.set_ah(0x07);
-  m.Int(0x21, r);
-  return r.al();
+  const std::uint8_t c = dosapi::ReadCharacter(m);
+  return c != 0 ? c : dosapi::ReadCharacter(m);
 }
 
 void DrawMenu(TextWriter& text, const SetupMenu& menu) {

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
+#include "dosapi/files.h"
 #include "platform/machine.h"
-#include "video/dos_files.h"
 
 namespace tidemark::video {
 
@@ -45,7 +45,7 @@ class CacheFiles {
   platform::FarPtr FinalName(char name);
   platform::FarPtr TemporaryName(char name);
 
-  DosFiles dos_;
+  dosapi::Files dos_;
   platform::Machine& m_;
   platform::FarPtr names_;
 };

@@ -7,11 +7,11 @@
 
 #include "platform/machine.h"
 
-namespace tidemark::video {
+namespace tidemark::dosapi {
 
-class DosFiles {
+class Files {
  public:
-  explicit DosFiles(platform::Machine& m) : m_(m) {}
+  explicit Files(platform::Machine& m) : m_(m) {}
 
   // 3Dh, access mode in AL.
   std::optional<std::uint16_t> Open(platform::FarPtr name, std::uint8_t mode);
@@ -37,4 +37,4 @@ class DosFiles {
   platform::Machine& m_;
 };
 
-}  // namespace tidemark::video
+}  // namespace tidemark::dosapi

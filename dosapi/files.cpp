@@ -1,6 +1,6 @@
-#include "video/dos_files.h"
+#include "dosapi/files.h"
 
-namespace tidemark::video {
+namespace tidemark::dosapi {
 namespace {
 
 platform::Regs WithName(platform::FarPtr name) {
@@ -24,43 +24,44 @@ std::optional<std::uint16_t> AxUnlessCarry(const platform::Regs& r) {
 
 }  // namespace
 
-platform::Regs DosFiles::Call(std::uint8_t function, platform::Regs regs) {
+platform::Regs Files::Call(std::uint8_t function, platform::Regs regs) {
   regs.set_ah(function);
-  regs.carry = false;
+  // Set, so that with no DOS behind the vector a call never looks like success.
+  regs.carry = true;
   m_.Int(0x21, regs);
   return regs;
 }
 
-std::optional<std::uint16_t> DosFiles::Open(platform::FarPtr name, std::uint8_t mode) {
+std::optional<std::uint16_t> Files::Open(platform::FarPtr name, std::uint8_t mode) {
   platform::Regs r = WithName(name);
   r.set_al(mode);
   return AxUnlessCarry(Call(0x3D, r));
 }
 
-std::optional<std::uint16_t> DosFiles::Create(platform::FarPtr name) {
+std::optional<std::uint16_t> Files::Create(platform::FarPtr name) {
   platform::Regs r = WithName(name);
   r.set_cx(0);
   return AxUnlessCarry(Call(0x3C, r));
 }
 
-void DosFiles::Close(std::uint16_t handle) {
+void Files::Close(std::uint16_t handle) {
   platform::Regs r;
   r.set_bx(handle);
   Call(0x3E, r);
 }
 
-std::optional<std::uint16_t> DosFiles::Read(std::uint16_t handle, platform::FarPtr buffer,
-                                            std::uint16_t count) {
+std::optional<std::uint16_t> Files::Read(std::uint16_t handle, platform::FarPtr buffer,
+                                         std::uint16_t count) {
   return AxUnlessCarry(Call(0x3F, WithTransfer(handle, buffer, count)));
 }
 
-std::optional<std::uint16_t> DosFiles::Write(std::uint16_t handle, platform::FarPtr buffer,
-                                             std::uint16_t count) {
+std::optional<std::uint16_t> Files::Write(std::uint16_t handle, platform::FarPtr buffer,
+                                          std::uint16_t count) {
   return AxUnlessCarry(Call(0x40, WithTransfer(handle, buffer, count)));
 }
 
-std::optional<std::uint32_t> DosFiles::Seek(std::uint16_t handle, std::uint8_t origin,
-                                            std::uint32_t offset) {
+std::optional<std::uint32_t> Files::Seek(std::uint16_t handle, std::uint8_t origin,
+                                         std::uint32_t offset) {
   platform::Regs r;
   r.set_al(origin);
   r.set_bx(handle);
@@ -71,15 +72,15 @@ std::optional<std::uint32_t> DosFiles::Seek(std::uint16_t handle, std::uint8_t o
   return (std::uint32_t{r.dx()} << 16) | r.ax();
 }
 
-bool DosFiles::Delete(platform::FarPtr name) {
+bool Files::Delete(platform::FarPtr name) {
   return !Call(0x41, WithName(name)).carry;
 }
 
-bool DosFiles::Rename(platform::FarPtr from, platform::FarPtr to) {
+bool Files::Rename(platform::FarPtr from, platform::FarPtr to) {
   platform::Regs r = WithName(from);
   r.es = to.segment;
   r.set_di(to.offset);
   return !Call(0x56, r).carry;
 }
 
-}  // namespace tidemark::video
+}  // namespace tidemark::dosapi
