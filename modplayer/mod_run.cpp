@@ -2,8 +2,9 @@
 
 #include <memory>
 
-#include "modplayer/simple_dos.h"
+#include "modplayer/program_dos.h"
 #include "modplayer/trace.h"
+#include "platform/dos.h"
 #include "platform/gf1.h"
 #include "platform/rtc.h"
 #include "player/players.h"
@@ -26,7 +27,11 @@ int PlayModule(const ModOptions& options, std::span<const std::uint8_t> image, s
   const bool gus = options.path == player::PlayerPath::kGus;
   VirtualHost host;
   platform::Machine machine(host, platform::CpuModel::k386, 0);
-  SimpleDos dos(machine);
+  platform::Dos dos(machine, platform::DosConfig{});
+  if (!ShrinkProgramBlock(machine)) {
+    err << "tidemark-mod: DOS refused to shrink the program's block\n";
+    return 1;
+  }
   platform::Rtc rtc(machine);
   SoundConfig config;
   config.card = static_cast<std::uint8_t>(gus ? CardType::kGravis : CardType::kSbMono);

@@ -1,7 +1,7 @@
 // One run of the module player on a machine of its own: a virtual clock and no display,
-// the real-time clock, the card's memory on the GUS path, a stand-in DOS memory service,
-// and the chosen player loaded with the image, started, run for the asked machine time,
-// then stopped and freed.
+// the real-time clock, the card's memory on the GUS path, DOS with the program's block
+// shrunk as the intro shrinks it, and the chosen player loaded with the image, started, run for the
+// asked machine time, then stopped and freed.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 namespace tidemark::modplayer {
 
 // Returns the process exit status: 0 after the run, 1 when the module does not load or
-// the player does not start.
+// the player does not start (or, never in practice, DOS refuses the program's shrink).
 int PlayModule(const ModOptions& options, std::span<const std::uint8_t> image, std::ostream& out,
                std::ostream& err);
 

@@ -172,13 +172,15 @@ TEST(PlayerEntries, FreeReturnsEveryBlockAndStopFreeAreSafeTwice) {
   for (PlayerPath path : kBoth) {
     Harness h(path);
     ASSERT_TRUE(h.Play(Simple()));
-    EXPECT_GT(h.dos.block_count(), 0u);
+    EXPECT_GT(h.PlayerBlocks(), 0u);
+    EXPECT_LT(h.LargestFree(), h.largestFreeAtStart);
     for (int i = 0; i < 2; ++i) {
       h.Call(h.player().MainSlots().stop);
       h.Call(h.player().MainSlots().free);
     }
-    EXPECT_EQ(h.dos.block_count(), 0u);
-    EXPECT_FALSE(h.Start());  // a start needs a new load
+    EXPECT_EQ(h.PlayerBlocks(), 0u);
+    EXPECT_EQ(h.LargestFree(), h.largestFreeAtStart);  // and the free blocks merged again
+    EXPECT_FALSE(h.Start());                           // a start needs a new load
   }
 }
 

@@ -1,14 +1,16 @@
-// One emulated PC with the real-time clock, the card's memory, a DOS memory service and
-// both players; a test loads a module built from text into one player and runs the music
-// clock tick by tick, keeping a trace line per tick.
+// One emulated PC with the real-time clock, the card's memory, DOS with the program's
+// block shrunk as the intro shrinks it, and both players; a test loads a module built from text
+// into one player and runs the music clock tick by tick, keeping a trace line per tick.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "modplayer/simple_dos.h"
+#include "modplayer/program_dos.h"
 #include "modplayer/trace.h"
+#include "platform/dos.h"
 #include "platform/gf1.h"
 #include "platform/rtc.h"
 #include "player/players.h"
@@ -20,6 +22,8 @@ namespace tidemark::testing {
 class Harness {
  public:
   explicit Harness(player::PlayerPath path) : path_(path) {
+    EXPECT_TRUE(modplayer::ShrinkProgramBlock(machine));
+    largestFreeAtStart = modplayer::LargestFreeBlock(machine);
     player().SetTickObserver([this] {
       ++ticks;
       lines.push_back(modplayer::FormatTickLine(player()));
@@ -53,6 +57,19 @@ class Harness {
   // Init, load and start; false if any fails.
   bool Play(const ModuleSpec& spec) { return Init() && Load(BuildModule(spec)) && Start(); }
 
+  // Blocks the players hold: every owned block of the chain but the environment and the
+  // program's own. A broken chain counts as a failure and as no blocks.
+  std::size_t PlayerBlocks() {
+    const std::vector<platform::DosMemory::Block> chain = dos.memory().Blocks();
+    EXPECT_FALSE(chain.empty()) << "the MCB chain is broken";
+    return static_cast<std::size_t>(
+        std::count_if(chain.begin(), chain.end(), [this](const platform::DosMemory::Block& b) {
+          return b.owner != 0 && b.segment != dos.psp_segment() &&
+                 b.segment != dos.environment_segment();
+        }));
+  }
+  std::uint16_t LargestFree() { return modplayer::LargestFreeBlock(machine); }
+
   // Runs clock interrupts one by one until `n` more sequencer ticks have happened.
   void RunTicks(int n) {
     const int goal = ticks + n;
@@ -69,7 +86,8 @@ class Harness {
   std::unique_ptr<platform::Machine> machine_storage =
       std::make_unique<platform::Machine>(host, platform::CpuModel::k386, 0);
   platform::Machine& machine = *machine_storage;
-  modplayer::SimpleDos dos{machine};
+  platform::Dos dos{machine, platform::DosConfig{}};
+  std::uint16_t largestFreeAtStart = 0;
   platform::Rtc rtc{machine};
   platform::Gf1 gf1{machine, 0x220};
   player::MusicPlayers players{machine};

@@ -127,7 +127,8 @@ TEST(ModuleLoad, BadImagesFailWithTheirReasonOnBothPaths) {
       }
       h.Call(h.player().MainSlots().stop);
       h.Call(h.player().MainSlots().free);
-      EXPECT_EQ(h.dos.block_count(), 0u) << c.name;
+      EXPECT_EQ(h.PlayerBlocks(), 0u) << c.name;
+      EXPECT_EQ(h.LargestFree(), h.largestFreeAtStart) << c.name;
     }
   }
 }
