@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything (installing what is missing) and runs every test: the release build,
 # then the same suite under AddressSanitizer with UndefinedBehaviorSanitizer and under
-# ThreadSanitizer. TIDEMARK_PRESETS="release" runs a subset.
+# ThreadSanitizer, then built with clang and its fuzz targets run briefly over their seeds.
+# TIDEMARK_PRESETS="release" runs a subset.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
-for preset in ${TIDEMARK_PRESETS:-release asan tsan}; do
+for preset in ${TIDEMARK_PRESETS:-release asan tsan fuzz}; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"

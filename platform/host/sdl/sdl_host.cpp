@@ -176,7 +176,10 @@ void SdlHost::WaitForKey() {
     const int ms =
         static_cast<int>(std::clamp<Clocks>((until - now) * 1000 / kPitHz + 1, 1, kMaxWaitMs));
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, ms) && (HandleEvent(event) | PumpEvents())) return;
+    if (!SDL_WaitEventTimeout(&event, ms)) continue;
+    // Every pending event is handled, whether or not the first one was a key.
+    const bool key = HandleEvent(event);
+    if (PumpEvents() || key) return;
   }
 }
 
