@@ -121,16 +121,24 @@ void Machine::DeliverMainInterrupts() {
   }
 }
 
+void Machine::AddSoundDevice(TimedDevice& device) {
+  std::lock_guard lock(sound_devices_mutex_);
+  sound_devices_.push_back(&device);
+}
+
+TimedDevice* Machine::NextSoundEvent(Clocks until) {
+  std::lock_guard lock(sound_devices_mutex_);
+  TimedDevice* due = nullptr;
+  for (TimedDevice* d : sound_devices_) {
+    if (d->NextEventAt() <= until && (!due || d->NextEventAt() < due->NextEventAt())) due = d;
+  }
+  return due;
+}
+
 void Machine::RunSoundUntil(Clocks until) {
   SoundContextScope scope;
-  for (;;) {
-    TimedDevice* due = nullptr;
-    for (TimedDevice* d : sound_devices_) {
-      if (d->NextEventAt() <= until && (!due || d->NextEventAt() < due->NextEventAt())) due = d;
-    }
-    if (!due) return;
-    due->RunEvent();
-  }
+  // The event runs unlocked: its handler may wait for the guard the main thread holds.
+  while (TimedDevice* due = NextSoundEvent(until)) due->RunEvent();
 }
 
 void Machine::DeliverSoundIrq(int irq) {

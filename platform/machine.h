@@ -57,7 +57,8 @@ class Machine {
   void SetVector(std::uint8_t n, FarPtr p) { memory_.Write32(n * 4u, p.Packed()); }
 
   void AddMainDevice(TimedDevice& device) { main_devices_.push_back(&device); }
-  void AddSoundDevice(TimedDevice& device) { sound_devices_.push_back(&device); }
+  // Safe while the sound side runs (a card installed once the setup screen chose it).
+  void AddSoundDevice(TimedDevice& device);
 
   // Runs every main-thread event that is due and delivers pending interrupts.
   void Service();
@@ -68,6 +69,7 @@ class Machine {
 
  private:
   void DeliverMainInterrupts();
+  TimedDevice* NextSoundEvent(Clocks until);
   void CallVector(std::uint8_t vector, Regs& regs);
 
   Host& host_;
@@ -77,7 +79,8 @@ class Machine {
   RoutineTable routines_;
   Pic pic_;
   std::vector<TimedDevice*> main_devices_;
-  std::vector<TimedDevice*> sound_devices_;
+  std::vector<TimedDevice*> sound_devices_;  // guarded by sound_devices_mutex_
+  std::mutex sound_devices_mutex_;
 
   // Held while main-thread interrupts are disabled and while any handler runs, so sound
   // handlers and the main program's critical sections exclude each other. Recursive: the
