@@ -83,12 +83,14 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
     log = std::make_unique<FileSink>(*o.log);
     program.log.SetSink(log.get());
   }
+  const auto shoot = [&](const Shot& s) {
+    platform::RgbImage image;
+    host.Snapshot(image);
+    platform::host::WritePng(image, s.file);
+  };
   const auto save = [&](Shot::When when) {
     for (const Shot& s : o.shots) {
-      if (s.when != when) continue;
-      platform::RgbImage image;
-      host.Snapshot(image);
-      platform::host::WritePng(image, s.file);
+      if (s.when == when) shoot(s);
     }
   };
   program.onSetupConfirmed = [&] {
@@ -102,6 +104,7 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
   if (o.dumpTables) {
     program.onTablesBuilt = [&] { DumpTables(program, pc.machine, *o.dumpTables); };
   }
+  // Tick shots and --until count the show's timeline, which starts with part 1.
   std::vector<bool> taken(o.shots.size(), false);
   bool escape_pressed = false;
   program.video().SetPresentObserver([&] {
@@ -111,9 +114,7 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
       const Shot& s = o.shots[i];
       if (s.when != Shot::When::kTick || taken[i] || tick < s.tick) continue;
       taken[i] = true;
-      platform::RgbImage image;
-      host.Snapshot(image);
-      platform::host::WritePng(image, s.file);
+      shoot(s);
     }
     if (o.until && !escape_pressed && tick >= *o.until) {
       escape_pressed = true;
