@@ -25,6 +25,12 @@ constexpr char kNoXmsMessage[] = "Brak XMS\x07\x0A\x0D";
 
 }  // namespace
 
+LightPosition PageLight(const std::int16_t* sine, std::uint32_t t) {
+  // Products of sine entries are shifted arithmetically, as everywhere.
+  return {static_cast<std::int16_t>(50 + ((sine[((5 * t) >> 2) & 511] * 60) >> 14)),
+          static_cast<std::int16_t>(70 + ((sine[((t >> 1) & 511) + 128] * 30) >> 14))};
+}
+
 Program::Program(platform::Machine& machine)
     : m_(machine),
       video_(machine),
@@ -232,8 +238,9 @@ void Program::RunPart2() {
               timeline_.TimelineTick);
     for (;;) {
       const std::uint32_t t = timeline_.TickCounter;
-      LightY = static_cast<std::int16_t>(70 + ((sine[((t >> 1) & 511) + 128] * 30) >> 14));
-      LightX = static_cast<std::int16_t>(50 + ((sine[((5 * t) >> 2) & 511] * 60) >> 14));
+      const LightPosition light = PageLight(sine, t);
+      LightX = light.x;
+      LightY = light.y;
       video_.Show(work1);
       if (timeline_.TimelineFlags & kSyncFlag) break;
       if (EscapePressed()) ExitPath(Failure::kNone);

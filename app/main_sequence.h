@@ -31,6 +31,13 @@ struct ProgramImage {
   std::uint16_t shadeSegment() const { return static_cast<std::uint16_t>(psp + 0x1210); }
 };
 
+// Where the spotlight of part 2 stands at TickCounter t.
+struct LightPosition {
+  std::int16_t x;
+  std::int16_t y;
+};
+LightPosition PageLight(const std::int16_t* sine, std::uint32_t t);
+
 class Program {
  public:
   explicit Program(platform::Machine& machine);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <map>
@@ -11,6 +12,7 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/pc.h"
 #include "tests/platform/tiny_font.h"
+#include "video/sine_table.h"
 
 namespace tidemark::app {
 namespace {
@@ -114,6 +116,31 @@ TEST_F(MainSequenceTest, PartOneFadesInFromBlackToTheFullPaletteAndPageTurnsFlas
   EXPECT_EQ(white[200], (Rgb{59, 59, 59}));
   // Black (index 0) is lifted near white by the page-turn flash at tick 1258.
   EXPECT_EQ(black_in_flash, (Rgb{55, 55, 55}));  // level 246: palette 30
+}
+
+}  // namespace
+}  // namespace tidemark::app
+
+namespace tidemark::app {
+namespace {
+
+TEST(PageLight, WandersOverItsDocumentedRange) {
+  std::array<std::int16_t, video::kSineEntries> sine{};
+  video::BuildSineTable(sine);
+  int min_x = 1000, max_x = -1000, min_y = 1000, max_y = -1000;
+  for (std::uint32_t t = 0; t < 8192; ++t) {
+    const LightPosition p = PageLight(sine.data(), t);
+    min_x = std::min<int>(min_x, p.x);
+    max_x = std::max<int>(max_x, p.x);
+    min_y = std::min<int>(min_y, p.y);
+    max_y = std::max<int>(max_y, p.y);
+  }
+  EXPECT_EQ(min_x, -8);  // (-15,741 * 60) >> 14 rounds down to -58
+  EXPECT_EQ(max_x, 107);
+  EXPECT_EQ(min_y, 41);
+  EXPECT_EQ(max_y, 98);
+  EXPECT_EQ(PageLight(sine.data(), 0).x, 50);
+  EXPECT_EQ(PageLight(sine.data(), 0).y, 98);  // the cosine's peak
 }
 
 }  // namespace
