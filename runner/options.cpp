@@ -56,7 +56,7 @@ const char kUsage[] =
     "  --log FILE            one line per event of the run\n"
     "  --record FILE.mkv     the show as video with sound\n"
     "  --fullscreen          start fullscreen (window host; F11 or Alt+Enter toggles)\n"
-    "  --scale N             initial window size as a multiple of 320x200 (default 2)\n"
+    "  --scale N             initial window size: N times 320x240 (default 3, 960x720)\n"
     "  --no-vsync            present without waiting for the display\n"
     "  -h, --help            this text\n"
     "  --version             the program's version\n";

@@ -32,7 +32,7 @@ struct Options {
   std::optional<std::string> log;
   std::optional<std::string> record;
   bool fullscreen = false;
-  int scale = 2;
+  int scale = 3;  // 960x720: the smallest 4:3 window that shows the 720x400 text screen unshrunk
   bool vsync = true;
   bool help = false;
   bool version = false;
