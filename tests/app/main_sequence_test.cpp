@@ -124,6 +124,34 @@ TEST_F(MainSequenceTest, PartOneFadesInFromBlackToTheFullPaletteAndPageTurnsFlas
 namespace tidemark::app {
 namespace {
 
+// TimelineFlags hold the latest row only: a part-1 frame that takes longer than the ten
+// ticks between row 5 (sync) and row 6 never sees the sync, and part 1 ends on the next
+// sync row instead (tick 1258), shifting the pages by one.
+TEST_F(MainSequenceTest, SlowFrameAtTheEndOfPartOneMissesItsSync) {
+  platform::Pc pc(host_, testing::TinyFont({}), Config());
+  host_.Attach(pc.machine, pc.vga, pc.keyboard);
+  Program program(pc.machine);
+  std::int32_t part2_from = -1;
+  bool slowed = false;
+  program.video().SetPresentObserver([&] {
+    const std::int32_t tick = program.timeline().TimelineTick;
+    if (program.part() == ShowPart::kPart1 && tick == 1098 && !slowed) {
+      slowed = true;
+      // Busy for about fifteen frames, past row 6 at tick 1111: each status poll moves the
+      // virtual clock on.
+      for (int i = 0; i < 16'000; ++i) pc.machine.In(0x3DA);
+    }
+    if (program.part() == ShowPart::kPart2 && part2_from < 0) part2_from = tick;
+    if (tick >= 1300) host_.PressEscape();
+  });
+  try {
+    program.Run();
+  } catch (const platform::ProgramTerminated&) {
+  }
+  ASSERT_TRUE(slowed);
+  EXPECT_EQ(part2_from, 1259);
+}
+
 TEST(PageLight, WandersOverItsDocumentedRange) {
   std::array<std::int16_t, video::kSineEntries> sine{};
   video::BuildSineTable(sine);
