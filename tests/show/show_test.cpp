@@ -264,9 +264,15 @@ TEST(ShowSetup, CardOptionTypesItsWayToTheCard) {
          {std::vector<std::string>{}, std::vector<std::string>{"ULTRASND=240,1,1,11,7"}}) {
       const auto dir = FreshDir("card");
       RunTidemark(dir, {"--headless", "--until", "1", "--card", c.card, "--log", "run.log"}, env);
-      EXPECT_NE(ReadFile(dir / "run.log").find(std::string("setup confirmed: ") + c.confirmed),
-                std::string::npos)
+      const std::string log = ReadFile(dir / "run.log");
+      EXPECT_NE(log.find(std::string("setup confirmed: ") + c.confirmed), std::string::npos)
           << c.card << (env.empty() ? "" : " with ULTRASND");
+      // A silent card calls no player entry at all; any other calls all five.
+      const bool silent = std::string(c.card) == "silent";
+      for (const char* entry : {"init", "load", "start", "stop", "free"}) {
+        EXPECT_EQ(log.find(std::string("player ") + entry + ":") == std::string::npos, silent)
+            << c.card << " " << entry;
+      }
     }
   }
 }
