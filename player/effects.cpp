@@ -51,12 +51,14 @@ void Sequencer::VolumeSlide(ChannelState& ch) {
   if (!gus()) ch.mix.volume = ch.volume;
 }
 
-void Sequencer::SyncMarker(std::uint8_t value, int order, int row) {
+// The row is named by where it was read: a jump or break earlier in the row has already
+// moved the song's position, and the SB path's tick actions run after its row step.
+void Sequencer::SyncMarker(std::uint8_t value) {
   song.SyncValue = value;
-  if (order == song.syncOrder && row == song.syncRow) return;  // one count per row
+  if (song.playingOrder == song.syncOrder && song.playingRow == song.syncRow) return;
   ++song.SyncCount;
-  song.syncOrder = order;
-  song.syncRow = row;
+  song.syncOrder = song.playingOrder;
+  song.syncRow = song.playingRow;
 }
 
 void Sequencer::SetSpeedOrTempo(std::uint8_t value) {
@@ -97,7 +99,7 @@ void Sequencer::GusRowEffect(ChannelState& ch) {
       if (High(xy) != 0) ch.vibratoSpeed = static_cast<std::uint8_t>(High(xy));
       break;
     case 0x8:
-      SyncMarker(xy, song.orderPosition, song.row);
+      SyncMarker(xy);
       break;
     case 0x9:
       v.startOffset =
@@ -412,7 +414,7 @@ void Sequencer::SbTickEffect(ChannelState& ch) {
       break;
     case 0x8:
       // Counted on the row's later ticks: a marker in a row at speed 1 goes uncounted.
-      SyncMarker(xy, song.orderPosition, song.row);
+      SyncMarker(xy);
       break;
     case 0xA:
       VolumeSlide(ch);

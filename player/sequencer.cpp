@@ -138,8 +138,10 @@ void Sequencer::GusReadCell(ChannelState& ch, const NoteCell& cell) {
 }
 
 void Sequencer::SetPosition(std::uint8_t p) {
-  // The order position first: the row counter is what makes the interrupt change pattern.
+  // The order position and the start row first: the row counter is what makes the interrupt
+  // change pattern. A break asked for by the row in play must not carry over.
   song.orderPosition = p & (kOrderCount - 1);
+  song.breakRow = 0;
   song.row = kRowsPerPattern;
   for (ChannelState& ch : channels) {
     ch.volume = 0;

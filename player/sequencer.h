@@ -108,7 +108,8 @@ struct SongState {
   int syncOrder = -1;  // where the last counted marker was
   int syncRow = -1;
 
-  // Where the row in play was read and which of its ticks ran last (for traces).
+  // Where the row in play was read (it names a sync marker's row, and traces show it) and
+  // which of its ticks ran last.
   std::uint8_t playingOrder = 0;
   std::uint8_t playingRow = 0;
   std::uint8_t tickInRow = 0;
@@ -175,7 +176,7 @@ class Sequencer {
   void GusVibratoTick(ChannelState& ch);
   void GusTonePortamentoTick(ChannelState& ch);
   void VolumeSlide(ChannelState& ch);
-  void SyncMarker(std::uint8_t value, int order, int row);
+  void SyncMarker(std::uint8_t value);
   void SetSpeedOrTempo(std::uint8_t value);
 
   std::uint16_t Frequency(int period) const { return frequencies_[period]; }

@@ -156,6 +156,22 @@ TEST(PlayerEntries, GusVolumesAndSetPosition) {
   EXPECT_EQ(h.song().playingRow, 0);
 }
 
+TEST(PlayerEntries, GusSetPositionStartsRowZeroEvenAfterAPatternBreak) {
+  Harness h(PlayerPath::kGus);
+  ModuleSpec spec = Simple();
+  spec.songLength = 2;
+  spec.orders = {0, 0};
+  spec.patterns[0][0] = "C-2 01 D05";
+  ASSERT_TRUE(h.Play(spec));
+  h.RunTicks(1);  // row 0 asks for row 5 of the next pattern
+  player::PlayerCall p;
+  p.values = {1};
+  h.Call(player::GusPlayer::kSetPosition, p);
+  h.RunTicks(6);
+  EXPECT_EQ(h.song().playingOrder, 1);
+  EXPECT_EQ(h.song().playingRow, 0);
+}
+
 TEST(PlayerEntries, SbPauseFlagPausesAtTheFirstTick) {
   Harness h(PlayerPath::kSb);
   h.config.flags = 2;

@@ -251,6 +251,38 @@ TEST(Sequencer, PatternLoopInsideAPatternDelayRunsAgainOnEveryRepetitionSb) {
   EXPECT_EQ(g.song().playingRow, 3);
 }
 
+// A marker is counted once per row it stands in, named by the row's own order position and
+// row: a jump in an earlier channel of the same row, or a pattern delay holding
+// the row, must not change which row that is.
+TEST(Sequencer, SyncMarkerCountsByTheRowItStandsIn) {
+  ModuleSpec jump_first = OnePattern({"--- .. B01 | --- .. 801"});
+  jump_first.songLength = 2;
+  jump_first.orders = {0, 0};
+  ModuleSpec marker_first = jump_first;
+  marker_first.patterns[0] = {"--- .. 801 | --- .. B01"};
+  const struct {
+    const char* name;
+    ModuleSpec spec;
+    int gus;
+    int sb;
+  } cases[] = {
+      // Order 0 row 0, then order 1 row 0 over and over: two distinct rows.
+      {"jump before the marker", jump_first, 2, 2},
+      {"jump after the marker", marker_first, 2, 2},
+      // Row 0 is played twice on the SB path: still one row.
+      {"marker in a delayed row", OnePattern({"--- .. 801 | --- .. EE1"}), 1, 1},
+  };
+  for (const auto& c : cases) {
+    for (PlayerPath path : kBoth) {
+      Harness h(path);
+      ASSERT_TRUE(h.Play(c.spec)) << c.name;
+      RunTo(h, path, 3, 0);
+      EXPECT_EQ(h.song().SyncCount, path == PlayerPath::kGus ? c.gus : c.sb)
+          << c.name << (path == PlayerPath::kGus ? " (GUS)" : " (SB)");
+    }
+  }
+}
+
 TEST(Sequencer, TraceOfAShortSequence) {
   Harness h(PlayerPath::kGus);
   ASSERT_TRUE(h.Play(OnePattern({"C-2 01 F02 | E-2 01 A01", "--- .. 102 | --- 01 C08"})));
