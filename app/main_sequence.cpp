@@ -256,10 +256,11 @@ void Program::RunPart3() {
   timeline_.TickCounter = 0;
   video_.window.xMin = 31;
   video_.window.yMax = 175;
-  while (!EscapePressed()) {
+  // As in parts 1 and 2, Escape is tested after each frame, so part 3 always shows one.
+  do {
     video_.CopyBackgroundWindow();
     video_.Present();
-  }
+  } while (!EscapePressed());
 }
 
 void Program::PrintMessage(const std::uint8_t* text, std::size_t size) {
