@@ -256,6 +256,7 @@ void Program::RunPart3() {
   timeline_.TickCounter = 0;
   video_.window.xMin = 31;
   video_.window.yMax = 175;
+  // As in parts 1 and 2, Escape is tested after each frame, so part 3 always shows one.
   // The text pages and the flat shapes arrive with their own subsystem.
   do {
     video_.CopyBackgroundWindow();

@@ -84,6 +84,32 @@ TEST_F(MainSequenceTest, EscapeInPartOneEndsTheShowBeforeAnyPageIsDecoded) {
   EXPECT_EQ(pc.vga.mode(), 0x03);
 }
 
+// Escape pressed in the frame that turns the last page is not seen by part 2, which tests
+// the sync flag first; part 3 then draws and presents its first frame before it polls.
+TEST_F(MainSequenceTest, PartThreePresentsAFrameBeforeItPollsForEscape) {
+  platform::Pc pc(host_, testing::TinyFont({}), Config());
+  host_.Attach(pc.machine, pc.vga, pc.keyboard);
+  Program program(pc.machine);
+  int part3Frames = 0;
+  bool pressed = false;
+  program.video().SetPresentObserver([&] {
+    // The row ending part 2 is taken by the tick that follows this present.
+    const bool lastTurn = program.part() == ShowPart::kPart2 && program.PageIndex == 11 &&
+                          program.timeline().TimelineTick == 3104;
+    if (program.part() == ShowPart::kPart3) ++part3Frames;
+    if (!pressed && (lastTurn || part3Frames == 5)) {
+      host_.PressEscape();
+      pressed = true;
+    }
+  });
+  try {
+    program.Run();
+  } catch (const platform::ProgramTerminated&) {
+  }
+  EXPECT_EQ(program.PageIndex, 12);
+  EXPECT_EQ(part3Frames, 1);
+}
+
 // The frame of part 1 is still one colour (its background generator is not built), so the
 // fade is followed where it happens: in the colour table, white (index 15) at each tick.
 TEST_F(MainSequenceTest, PartOneFadesInFromBlackToTheFullPaletteAndPageTurnsFlash) {

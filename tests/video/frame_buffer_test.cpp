@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/vga.h"
+#include "platform/video_bios.h"
+#include "tests/platform/tiny_font.h"
 #include "tests/support/fake_host.h"
 
 namespace tidemark::video {
@@ -84,6 +87,28 @@ TEST_F(VideoOutputTest, PresentCopiesTheVisibleFrameToScreenMemory) {
   EXPECT_EQ(machine.memory().Read8(kScreenMemory + 64'000), 0);  // nothing past the frame
   EXPECT_EQ(observed, 1);
   EXPECT_EQ(host.presents, 1);
+}
+
+// The exit path leaves graphics on every way out, also before mode 13h was ever set: the
+// text screen (the setup screen, or a failure message's screen) must then stay as it is.
+TEST(LeaveGraphics, SwitchesToTextModeOnlyFromMode13h) {
+  testing::FakeHost host;
+  Machine machine{host, platform::CpuModel::k386, 1 << 20};
+  platform::Vga vga{machine, testing::TinyFont({})};
+  platform::VideoBios bios{machine, vga};
+  VideoOutput video{machine};
+  machine.memory().Write8(platform::Vga::kTextBase, 'X');
+  machine.memory().Write8(platform::Vga::kTextBase + 1, 0x4F);
+
+  EXPECT_FALSE(video.LeaveGraphics());
+  EXPECT_EQ(vga.mode(), 0x03);
+  EXPECT_EQ(machine.memory().Read8(platform::Vga::kTextBase), 'X');
+  EXPECT_EQ(machine.memory().Read8(platform::Vga::kTextBase + 1), 0x4F);
+
+  video.EnterGraphics();
+  EXPECT_EQ(vga.mode(), 0x13);
+  EXPECT_TRUE(video.LeaveGraphics());
+  EXPECT_EQ(vga.mode(), 0x03);
 }
 
 }  // namespace
