@@ -20,28 +20,34 @@ namespace {
 using platform::FarPtr;
 using platform::Regs;
 
-// The whole program on a headless PC in a scratch directory; Escape at the first frame.
+// The whole program on a headless PC in a scratch directory.
 class MainSequenceTest : public ::testing::Test {
  protected:
-  MainSequenceTest() {
-    dir_ = std::filesystem::path(TIDEMARK_BINARY_DIR) / "main-sequence-test";
-    std::filesystem::create_directories(dir_);
+  MainSequenceTest() { host_.Attach(pc.machine, pc.vga, pc.keyboard); }
+
+  // Runs the program until DOS terminates it.
+  void RunToExit() {
+    try {
+      program.Run();
+    } catch (const platform::ProgramTerminated&) {
+    }
   }
 
-  platform::PcConfig Config() {
+  static platform::PcConfig Config() {
+    const auto dir = std::filesystem::path(TIDEMARK_BINARY_DIR) / "main-sequence-test";
+    std::filesystem::create_directories(dir);
     platform::PcConfig c;
-    c.dos.directory = dir_;
+    c.dos.directory = dir;
     return c;
   }
 
-  std::filesystem::path dir_;
   std::ostringstream console_;
   platform::host::HeadlessHost host_{console_};
+  platform::Pc pc{host_, testing::TinyFont({}), Config()};
+  Program program{pc.machine};
 };
 
 TEST_F(MainSequenceTest, ProgressValuesAreWrittenToTheTextScreenInStartUpOrder) {
-  platform::Pc pc(host_, testing::TinyFont({}), Config());
-  host_.Attach(pc.machine, pc.vga, pc.keyboard);
   // Watch every video BIOS call: after each, read the progress digits off row 7.
   std::vector<int> values;
   const FarPtr bios = pc.machine.GetVector(0x10);
@@ -53,12 +59,8 @@ TEST_F(MainSequenceTest, ProgressValuesAreWrittenToTheTextScreenInStartUpOrder) 
     pc.machine.routines().Call(bios, r);
     if (progress) values.push_back((text(37) - '0') * 10 + (text(38) - '0'));
   }));
-  Program program(pc.machine);
   program.video().SetPresentObserver([&] { host_.PressEscape(); });
-  try {
-    program.Run();
-  } catch (const platform::ProgramTerminated&) {
-  }
+  RunToExit();
   std::vector<int> expected = {1, 2, 4, 5, 7, 10, 11, 15, 16, 17, 18, 50, 51, 65, 80};
   for (int page = 0; page < 12; ++page) expected.push_back(80 + page);
   expected.insert(expected.end(), {95, 96, 97, 99});
@@ -67,17 +69,11 @@ TEST_F(MainSequenceTest, ProgressValuesAreWrittenToTheTextScreenInStartUpOrder) 
 }
 
 TEST_F(MainSequenceTest, EscapeInPartOneEndsTheShowBeforeAnyPageIsDecoded) {
-  platform::Pc pc(host_, testing::TinyFont({}), Config());
-  host_.Attach(pc.machine, pc.vga, pc.keyboard);
-  Program program(pc.machine);
   int frames = 0;
   program.video().SetPresentObserver([&] {
     if (++frames == 10) host_.PressEscape();
   });
-  try {
-    program.Run();
-  } catch (const platform::ProgramTerminated&) {
-  }
+  RunToExit();
   EXPECT_EQ(program.part(), ShowPart::kExit);
   EXPECT_EQ(program.PageIndex, 0);
   EXPECT_EQ(frames, 10);  // seen at the poll right after the frame it was pressed in
@@ -87,9 +83,6 @@ TEST_F(MainSequenceTest, EscapeInPartOneEndsTheShowBeforeAnyPageIsDecoded) {
 // Escape pressed in the frame that turns the last page is not seen by part 2, which tests
 // the sync flag first; part 3 then draws and presents its first frame before it polls.
 TEST_F(MainSequenceTest, PartThreePresentsAFrameBeforeItPollsForEscape) {
-  platform::Pc pc(host_, testing::TinyFont({}), Config());
-  host_.Attach(pc.machine, pc.vga, pc.keyboard);
-  Program program(pc.machine);
   int part3Frames = 0;
   bool pressed = false;
   program.video().SetPresentObserver([&] {
@@ -102,10 +95,7 @@ TEST_F(MainSequenceTest, PartThreePresentsAFrameBeforeItPollsForEscape) {
       pressed = true;
     }
   });
-  try {
-    program.Run();
-  } catch (const platform::ProgramTerminated&) {
-  }
+  RunToExit();
   EXPECT_EQ(program.PageIndex, 12);
   EXPECT_EQ(part3Frames, 1);
 }
@@ -113,9 +103,6 @@ TEST_F(MainSequenceTest, PartThreePresentsAFrameBeforeItPollsForEscape) {
 // The frame of part 1 is still one colour (its background generator is not built), so the
 // fade is followed where it happens: in the colour table, white (index 15) at each tick.
 TEST_F(MainSequenceTest, PartOneFadesInFromBlackToTheFullPaletteAndPageTurnsFlash) {
-  platform::Pc pc(host_, testing::TinyFont({}), Config());
-  host_.Attach(pc.machine, pc.vga, pc.keyboard);
-  Program program(pc.machine);
   std::map<std::int32_t, std::array<std::uint8_t, 3>> white;
   std::array<std::uint8_t, 3> black_in_flash{};
   program.video().SetPresentObserver([&] {
@@ -124,10 +111,7 @@ TEST_F(MainSequenceTest, PartOneFadesInFromBlackToTheFullPaletteAndPageTurnsFlas
     if (tick == 1260) black_in_flash = pc.vga.DacEntry(0);
     if (tick >= 1262) host_.PressEscape();
   });
-  try {
-    program.Run();
-  } catch (const platform::ProgramTerminated&) {
-  }
+  RunToExit();
   using Rgb = std::array<std::uint8_t, 3>;
   for (std::int32_t tick : {0, 10, 60, 121, 200}) ASSERT_TRUE(white.count(tick)) << tick;
   // Fade palette 0 went up while the text screen was shown; the mode set then loaded the
@@ -154,9 +138,6 @@ namespace {
 // ticks between row 5 (sync) and row 6 never sees the sync, and part 1 ends on the next
 // sync row instead (tick 1258), shifting the pages by one.
 TEST_F(MainSequenceTest, SlowFrameAtTheEndOfPartOneMissesItsSync) {
-  platform::Pc pc(host_, testing::TinyFont({}), Config());
-  host_.Attach(pc.machine, pc.vga, pc.keyboard);
-  Program program(pc.machine);
   std::int32_t part2_from = -1;
   bool slowed = false;
   program.video().SetPresentObserver([&] {
@@ -170,10 +151,7 @@ TEST_F(MainSequenceTest, SlowFrameAtTheEndOfPartOneMissesItsSync) {
     if (program.part() == ShowPart::kPart2 && part2_from < 0) part2_from = tick;
     if (tick >= 1300) host_.PressEscape();
   });
-  try {
-    program.Run();
-  } catch (const platform::ProgramTerminated&) {
-  }
+  RunToExit();
   ASSERT_TRUE(slowed);
   EXPECT_EQ(part2_from, 1259);
 }
