@@ -43,7 +43,7 @@ struct SbModel {
 std::optional<SbModel> SbModelNamed(std::string_view name);
 
 struct SbSettings {
-  SbModel model;
+  SbModel model{};
   std::uint16_t port = 0x220;
   int irq = 7;
   int dma = 1;

@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 
+#include "runner/hardware_list.h"
+
 namespace tidemark::runner {
 namespace {
 
@@ -108,7 +110,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       {"--hardware",
        [&](const std::string& v) {
          o.hardware = v;
-         return !v.empty();
+         std::string why;
+         return ParseHardware(v, why).has_value();
        }},
       {"--xms-kb",
        [&](const std::string& v) {
@@ -199,8 +202,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 
 std::string UnavailableFeature(const Options& o) {
   if (o.objectFile) return "3D object files are not supported yet (the 3D scene is not built)";
-  if (o.wav) return "--wav is not available yet (the sound cards' output is not built)";
-  if (o.hardware) return "--hardware is not available yet (the emulated sound cards are not built)";
   if (o.record) return "--record is not available yet";
   return {};
 }

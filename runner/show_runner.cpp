@@ -14,6 +14,7 @@
 #include "platform/host/png_file.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/pc.h"
+#include "runner/hardware_list.h"
 #include "runner/table_dump.h"
 #include "setup/setup_screen.h"
 
@@ -76,6 +77,10 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
     }
   } detacher{host};
   host.SetKeys(ScriptedKeys(o, pc.machine));
+  if (o.wav) host.RecordWav(*o.wav);
+  // Cards named by --hardware are in the PC from the start.
+  std::string hardware_error;
+  if (o.hardware) InstallCards(pc, ParseHardware(*o.hardware, hardware_error).value());
 
   app::Program program(pc.machine);
   std::unique_ptr<FileSink> log;
@@ -95,10 +100,9 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
   };
   program.onSetupConfirmed = [&] {
     save(Shot::When::kSetup);
-    // The emulated card is the one chosen on the setup screen, at its settings.
-    if (program.soundConfig().card == static_cast<std::uint8_t>(CardType::kGravis)) {
-      pc.InstallGus(program.soundConfig().basePort);
-    }
+    // Without --hardware the emulated card is the one chosen on the setup screen, at its
+    // settings.
+    if (!o.hardware) InstallCards(pc, DefaultHardware(program.soundConfig()));
   };
   program.onExit = [&] { save(Shot::When::kEnd); };
   if (o.dumpTables) {

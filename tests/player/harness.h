@@ -12,7 +12,9 @@
 #include "modplayer/trace.h"
 #include "platform/dos.h"
 #include "platform/gf1.h"
+#include "platform/pit.h"
 #include "platform/rtc.h"
+#include "platform/sb_dsp.h"
 #include "player/players.h"
 #include "tests/player/module_builder.h"
 #include "tests/support/fake_host.h"
@@ -22,6 +24,7 @@ namespace tidemark::testing {
 class Harness {
  public:
   explicit Harness(player::PlayerPath path) : path_(path) {
+    host.status_poll_step = 16;  // the SB card's millisecond waits poll the interval timer
     EXPECT_TRUE(modplayer::ShrinkProgramBlock(machine));
     largestFreeAtStart = modplayer::LargestFreeBlock(machine);
     player().SetTickObserver([this] {
@@ -90,6 +93,9 @@ class Harness {
   std::uint16_t largestFreeAtStart = 0;
   platform::Rtc rtc{machine};
   platform::Gf1 gf1{machine, 0x220};
+  platform::Pit pit{machine};
+  platform::Dma8237 dma{machine};
+  platform::SbDsp sb{machine, dma, {*platform::SbModelNamed("sb"), 0x220, 7, 1}};
   player::MusicPlayers players{machine};
   int ticks = 0;
   std::vector<std::string> lines;

@@ -59,7 +59,7 @@ TEST(Options, UsageErrorsNameTheOffendingOption) {
 
 TEST(Options, FeaturesOfUnbuiltSubsystemsAreReported) {
   EXPECT_TRUE(UnavailableFeature(*Parse({})).empty());
-  EXPECT_NE(UnavailableFeature(*Parse({"--wav", "x.wav"})).find("--wav"), std::string::npos);
+  EXPECT_NE(UnavailableFeature(*Parse({"--record", "x.mkv"})).find("--record"), std::string::npos);
   EXPECT_FALSE(UnavailableFeature(*Parse({"scene.obj"})).empty());
 }
 

@@ -330,7 +330,7 @@ TEST(ShowErrors, BadFontsAndOptionsAreUsageErrorsNamingTheProblem) {
       {{"--headless", "--font", "notafont.psf"}, "--font"},
       {{"--headless", "--frobnicate"}, "--frobnicate"},
       {{"--headless", "--keys", "left,sideways"}, "sideways"},
-      {{"--headless", "--wav", "x.wav"}, "--wav"},
+      {{"--headless", "--hardware", "sb99:220"}, "--hardware"},
   };
   for (const auto& c : cases) {
     const auto r = RunTidemark(dir, c.args);
