@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
     std::cout << ModUsage();
     return 0;
   }
-  if (options->wav) {
-    std::cerr << "tidemark-mod: --wav: not available yet: arrives with the output stages\n";
+  if (options->wav && options->path == tidemark::player::PlayerPath::kGus) {
+    std::cerr << "tidemark-mod: --wav: not available yet on the GUS path\n";
     return 2;
   }
   std::vector<std::uint8_t> image;

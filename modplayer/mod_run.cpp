@@ -5,8 +5,13 @@
 #include "modplayer/program_dos.h"
 #include "modplayer/trace.h"
 #include "platform/dos.h"
+#include "platform/dma8237.h"
 #include "platform/gf1.h"
+#include "platform/host/audio/card_audio.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/pit.h"
 #include "platform/rtc.h"
+#include "platform/sb_dsp.h"
 #include "player/players.h"
 
 namespace tidemark::modplayer {
@@ -15,9 +20,13 @@ namespace {
 class VirtualHost : public platform::Host {
  public:
   platform::Clocks Now() override { return now; }
+  // The SB card's millisecond waits poll the interval timer.
+  void OnStatusPoll() override { now += platform::host::HeadlessHost::kStatusPollStep; }
   void WaitForKey() override {}
   void ConsoleWrite(std::span<const std::uint8_t>) override {}
+  platform::SoundOutput* AddSoundSource() override { return audio ? audio->AddSource() : nullptr; }
   platform::Clocks now = 0;
+  platform::host::CardAudio* audio = nullptr;
 };
 
 }  // namespace
@@ -26,6 +35,17 @@ int PlayModule(const ModOptions& options, std::span<const std::uint8_t> image, s
                std::ostream& err) {
   const bool gus = options.path == player::PlayerPath::kGus;
   VirtualHost host;
+  std::unique_ptr<platform::host::CardAudio> audio;
+  if (options.wav) {
+    audio = std::make_unique<platform::host::CardAudio>();
+    try {
+      audio->RecordTo(*options.wav);
+    } catch (const std::runtime_error& e) {
+      err << "tidemark-mod: " << e.what() << '\n';
+      return 1;
+    }
+    host.audio = audio.get();
+  }
   platform::Machine machine(host, platform::CpuModel::k386, 0);
   platform::Dos dos(machine, platform::DosConfig{});
   if (!ShrinkProgramBlock(machine)) {
@@ -38,6 +58,16 @@ int PlayModule(const ModOptions& options, std::span<const std::uint8_t> image, s
   config.firstOrder = static_cast<std::uint8_t>(options.order);
   std::unique_ptr<platform::Gf1> card;
   if (gus) card = std::make_unique<platform::Gf1>(machine, config.basePort);
+  // The SB path's card: a DSP version 2 at the default settings, on the first 8237.
+  platform::Pit pit(machine);
+  platform::Dma8237 dma(machine);
+  std::unique_ptr<platform::SbDsp> sb;
+  if (!gus) {
+    sb = std::make_unique<platform::SbDsp>(
+        machine, dma,
+        platform::SbSettings{*platform::SbModelNamed("sb"), config.basePort, config.irqLine,
+                             config.dmaChannel});
+  }
 
   player::MusicPlayers players(machine);
   player::MusicPlayer& p = gus ? static_cast<player::MusicPlayer&>(players.gus)
@@ -60,11 +90,15 @@ int PlayModule(const ModOptions& options, std::span<const std::uint8_t> image, s
     err << "tidemark-mod: " << options.file << ": the player did not start\n";
     return 1;
   }
-  const auto end = static_cast<platform::Clocks>(options.seconds * platform::kPitHz);
+  // The card's start-up waits take machine time (silence at the head of a WAV file); the
+  // module then plays for the asked time.
+  const platform::Clocks begin = host.now;
+  const auto end = begin + static_cast<platform::Clocks>(options.seconds * platform::kPitHz);
   constexpr platform::Clocks kSlice = platform::kPitHz / 100;
   while (host.now < end) {
     host.now = std::min(end, host.now + kSlice);
     machine.RunSoundUntil(host.now);
+    if (audio) audio->CatchUp(0, host.now);
   }
   p.Enter(slots.stop, call);
   p.Enter(slots.free, call);

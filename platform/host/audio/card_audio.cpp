@@ -28,6 +28,14 @@ class CardAudio::Source final : public SoundOutput {
     SDL_AudioStreamPut(streams_.back(), frames.data(), static_cast<int>(frames.size_bytes()));
   }
 
+  // Frames ready at 44,100 Hz.
+  int Available() {
+    std::lock_guard lock(mutex_);
+    int frames = 0;
+    for (SDL_AudioStream* s : streams_) frames += SDL_AudioStreamAvailable(s) / (kChannels * 2);
+    return frames;
+  }
+
   // Adds up to `frames` frames into `sum`.
   void AddTo(std::vector<std::int32_t>& sum, int frames, std::vector<std::int16_t>& scratch) {
     std::lock_guard lock(mutex_);
@@ -81,7 +89,12 @@ void CardAudio::Pull(std::int16_t* out, int frames) {
 }
 
 void CardAudio::CatchUp(Clocks start, Clocks t) {
-  const std::int64_t due = (t - start) * kRate / kPitHz - kLeadFrames;
+  std::int64_t due = (t - start) * kRate / kPitHz - kLeadFrames;
+  {
+    // Never ahead of what every card delivered, so a stream's delay cannot leave a gap.
+    std::lock_guard lock(mutex_);
+    for (const auto& s : sources_) due = std::min<std::int64_t>(due, pulled_ + s->Available());
+  }
   std::vector<std::int16_t> block;
   while (pulled_ < due) {
     const int n = static_cast<int>(std::min<std::int64_t>(due - pulled_, 4'096));

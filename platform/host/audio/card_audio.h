@@ -5,7 +5,8 @@
 //
 // Pull takes what the sources hold; what a source has not delivered yet is silence. Hosts
 // therefore run the sound side a little ahead of what they pull (kLeadFrames), which
-// covers the streams' own delay and the cards' fetch groups.
+// covers the streams' own delay (about 1,400 frames for SDL's resampler) and the cards'
+// fetch groups; in virtual time CatchUp also never pulls past what every card delivered.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,7 @@ class CardAudio {
  public:
   static constexpr int kRate = 44'100;
   static constexpr int kChannels = 2;
-  static constexpr int kLeadFrames = 1'024;
+  static constexpr int kLeadFrames = 2'048;
 
   CardAudio();
   ~CardAudio();
@@ -42,7 +43,8 @@ class CardAudio {
   // The next `frames` frames of every source, summed, into `out` (and the WAV file).
   void Pull(std::int16_t* out, int frames);
   // Virtual time: pulls what is due at machine time `t` (kLeadFrames behind it) since
-  // `start`, for the WAV file; without one the output is dropped.
+  // `start`, but no more than every source holds, for the WAV file; without one the
+  // output is dropped.
   void CatchUp(Clocks start, Clocks t);
 
  private:
