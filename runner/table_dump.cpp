@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "sbout/mix_block.h"
 #include "video/table_dump.h"
 
 namespace tidemark::runner {
@@ -40,6 +41,8 @@ void DumpTables(const app::Program& program, platform::Machine& m, const std::st
   for (const video::DumpFile& f : video::DumpColourTables(tables)) {
     WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
   }
+  const auto volume = sbout::VolumeTableBytes();
+  WriteFile(std::filesystem::path(dir) / "sbvolume.bin", {volume.begin(), volume.end()});
 }
 
 }  // namespace tidemark::runner

@@ -85,13 +85,19 @@ void Mixer::Place(std::uint16_t segment) {
   layout_ = PlaceMixBlock(segment);
 }
 
-void Mixer::BuildVolumeTable() {
-  std::uint8_t* table = memory_.Pointer(volumeTable(), kVolumeTableBytes);
+std::array<std::uint8_t, kVolumeTableBytes> VolumeTableBytes() {
+  std::array<std::uint8_t, kVolumeTableBytes> table{};
   for (int r = 0; r < kVolumeRows; ++r) {
     for (int s = -128; s < 128; ++s) {
       table[r * 256 + static_cast<std::uint8_t>(s)] = static_cast<std::uint8_t>(VolumeEntry(r, s));
     }
   }
+  return table;
+}
+
+void Mixer::BuildVolumeTable() {
+  const auto table = VolumeTableBytes();
+  std::copy(table.begin(), table.end(), memory_.Pointer(volumeTable(), kVolumeTableBytes));
 }
 
 void Mixer::Start(std::uint16_t rate, bool stereo) {

@@ -304,13 +304,21 @@ TEST(ShowTables, DumpTablesWritesTheTablesInTheirFormats) {
                {"palette.bin", 768},
                {"fade.bin", 32 * 768},
                {"shade.bin", 8'192},
-               {"blend.bin", 65'536}};
+               {"blend.bin", 65'536},
+               {"sbvolume.bin", 64 * 256}};
   for (const auto& f : files) EXPECT_EQ(ReadFile(dir / "tables" / f.name).size(), f.size) << f.name;
   // The shade table dumped is the one cached in "C".
   EXPECT_EQ(ReadFile(dir / "tables" / "shade.bin"), ReadFile(dir / "C"));
   const std::string blend = ReadFile(dir / "tables" / "blend.bin");
   EXPECT_EQ(blend.substr(0, 65'535), ReadFile(dir / "B"));
   EXPECT_EQ(blend[65'535], 15);
+  // Row 0 keeps the formula's -1 for the sample byte -128; row 63 halves.
+  const std::string volume = ReadFile(dir / "tables" / "sbvolume.bin");
+  ASSERT_EQ(volume.size(), 64u * 256);
+  EXPECT_EQ(static_cast<std::int8_t>(volume[0x80]), -1);
+  EXPECT_EQ(static_cast<std::int8_t>(volume[0x7F]), 0);
+  EXPECT_EQ(static_cast<std::int8_t>(volume[63 * 256 + 0x80]), -64);
+  EXPECT_EQ(static_cast<std::int8_t>(volume[63 * 256 + 0x7F]), 63);
 }
 
 }  // namespace
