@@ -245,7 +245,8 @@ int SbDsp::BytesNow() const {
 
 Clocks SbDsp::NextEventAt() const {
   std::lock_guard lock(mutex_);
-  return anchor_ + static_cast<Clocks>((done_ + BytesNow()) * period_.num / period_.den);
+  // A group is fetched as its first byte begins to play, as the card's FIFO would.
+  return anchor_ + static_cast<Clocks>(done_ * period_.num / period_.den);
 }
 
 void SbDsp::RunEvent() {

@@ -12,8 +12,9 @@
 // output period: 1,000,000 / (256 - time constant) bytes a second below version 4 (in
 // stereo two bytes a frame), the programmed frame rate from version 4. It plays silence
 // while no transfer runs, so its output stays continuous. Commands take effect at the
-// DSP's own play position; bytes are fetched in small groups, so the DMA address read
-// back lags the played sound by at most one group.
+// DSP's own play position; bytes are fetched in small groups as each group begins to
+// play, so the DMA address read back runs ahead of the played sound by at most one group,
+// as with the card's FIFO.
 #pragma once
 
 #include <array>
