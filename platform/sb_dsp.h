@@ -53,7 +53,7 @@ struct SbSettings {
 class SbDsp final : public TimedDevice {
  public:
   // Bytes fetched from the DMA controller per event.
-  static constexpr int kGroupBytes = 32;
+  static constexpr int kGroupBytes = 64;
 
   SbDsp(Machine& machine, Dma8237& dma, SbSettings settings);
   SbDsp(const SbDsp&) = delete;

@@ -129,8 +129,8 @@ TEST(SbDsp, SingleCycleOutputEndsWithAnInterruptAndPullsAtItsRate) {
   auto r = std::make_unique<Rig>("sb");
   r->Dsp({0xD1, 0x40, 211, 0x14, 99, 0});  // 100 bytes at 22,222 a second
   EXPECT_TRUE(r->dsp->transferring());
-  r->RunFor(kPitHz / 1000);  // 22 bytes played, fetched in groups of 32
-  EXPECT_EQ(r->DmaAddress(), 32);
+  r->RunFor(kPitHz / 1000);  // 22 bytes played, the first group fetched
+  EXPECT_EQ(r->DmaAddress(), SbDsp::kGroupBytes);
   EXPECT_EQ(r->served, 0);
   r->RunFor(kPitHz / 100);
   EXPECT_EQ(r->served, 1);
@@ -141,9 +141,9 @@ TEST(SbDsp, SingleCycleOutputEndsWithAnInterruptAndPullsAtItsRate) {
 
 TEST(SbDsp, AutoInitialiseKeepsGoingUntilHaltedWithAnInterruptPerBlock) {
   auto r = std::make_unique<Rig>("sbpro", 10);
-  r->Dsp({0xD1, 0x40, 211, 0x48, 31, 0, 0x90});  // 32-byte blocks, high speed
-  r->RunFor(kPitHz / 100);  // 222 bytes played: seven blocks fetched
-  EXPECT_EQ(r->served, 7);
+  r->Dsp({0xD1, 0x40, 211, 0x48, 63, 0, 0x90});  // blocks of one fetch group, high speed
+  r->RunFor(kPitHz / 100);  // 222 bytes played: four blocks fetched
+  EXPECT_EQ(r->served, 4);
   EXPECT_TRUE(r->dsp->transferring());
   r->Dsp({0xD0});
   r->RunFor(kPitHz / 1000);  // the group in flight when the halt came
@@ -172,7 +172,7 @@ TEST(SbDsp, OutputIsTheBytesPlayedMonoOrStereo) {
   r->machine.Out(0x0C, 0);
   for (std::uint8_t b : {0x00, 0x00}) r->machine.Out(0x02, b);
   r->Dsp({0x14, 7, 0});
-  r->RunFor(kPitHz / 1000);
+  r->RunFor(kPitHz / 100);
   const std::vector<std::int16_t> expected = {-32768, -32512, -32256, -32000,
                                               -31744, -31488, -31232, -30976};
   ASSERT_GE(f.size(), 8u);
