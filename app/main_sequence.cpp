@@ -6,6 +6,7 @@
 #include "dosapi/calls.h"
 #include "setup/progress_line.h"
 #include "setup/setup_screen.h"
+#include "video/backgrounds.h"
 #include "video/colour_tables.h"
 #include "video/palette.h"
 #include "video/sine_table.h"
@@ -203,6 +204,13 @@ void Program::BuildWorkImages() {
   workImage0_ = arena_.Allocate(65'536);
   // WorkImage 1 takes no space: it is the 64 KB just above ArenaTop at this moment.
   workImage1_ = arena_.ArenaTop();
+  video::BuildBackgrounds(
+      m_, {.workImage0 = workImage0_,
+           .workImage1 = workImage1_,
+           .borderImage = arena_.layout().borderImage,
+           .streakImage = arena_.layout().streakImage,
+           .frameBuffer = video_.frameBufferAddress(),
+           .nameArea = {video::kShadeBlockNameArea, image_.shadeSegment()}});
 }
 
 bool Program::EscapePressed() {

@@ -37,7 +37,13 @@ void DumpTables(const app::Program& program, platform::Machine& m, const std::st
           TableAt<std::uint8_t, video::kShadeTableBytes>(m, program.image().shadeSegment() * 16u),
       .blend = TableAt<std::uint8_t, video::kBlendTableBytes>(m, l.blendTable),
   };
-  for (const video::DumpFile& f : video::DumpColourTables(tables)) {
+  std::vector<video::DumpFile> files = video::DumpColourTables(tables);
+  for (video::DumpFile& f : video::DumpBackgrounds(
+           TableAt<std::uint8_t, video::kBackgroundBytes>(m, l.borderImage),
+           TableAt<std::uint8_t, video::kBackgroundBytes>(m, l.streakImage))) {
+    files.push_back(std::move(f));
+  }
+  for (const video::DumpFile& f : files) {
     WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
   }
 }

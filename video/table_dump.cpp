@@ -31,4 +31,12 @@ std::vector<DumpFile> DumpColourTables(const BuiltTables& tables) {
   return files;
 }
 
+std::vector<DumpFile> DumpBackgrounds(std::span<const std::uint8_t, kBackgroundBytes> border,
+                                      std::span<const std::uint8_t, kBackgroundBytes> streak) {
+  std::vector<DumpFile> files;
+  files.push_back(Raw("border.bin", border));
+  files.push_back(Raw("streak.bin", streak));
+  return files;
+}
+
 }  // namespace tidemark::video

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "video/backgrounds.h"
 #include "video/colour_tables.h"
 #include "video/palette.h"
 #include "video/sine_table.h"
@@ -29,5 +30,9 @@ struct BuiltTables {
 // sine.bin (641 int16), palette.bin (768), fade.bin (32 x 768), shade.bin (8,192) and
 // blend.bin (65,536, every entry).
 std::vector<DumpFile> DumpColourTables(const BuiltTables& tables);
+
+// border.bin and streak.bin (64,000 bytes each).
+std::vector<DumpFile> DumpBackgrounds(std::span<const std::uint8_t, kBackgroundBytes> border,
+                                      std::span<const std::uint8_t, kBackgroundBytes> streak);
 
 }  // namespace tidemark::video

@@ -37,5 +37,17 @@ TEST(DumpColourTables, FileNamesSizesAndLittleEndianSine) {
   EXPECT_EQ(files[4].bytes.back(), 15);
 }
 
+TEST(DumpBackgrounds, BorderThenStreak) {
+  const std::vector<std::uint8_t> border(kBackgroundBytes, 1), streak(kBackgroundBytes, 2);
+  const auto files =
+      DumpBackgrounds(std::span<const std::uint8_t, kBackgroundBytes>(border),
+                      std::span<const std::uint8_t, kBackgroundBytes>(streak));
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].name, "border.bin");
+  EXPECT_EQ(files[0].bytes, border);
+  EXPECT_EQ(files[1].name, "streak.bin");
+  EXPECT_EQ(files[1].bytes, streak);
+}
+
 }  // namespace
 }  // namespace tidemark::video
