@@ -105,7 +105,10 @@ void Program::StartUp() {
   BuildWorkImages();
   Progress(65, "light map (not built yet)");
   Progress(80, "environment table (not built yet)");
-  for (int page = 0; page < 12; ++page) Progress(80 + page, "prepare picture (not built yet)");
+  for (std::size_t page = 0; page < video::kPageCount; ++page) {
+    Progress(80 + static_cast<int>(page), "prepare picture");
+    PreparePicture(page);
+  }
   Progress(95, "timer calibration and hook");
   timeline_.CalibrateAndHook();
   Progress(96, "player start");
@@ -213,6 +216,42 @@ void Program::BuildWorkImages() {
            .nameArea = {video::kShadeBlockNameArea, image_.shadeSegment()}});
 }
 
+video::Image Program::WorkImage(std::uint32_t address) {
+  return video::Image(m_.memory().Pointer(address, video::kWorkImageBytes),
+                      video::kWorkImageBytes);
+}
+
+void Program::PreparePicture(std::size_t page) {
+  const auto record = video::LocateRecord(data::kPicturePack, page);
+  const video::Image work0 = WorkImage(workImage0_);
+  video::PreparePage(record, video_.FrameBuffer(), work0);
+  const std::uint32_t bytes = video::PictureStore::EntryBytes(record);
+  const std::uint32_t entry = arena_.Allocate(bytes);
+  pictures_.Keep(page, entry, m_.memory().Pointer(entry, bytes), work0, record);
+}
+
+void Program::DecodePage(std::size_t page) {
+  const video::PictureStore::Entry& entry = pictures_.entry(page);
+  const std::uint8_t* at =
+      m_.memory().Pointer(entry.address, video::kHeightMapBytes + entry.recordSize);
+  pictures_.Bring(at, page, video_.FrameBuffer(), WorkImage(workImage0_));
+  log.Event("page %zu at timeline tick %d: decoded", page, timeline_.TimelineTick);
+}
+
+void Program::LightPage() {
+  const std::uint32_t shade = image_.shadeSegment() * 16u;
+  video::LightPage(
+      {.heights = m_.memory().Pointer(workImage0_, video::kHeightMapBytes),
+       .colours = video_.FrameBuffer().data(),
+       .lightMap = std::span<const std::uint8_t, video::kLightMapBytes>(
+           m_.memory().Pointer(arena_.layout().textureWindow, video::kLightMapBytes),
+           video::kLightMapBytes),
+       .shade = std::span<const std::uint8_t, video::kShadeBytes>(
+           m_.memory().Pointer(shade, video::kShadeBytes), video::kShadeBytes),
+       .out = m_.memory().Pointer(workImage1_, video::kScreenBytes)},
+      LightX, LightY);
+}
+
 bool Program::EscapePressed() {
   return m_.In(0x60) == kEscapeScanCode;
 }
@@ -242,13 +281,13 @@ void Program::RunPart2() {
       m_.memory().Pointer(arena_.layout().sineTable, 641 * 2));
   for (PageIndex = 0; PageIndex < 12; ++PageIndex) {
     timeline_.TimelineFlags = 0;
-    log.Event("page %u at timeline tick %d (decoding not built yet)", PageIndex,
-              timeline_.TimelineTick);
+    DecodePage(PageIndex);
     for (;;) {
       const std::uint32_t t = timeline_.TickCounter;
       const LightPosition light = PageLight(sine, t);
       LightX = light.x;
       LightY = light.y;
+      LightPage();
       video_.Show(work1);
       if (timeline_.TimelineFlags & kSyncFlag) break;
       if (EscapePressed()) ExitPath(Failure::kNone);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "data/assets.h"
 #include "video/table_dump.h"
 
 namespace tidemark::runner {
@@ -41,6 +42,14 @@ void DumpTables(const app::Program& program, platform::Machine& m, const std::st
   for (video::DumpFile& f : video::DumpBackgrounds(
            TableAt<std::uint8_t, video::kBackgroundBytes>(m, l.borderImage),
            TableAt<std::uint8_t, video::kBackgroundBytes>(m, l.streakImage))) {
+    files.push_back(std::move(f));
+  }
+  std::vector<std::span<const std::uint8_t>> heights;
+  for (std::size_t page = 0; page < video::kPageCount; ++page) {
+    heights.push_back(TableAt<std::uint8_t, video::kHeightMapBytes>(
+        m, program.pictures().entry(page).address));
+  }
+  for (video::DumpFile& f : video::DumpPages(heights, data::kPicturePack)) {
     files.push_back(std::move(f));
   }
   for (const video::DumpFile& f : files) {

@@ -306,7 +306,9 @@ TEST(ShowTables, DumpTablesWritesTheTablesInTheirFormats) {
                {"shade.bin", 8'192},
                {"blend.bin", 65'536},
                {"border.bin", 64'000},
-               {"streak.bin", 64'000}};
+               {"streak.bin", 64'000},
+               {"heightmaps.bin", 12 * 64'000},
+               {"pack.bin", data::kPicturePack.size()}};
   for (const auto& f : files) EXPECT_EQ(ReadFile(dir / "tables" / f.name).size(), f.size) << f.name;
   // The shade table dumped is the one cached in "C".
   EXPECT_EQ(ReadFile(dir / "tables" / "shade.bin"), ReadFile(dir / "C"));

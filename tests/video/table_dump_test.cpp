@@ -49,5 +49,17 @@ TEST(DumpBackgrounds, BorderThenStreak) {
   EXPECT_EQ(files[1].bytes, streak);
 }
 
+TEST(DumpPages, HeightMapsInPageOrderThenThePack) {
+  const std::vector<std::uint8_t> a(kHeightMapBytes, 1), b(kHeightMapBytes, 2), pack = {9, 8, 7};
+  const auto files = DumpPages({a, b}, pack);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].name, "heightmaps.bin");
+  ASSERT_EQ(files[0].bytes.size(), 2 * kHeightMapBytes);
+  EXPECT_EQ(files[0].bytes[kHeightMapBytes - 1], 1);
+  EXPECT_EQ(files[0].bytes[kHeightMapBytes], 2);
+  EXPECT_EQ(files[1].name, "pack.bin");
+  EXPECT_EQ(files[1].bytes, pack);
+}
+
 }  // namespace
 }  // namespace tidemark::video
