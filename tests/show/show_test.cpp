@@ -1,5 +1,6 @@
 // The intro run headless from the command line, end to end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -292,6 +293,15 @@ TEST(ShowCache, DeletedColourCachesAreWrittenAgainIdenticallyAndAShortOneIsRepla
   std::filesystem::resize_file(dir / "B", 1000);
   ASSERT_EQ(RunTidemark(dir, {"--headless", "--until", "1"}).status, 0);
   EXPECT_EQ(ReadFile(dir / "B"), blend);
+}
+
+TEST(ShowCache, AFifoInPlaceOfACacheFileIsComputedAroundAndLeftAlone) {
+  const auto dir = FreshDir("cache-fifo");
+  ASSERT_EQ(::mkfifo((dir / "C").c_str(), 0644), 0);
+  const auto r = RunTidemark(dir, {"--headless", "--until", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "C"));
+  EXPECT_EQ(ReadFile(dir / "B").size(), 65'535u);
 }
 
 TEST(ShowTables, DumpTablesWritesTheTablesInTheirFormats) {
