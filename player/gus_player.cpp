@@ -205,7 +205,7 @@ void GusPlayer::OnClockInterrupt() {
 void GusPlayer::RampDownPass() {
   if (sequencer_.song.ended) {
     sequencer_.song.orderPosition = 0;
-    for (ChannelState& ch : sequencer_.channels) {
+    for (GusChannelState& ch : sequencer_.channels) {
       ch.volume = 0;
       ch.voice.previousVolume = 0;
       ch.period = 0;
@@ -213,7 +213,7 @@ void GusPlayer::RampDownPass() {
     }
   }
   for (int c = 0; c < sequencer_.channelCount(); ++c) {
-    ChannelState& ch = sequencer_.channels[c];
+    GusChannelState& ch = sequencer_.channels[c];
     const VoiceRecord& v = ch.voice;
     const bool restarts =
         v.trigger == TriggerKind::kNewNote ||

@@ -158,7 +158,7 @@ void SbPlayer::TickWork() {
 
 void SbPlayer::MixRun() {
   if (state_ >= PlayerState::kEnded) {
-    for (ChannelState& ch : sequencer_.channels) ch.mix.sample = 0;
+    for (SbChannelState& ch : sequencer_.channels) ch.mix.sample = 0;
   }
   // The rendering into the ring is the output stage's.
   if (state_ == PlayerState::kPrimed) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "player/period_table.h"
@@ -63,20 +64,19 @@ std::string SongPart(std::uint32_t irq, const player::SongState& s) {
 
 // sample/previous sample, period>target, volume/previous volume, effect, frequency,
 // trigger, start offset, loop or end, pan.
-std::string GusChannel(const player::ChannelState& ch) {
+std::string GusChannel(const player::GusChannelState& ch) {
   const player::VoiceRecord& v = ch.voice;
   char b[128];
   std::snprintf(b, sizeof b, " | %s/%s %3u>%3u v%2u/%2u %X%02X f%4u %c o%4u %c%4u p%2u",
-                Sample(ch.sampleNumber).c_str(), Sample(ch.previousSampleNumber).c_str(),
-                ch.period, ch.targetPeriod, ch.volume, v.previousVolume, ch.effect, ch.parameter,
-                v.frequency, TriggerLetter(v.trigger), v.startOffset, v.loop ? 'l' : 'e',
-                v.playEnd, v.pan);
+                Sample(ch.sampleNumber).c_str(), Sample(ch.previousSampleNumber).c_str(), ch.period,
+                ch.targetPeriod, ch.volume, v.previousVolume, ch.effect, ch.parameter, v.frequency,
+                TriggerLetter(v.trigger), v.startOffset, v.loop ? 'l' : 'e', v.playEnd, v.pan);
   return b;
 }
 
 // sample, period>target, volume/output volume, effect, note code, step, whether a sample
 // sounds, position, end, loop.
-std::string SbChannel(const player::ChannelState& ch) {
+std::string SbChannel(const player::SbChannelState& ch) {
   const player::MixChannel& m = ch.mix;
   char b[128];
   std::snprintf(b, sizeof b, " | %s %3u>%3u v%2u/%2u %X%02X n%3u s%5u %c@%4u e%4u l%4u-%4u",
@@ -86,14 +86,37 @@ std::string SbChannel(const player::ChannelState& ch) {
   return b;
 }
 
+// The GUS path's hand-off as the voice passes make it between two ticks.
+void HandOff(player::GusSequencer& seq) {
+  for (player::GusChannelState& ch : seq.channels) {
+    ch.voice.trigger = player::TriggerKind::kNone;
+    ch.voice.startOffset = 0;
+    ch.voice.pan = ch.voice.wantedPan;
+  }
+}
+void HandOff(player::SbSequencer&) {}
+
+std::string ChannelsOf(const player::GusSequencer& seq) {
+  std::string line;
+  for (int c = 0; c < seq.channelCount(); ++c) line += GusChannel(seq.channels[c]);
+  return line;
+}
+std::string ChannelsOf(const player::SbSequencer& seq) {
+  std::string line;
+  for (int c = 0; c < seq.channelCount(); ++c) line += SbChannel(seq.channels[c]);
+  return line;
+}
+
+template <typename PathSequencer>
 std::vector<std::string> Trace(PlayerPath path) {
   Harness h(path);
   EXPECT_TRUE(h.Init());
-  EXPECT_TRUE(h.Load(BuildModule(EveryEffectModule())))
-      << player::Describe(h.player().loadError());
+  EXPECT_TRUE(h.Load(BuildModule(EveryEffectModule()))) << player::Describe(h.player().loadError());
   player::MusicClock clock(h.machine, path == PlayerPath::kSb, [] {});
-  player::Sequencer seq(path, h.player().module(), clock);
-  seq.SetStepNumerator(player::StepNumeratorFor(22'000));
+  PathSequencer seq(h.player().module(), clock);
+  if constexpr (std::is_same_v<PathSequencer, player::SbSequencer>) {
+    seq.SetStepNumerator(player::StepNumeratorFor(22'000));
+  }
   seq.Start(0);
   std::vector<std::string> lines;
   bool restarted = false;
@@ -101,21 +124,11 @@ std::vector<std::string> Trace(PlayerPath path) {
     if (!clock.Advance()) continue;
     const std::uint8_t order_before = seq.song.playingOrder;
     seq.Tick();
-    restarted = restarted || (order_before > seq.song.playingOrder &&
-                              seq.song.playingOrder == kRestartOrder);
+    restarted = restarted ||
+                (order_before > seq.song.playingOrder && seq.song.playingOrder == kRestartOrder);
     if (restarted && seq.song.playingRow > kLastRowAfterRestart) break;
-    std::string line = SongPart(irq, seq.song);
-    for (int c = 0; c < seq.channelCount(); ++c) {
-      line += path == PlayerPath::kGus ? GusChannel(seq.channels[c]) : SbChannel(seq.channels[c]);
-    }
-    lines.push_back(line);
-    if (path == PlayerPath::kGus) {
-      for (player::ChannelState& ch : seq.channels) {
-        ch.voice.trigger = player::TriggerKind::kNone;
-        ch.voice.startOffset = 0;
-        ch.voice.pan = ch.voice.wantedPan;
-      }
-    }
+    lines.push_back(SongPart(irq, seq.song) + ChannelsOf(seq));
+    HandOff(seq);
   }
   return lines;
 }
@@ -131,7 +144,9 @@ TEST(EffectTrace, EveryEffectTickByTickOnBothPaths) {
   const bool rewrite = std::getenv("TIDEMARK_REWRITE_TRACES") != nullptr &&
                        std::string(std::getenv("TIDEMARK_REWRITE_TRACES")) == "1";
   for (PlayerPath path : {PlayerPath::kGus, PlayerPath::kSb}) {
-    const std::vector<std::string> got = Trace(path);
+    const std::vector<std::string> got = path == PlayerPath::kGus
+                                             ? Trace<player::GusSequencer>(path)
+                                             : Trace<player::SbSequencer>(path);
     const std::string file = TracePath(path);
     if (rewrite) {
       std::ofstream out(file);

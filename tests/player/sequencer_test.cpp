@@ -43,7 +43,7 @@ ModuleSpec OnePattern(std::vector<std::string> rows) {
 
 // The pitch the output stage receives: the frequency word (GUS) or the mixer step (SB).
 int Pitch(Harness& h, PlayerPath path, int c) {
-  return path == PlayerPath::kGus ? h.ch(c).voice.frequency : h.ch(c).mix.step;
+  return path == PlayerPath::kGus ? h.gusCh(c).voice.frequency : h.sbCh(c).mix.step;
 }
 
 struct PathCase {
@@ -100,7 +100,7 @@ std::vector<PathCase> PathCases() {
       {"EC2 cuts at tick 2 on both (period)", OnePattern({"C-2 01 EC2"}), 0, 2, period, 0, 428},
       {"9xx past the sample's end: last byte vs silence", OnePattern({"C-2 01 905"}), 0, 0,
        [](Harness& h, PlayerPath p) {
-         return p == PlayerPath::kGus ? int{h.ch(0).voice.startOffset} : int{h.ch(0).mix.end};
+         return p == PlayerPath::kGus ? int{h.gusCh(0).voice.startOffset} : int{h.sbCh(0).mix.end};
        },
        999, 0},
       {"note delay: the SB path takes the period at the row", OnePattern({"C-2 01 ED2"}), 0, 1,
@@ -171,9 +171,9 @@ TEST(Sequencer, SampleWithoutNoteResetsVolumeWithoutRestart) {
     EXPECT_EQ(h.ch(0).volume, 64);
     EXPECT_EQ(h.ch(0).period, 428);
     if (path == PlayerPath::kGus) {
-      EXPECT_EQ(h.ch(0).voice.trigger, player::TriggerKind::kSampleGiven);
+      EXPECT_EQ(h.gusCh(0).voice.trigger, player::TriggerKind::kSampleGiven);
     } else {
-      EXPECT_EQ(h.ch(0).mix.position, 512);  // still where the offset put it
+      EXPECT_EQ(h.sbCh(0).mix.position, 512);  // still where the offset put it
     }
   }
 }
@@ -191,7 +191,7 @@ TEST(Sequencer, RestartByte127EndsTheSongAndAJumpBackLoopsIt) {
       EXPECT_EQ(h.ch(0).volume, 0);  // rows are still read, but the voice pass clears them
     } else {
       EXPECT_EQ(h.players.sb.state(), player::PlayerState::kEnded);
-      EXPECT_EQ(h.ch(0).mix.sample, 0u);
+      EXPECT_EQ(h.sbCh(0).mix.sample, 0u);
     }
 
     // A machine's port table is large: one harness on the stack at a time.
