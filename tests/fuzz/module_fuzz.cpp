@@ -56,7 +56,8 @@ void CheckHeader(const player::ModuleHeader& h, std::span<const std::uint8_t> im
                  PlayerPath path) {
   FUZZ_CHECK(h.channels == 4 || h.channels == 8 || (path == PlayerPath::kGus && h.channels == 6));
   FUZZ_CHECK(h.songLength >= 1 && h.songLength <= player::kOrderCount);
-  FUZZ_CHECK(h.patterns >= 1 && h.patterns <= player::kOrderCount);
+  // The highest of the 128 order entries plus one: up to 256 patterns.
+  FUZZ_CHECK(h.patterns >= 1 && h.patterns <= 256);
   for (const std::uint8_t order : h.orders) FUZZ_CHECK(order < h.patterns);
   std::uint32_t bytes = 0;
   for (int s = 1; s <= player::kSampleCount; ++s) {

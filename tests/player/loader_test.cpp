@@ -38,6 +38,18 @@ TEST(ModuleHeader, OrderEntriesPastTheSongLengthCountForThePatterns) {
   EXPECT_EQ(h.sampleDataAt, 1084u + 3 * 1024);
 }
 
+TEST(ModuleLoad, AnOrderEntryOf255GivesTheLargest256Patterns) {
+  ModuleSpec spec;
+  spec.orders.assign(128, 0);
+  spec.orders[127] = 255;
+  for (auto path : kBoth) {
+    Harness h(path);
+    ASSERT_TRUE(h.Init());
+    ASSERT_TRUE(h.Load(BuildModule(spec))) << player::Describe(h.player().loadError());
+    EXPECT_EQ(h.player().module().store.columns, 1);  // 256 empty patterns, one column
+  }
+}
+
 TEST(ModuleHeader, EveryTruncationOfAValidImageIsRefused) {
   ModuleSpec spec;
   spec.samples[1] = {40, 0, 64, 0, 0};

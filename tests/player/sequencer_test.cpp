@@ -117,12 +117,13 @@ std::vector<PathCase> PathCases() {
       {"sync marker at speed 1 counts on the GUS path only",
        OnePattern({"--- .. F01 | --- .. 805"}), 0, 3,
        [](Harness& h, PlayerPath) { return int{h.song().SyncCount}; }, 1, 0},
+      // TickStep = ticks per second * 2^32 / 1,024.
       {"F20 sets tempo 32: 12 ticks a second vs 30", OnePattern({"--- .. F20"}), 0, 0,
        [](Harness& h, PlayerPath) { return static_cast<int>(h.player().clock().TickStep); },
-       static_cast<int>(player::TickStepFor(12)), static_cast<int>(player::TickStepFor(30))},
+       50'331'648, 125'829'120},
       {"FFF: 102 ticks a second vs 80", OnePattern({"--- .. FFF"}), 0, 0,
        [](Harness& h, PlayerPath) { return static_cast<int>(h.player().clock().TickStep); },
-       static_cast<int>(player::TickStepFor(102)), static_cast<int>(player::TickStepFor(80))},
+       427'819'008, 335'544'320},
       {"EE repeats the row and its tick-0 effects on the SB path only", delayed, 3, 0,
        [](Harness& h, PlayerPath) { return int{h.ch(1).volume}; }, 33, 35},
   };
