@@ -115,8 +115,8 @@ void GusPlayer::WriteCardMemory(std::uint32_t address, std::span<const std::uint
   }
 }
 
+// After a failed load the clock runs all the same and the sequencer plays nothing.
 PlayerResult GusPlayer::Start(const PlayerCall&) {
-  if (!module_.loaded) return {false, {}};  // after a failed load nothing plays
   sequencer_.Start(firstOrder_);
   voicePhase_ = 20;  // no pass before the first tick
   OutputOn();

@@ -96,9 +96,7 @@ void GusSequencer::TakeSample(GusChannelState& ch, std::uint8_t sample) {
   v.loop = false;
   if (s.loopLength > kLoopAboveBytes) {
     v.loop = true;
-    if (s.loopStart + s.loopLength <= s.length) {
-      v.playEnd = static_cast<std::uint16_t>(s.loopStart + s.loopLength);
-    }
+    v.playEnd = s.loopEnd;  // a loop reaching past the sample plays to the sample's end
   }
 }
 

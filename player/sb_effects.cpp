@@ -272,7 +272,7 @@ void SbSequencer::RestartSample(SbChannelState& ch) {
   m.fraction = 0;
   m.end = ch.sampleNumber == 0 ? 0 : s.length;
   m.loopStart = ch.loopStart;
-  m.loopEnd = ch.loopLength == 0 ? 0 : static_cast<std::uint16_t>(ch.loopStart + ch.loopLength);
+  m.loopEnd = ch.loopEnd;
 }
 
 void SbSequencer::ExtendedEffects(SbChannelState& ch, int tick) {

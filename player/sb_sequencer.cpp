@@ -69,12 +69,10 @@ void SbSequencer::TakeSample(SbChannelState& ch, std::uint8_t sample) {
   ch.volume = m.volume = s.volume;
   ch.finetune = s.finetune;
   if (s.loopLength >= kShortestLoopBytes) {
-    ch.loopStart = s.loopStart;
-    ch.loopLength = s.loopLength;
-    m.loopStart = s.loopStart;
-    m.loopEnd = m.end = static_cast<std::uint16_t>(s.loopStart + s.loopLength);
+    ch.loopStart = m.loopStart = s.loopStart;
+    ch.loopEnd = m.loopEnd = m.end = s.loopEnd;
   } else {
-    ch.loopStart = ch.loopLength = 0;
+    ch.loopStart = ch.loopEnd = 0;
     m.loopStart = m.loopEnd = 0;
   }
 }

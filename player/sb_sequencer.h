@@ -38,7 +38,7 @@ struct SbChannelState : ChannelState {
   std::uint8_t loopRow = 0;
   std::uint8_t loopCount = 0;
   std::uint16_t loopStart = 0;  // the sample's loop, when it loops on this path
-  std::uint16_t loopLength = 0;
+  std::uint16_t loopEnd = 0;    // 0 = no loop
   MixChannel mix;
 };
 

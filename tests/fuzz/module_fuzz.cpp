@@ -122,7 +122,9 @@ void CheckLoaded(Rig& rig, PlayerPath path, std::span<const std::uint8_t> image,
     } else {
       FUZZ_CHECK(info.data % 16 == 0);
       FUZZ_CHECK(info.data + info.length <= std::uint32_t{platform::DosMemory::kEndSegment} << 4);
-      FUZZ_CHECK(info.loopStart + info.loopLength <= info.length);
+      // A loop the mixer can play: inside the sample and at least 2 bytes long, or none.
+      FUZZ_CHECK(info.loopEnd <= info.length);
+      FUZZ_CHECK(info.loopEnd == 0 || info.loopEnd >= info.loopStart + 2);
       const auto stored = rig.machine.memory().Bytes(info.data, info.length);
       FUZZ_CHECK(std::equal(data.begin(), data.end(), stored.begin()));
     }
@@ -178,7 +180,8 @@ void RunOnePath(Rig& rig, PlayerPath path, std::span<const std::uint8_t> image) 
       rig.machine.RunSoundUntil(rig.host.now);
     }
   } else {
-    FUZZ_CHECK(!p.Enter(slots.start, call).ok);
+    // After a failed load the SB start refuses; the GUS start runs the clock over nothing.
+    FUZZ_CHECK(p.Enter(slots.start, call).ok == (path == PlayerPath::kGus));
   }
   p.Enter(slots.stop, call);
   p.Enter(slots.free, call);

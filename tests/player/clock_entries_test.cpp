@@ -212,7 +212,11 @@ TEST(PlayerEntries, FreeReturnsEveryBlockAndStopFreeAreSafeTwice) {
     }
     EXPECT_EQ(h.PlayerBlocks(), 0u);
     EXPECT_EQ(h.LargestFree(), h.largestFreeAtStart);  // and the free blocks merged again
-    EXPECT_FALSE(h.Start());                           // a start needs a new load
+    // A start needs a new load: the SB start refuses, the GUS start plays nothing.
+    const bool started = h.Start();
+    EXPECT_EQ(started, path == PlayerPath::kGus);
+    h.RunTicks(7);
+    EXPECT_EQ(h.ch(0).period, 0);
   }
 }
 
