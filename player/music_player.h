@@ -7,7 +7,7 @@
 #include <functional>
 #include <span>
 
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 #include "player/loaded_module.h"
 #include "player/music_clock.h"
 #include "player/player_module.h"
@@ -30,7 +30,7 @@ class MusicPlayer : public PlayerModule {
   void SetTickObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
  protected:
-  MusicPlayer(platform::Machine& machine, PlayerPath path);
+  MusicPlayer(platform::MachineInterface& machine, PlayerPath path);
 
   virtual void OnClockInterrupt() = 0;
   // The card reset the GUS load does between storing the patterns and placing samples.
@@ -47,7 +47,7 @@ class MusicPlayer : public PlayerModule {
   void RemoveClock();
   void TickAndObserve();
 
-  platform::Machine& machine_;
+  platform::MachineInterface& machine_;
   PlayerPath path_;
   LoadedModule module_;
   MusicClock clock_;
