@@ -2,9 +2,11 @@
 //   make_data DATA_DIR
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "tools/end_screen_art.h"
+#include "tools/soundtrack.h"
 
 namespace {
 
@@ -25,6 +27,17 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   if (!WriteFile(dir + "/endscreen.bin", tidemark::tools::MakeEndScreenArt())) {
     std::fprintf(stderr, "make_data: cannot write %s/endscreen.bin\n", dir.c_str());
+    return 1;
+  }
+  std::vector<std::uint8_t> module;
+  try {
+    module = tidemark::tools::MakeSoundtrack();
+  } catch (const std::invalid_argument& e) {
+    std::fprintf(stderr, "make_data: soundtrack.mod: %s\n", e.what());
+    return 1;
+  }
+  if (!WriteFile(dir + "/soundtrack.mod", module)) {
+    std::fprintf(stderr, "make_data: cannot write %s/soundtrack.mod\n", dir.c_str());
     return 1;
   }
   return 0;
