@@ -11,8 +11,14 @@ SongRun::SongRun(std::span<const std::uint8_t> image, player::PlayerPath path)
     : machine_(std::make_unique<platform::Machine>(host_, platform::CpuModel::k386, 0)),
       header_(player::ParseModuleHeader(image, path)),
       store_(player::kColumnStoreBytes),
-      clock_(*machine_, path == player::PlayerPath::kSb, [] {}),
-      seq_(path, module_, clock_) {
+      clock_(*machine_, path == player::PlayerPath::kSb, [] {}) {
+  if (path == player::PlayerPath::kGus) {
+    seq_ = std::make_unique<player::GusSequencer>(module_, clock_);
+  } else {
+    auto sb = std::make_unique<player::SbSequencer>(module_, clock_);
+    sb_ = sb.get();
+    seq_ = std::move(sb);
+  }
   if (header_.error != player::LoadError::kNone) return;
   std::vector<std::uint8_t> buffer(player::kMaxChannels * player::kColumnBytes);
   if (player::BuildColumns(image, header_, path, buffer, store_, module_.orderColumns, columns_) !=
@@ -38,7 +44,6 @@ SongRun::SongRun(std::span<const std::uint8_t> image, player::PlayerPath path)
     at += length;
     module_.samples[s].data = static_cast<std::uint32_t>(s);  // names the sample for the mixer
   }
-  seq_.SetStepNumerator(player::StepNumeratorFor(22'000));
 }
 
 std::span<const std::int8_t> SongRun::SampleBytes(int s) const {
@@ -72,8 +77,8 @@ bool NextSlot(player::MixChannel& m, std::span<const std::int8_t> bytes, int& va
 
 }  // namespace
 
-MixLevels EstimateSbMix(SongRun& run, int ticks, std::uint16_t rate) {
-  player::Sequencer& seq = run.seq();
+MixLevels EstimateSbMix(player::SbSequencer& seq, const SongRun& run, int ticks,
+                        std::uint16_t rate) {
   seq.SetStepNumerator(player::StepNumeratorFor(rate));
   MixLevels levels;
   double square_sum = 0;

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "player/sequencer.h"
+#include "player/gus_sequencer.h"
+#include "player/sb_sequencer.h"
 #include "tests/support/fake_host.h"
 
 namespace tidemark::testing {
@@ -18,7 +19,9 @@ class SongRun {
  public:
   SongRun(std::span<const std::uint8_t> image, player::PlayerPath path);
 
-  player::Sequencer& seq() { return seq_; }
+  player::Sequencer& seq() { return *seq_; }
+  // The SB path's sequencer; null on the GUS path.
+  player::SbSequencer* sb() { return sb_; }
   const player::ModuleHeader& header() const { return header_; }
   const player::LoadedModule& module() const { return module_; }
   int columns() const { return columns_; }
@@ -34,7 +37,8 @@ class SongRun {
   std::vector<std::uint32_t> sampleAt_;  // offset of sample s in sampleData_
   player::LoadedModule module_;
   player::MusicClock clock_;
-  player::Sequencer seq_;
+  std::unique_ptr<player::Sequencer> seq_;
+  player::SbSequencer* sb_ = nullptr;
   int columns_ = 0;
 };
 
@@ -45,8 +49,9 @@ struct MixLevels {
   double rms = 0;               // of 128
 };
 
-// Renders `ticks` SB-path ticks at `rate` samples per second (the sequencer must be an SB
-// one, started), advancing the channels as the mixer does.
-MixLevels EstimateSbMix(SongRun& run, int ticks, std::uint16_t rate);
+// Renders `ticks` ticks of a started SB-path run at `rate` samples per second, advancing
+// the channels as the mixer does.
+MixLevels EstimateSbMix(player::SbSequencer& seq, const SongRun& run, int ticks,
+                        std::uint16_t rate);
 
 }  // namespace tidemark::testing

@@ -188,9 +188,10 @@ TEST(Soundtrack, VisualEventsFallOnDrumHits) {
 // An estimate of the SB path's mix over the whole song and two rounds of its loop.
 TEST(Soundtrack, SbMixSaturatesRarely) {
   testing::SongRun run(data::kSoundtrack, PlayerPath::kSb);
-  run.seq().Start(0);
+  ASSERT_NE(run.sb(), nullptr);
+  run.sb()->Start(0);
   const int ticks = 7 * 400 + 6 * (34 * 64 - 400) + 2 * 6 * 4 * 64;
-  const testing::MixLevels l = testing::EstimateSbMix(run, ticks, 22'000);
+  const testing::MixLevels l = testing::EstimateSbMix(*run.sb(), run, ticks, 22'000);
   const double share = static_cast<double>(l.saturated) / static_cast<double>(l.samples);
   std::printf("SB mix estimate: peak %d/128, RMS %.1f/128 (%.1f dBFS), saturated %.3f%%\n", l.peak,
               l.rms, 20 * std::log10(l.rms / 128), 100 * share);
