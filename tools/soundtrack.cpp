@@ -127,25 +127,25 @@ std::vector<PatternText> Patterns() {
                Bars({kPadAm, kPadF, kPadC, kPadG}), Bars({kBellAm, kBellF, kBellC, kBellG})});
   // 1: hats and a plucked arpeggio; at row 48 part 1 ends on a crash and the beat starts.
   p.push_back({Bars({kGhostHats, kEighthHats, kEighthHats,
-                     "c:801 . h .  k  .  h  .    k  .  h  .    k  s  s  s"}),
+                     "c:801 . . .  k  .  h  .    k  .  h  .    k  s  s  s"}),
                Bars({"A1:C20 . . .  . . . .  . . . .  . . . .", "F1:C20 . . .  . . . .  . . . .  . . . .",
                      "C2:C20 . . .  . . . .  . . . .  . . . .", kBassGOct}),
                Bars({kPadAm, kPadF, kPadC, kPadG}), Bars({kArpAm, kArpF, kArpC, kArpG})});
   // 2: part 2's first pages turn on the crashes of rows 0, 16, 32, 48 and 62.
-  p.push_back({Bars({"c:802 . h .  s  .  h  .    k  .  h  .    s  .  h  h",
-                     "c:803 . h .  s  .  h  k    .  k  h  .    s  .  h  h",
-                     "c:804 . h .  s  .  h  .    k  .  h  .    s  .  h  h",
-                     "c:805 . h .  s  .  h  k    .  k  h  .    s  .  c:806 ."}),
+  p.push_back({Bars({"c:802 . . .  s  .  h  .    k  .  h  .    s  .  h  h",
+                     "c:803 . . .  s  .  h  k    .  k  h  .    s  .  h  h",
+                     "c:804 . . .  s  .  h  .    k  .  h  .    s  .  h  h",
+                     "c:805 . . .  s  .  h  k    .  k  h  .    s  .  c:806 ."}),
                Bars({kBassAmOct, kBassFOct, kBassCOct, kBassGOct}),
                Bars({kStabAm, kStabF, kStabC, kStabG}), Bars({kSongA1, kSongA2, kSongA3, kSongA4})});
   // 3: pages on rows 16 and 40.
-  p.push_back({Bars({kBeat, "c:807 . h .  s  .  h  k    .  k  h  .    s  .  h  h",
+  p.push_back({Bars({kBeat, "c:807 . . .  s  .  h  k    .  k  h  .    s  .  h  h",
                      "k  .  h  .    s  .  h  .    c:808 . h .  s  .  h  h", kBeatFill}),
                Bars({kBassAmOct, kBassFOct, kBassCOct, kBassGOct}),
                Bars({kStabAm, kStabF, kStabC, kStabG}), Bars({kSongB1, kSongB2, kSongB3, kSongB4})});
   // 4: pages on rows 0 and 16, then a break hit on 40, 52 and 60 (the end of part 2).
-  p.push_back({Bars({"c:809 . h .  s  .  h  .    k  .  h  .    s  .  h  h",
-                     "c:80A . h .  s  .  h  k    .  k  h  .    s  .  h  h",
+  p.push_back({Bars({"c:809 . . .  s  .  h  .    k  .  h  .    s  .  h  h",
+                     "c:80A . . .  s  .  h  k    .  k  h  .    s  .  h  h",
                      "k  .  h  .    s  .  h  .    c:80B . . .  .  .  .  .",
                      ".  .  .  .    c:80C . . .  .  .  .  .    u:80D . . ."}),
                Bars({kBassAmOct, kBassFOct, "C2 .  C3 .    C2 .  C3 .    C1 .  .  .    .  .  .  .",
@@ -171,7 +171,7 @@ std::vector<PatternText> Patterns() {
                      "G1:C38 . . .  . . . .  . . . .  ^ . . ."}),
                Bars({kRest, kRest, kRest, kRiser})});
   // 7: the main theme at speed 6.
-  p.push_back({Bars({"c  .  h  .    s  .  h  .    k  .  h  .    s  .  h  h", kBeatPush, kBeat,
+  p.push_back({Bars({"c  .  .  .    s  .  h  .    k  .  h  .    s  .  h  h", kBeatPush, kBeat,
                      kBeatOpen}),
                Bars({kBassAm, kBassF, kBassC, kBassG}), Bars({kStabAm, kStabF, kStabC, kStabG}),
                Bars({kThemeA1, kThemeA2, kThemeA3, kThemeA4})});
