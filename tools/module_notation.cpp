@@ -105,8 +105,7 @@ Track ParseTrack(std::string_view text, const std::vector<ModuleSample>& samples
     i = end;
   }
   if (row != kPatternRows) {
-    throw std::invalid_argument("notation: a track of " + std::to_string(row) +
-                                " rows, not 64");
+    throw std::invalid_argument("notation: a track of " + std::to_string(row) + " rows, not 64");
   }
   return track;
 }

@@ -17,14 +17,18 @@ constexpr std::uint16_t kC2 = 428;
 constexpr std::uint16_t kG2 = 285;
 constexpr std::uint16_t kC3 = 214;
 
-constexpr std::uint32_t RateOf(std::uint16_t period) { return kClock / period; }
+constexpr std::uint32_t RateOf(std::uint16_t period) {
+  return kClock / period;
+}
 
 // Pitched instruments hold one cycle of their root in this many samples, so note C-2 sounds
 // 261.3 Hz (the bass: 64 samples, an octave lower).
 constexpr std::uint32_t kCycle = 32;
 constexpr std::uint32_t kBassCycle = 64;
 
-std::int32_t Mix(std::int64_t a, std::int64_t b) { return static_cast<std::int32_t>(a + b); }
+std::int32_t Mix(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int32_t>(a + b);
+}
 
 // A sine whose frequency glides from `from` to `to` millihertz, the distance halving every
 // `half_life` samples; `amp_half_life` shapes its level the same way.
@@ -126,12 +130,36 @@ std::vector<std::int8_t> FinishOneShot(Signal s, std::size_t fade_in, std::size_
   return synth::Finish(s, peak);
 }
 
-std::vector<std::int8_t> Kick() {
-  const std::uint32_t rate = RateOf(kC2);
-  Signal s = Sweep(2800, rate, 170'000, 46'000, 160, 700);
-  AddScaled(s, FilteredNoise(200, rate, 11, 2'500'000, synth::kOne, true, 24), synth::kOne / 3);
-  return FinishOneShot(s, 6, 240, 124);
+// A thump: a sine gliding down to its pitch under a short burst of band-passed noise.
+struct Thump {
+  std::size_t length;
+  std::uint16_t home;
+  std::int64_t from, to;  // millihertz
+  std::uint32_t glide, decay;
+  std::size_t noise;
+  std::uint32_t seed;
+  std::int64_t cutoff;
+  std::uint32_t noise_decay;
+  std::int32_t noise_gain;
+  std::size_t fade_out;
+  int peak;
+};
+
+std::vector<std::int8_t> MakeThump(const Thump& t) {
+  const std::uint32_t rate = RateOf(t.home);
+  Signal s = Sweep(t.length, rate, t.from, t.to, t.glide, t.decay);
+  AddScaled(s, FilteredNoise(t.noise, rate, t.seed, t.cutoff, synth::kOne, true, t.noise_decay),
+            t.noise_gain);
+  return FinishOneShot(s, 6, t.fade_out, t.peak);
 }
+
+constexpr Thump kKick = {2800, kC2,       170'000, 46'000,          160, 700, 200,
+                         11,   2'500'000, 24,      synth::kOne / 3, 240, 124};
+constexpr Thump kTom = {2400, kC2,     175'000, 98'000,          520, 560, 2400,
+                        61,   900'000, 120,     synth::kOne / 4, 300, 118};
+// A low boom for the big moments.
+constexpr Thump kImpact = {3000, kC2,     110'000, 34'000,          400, 1200, 3000,
+                           79,   700'000, 150,     synth::kOne / 2, 400, 122};
 
 std::vector<std::int8_t> Snare() {
   const std::uint32_t rate = RateOf(kG2);
@@ -152,8 +180,12 @@ Signal Hat(std::size_t n, std::uint32_t half_life, std::uint32_t seed) {
   return s;
 }
 
-std::vector<std::int8_t> ClosedHat() { return FinishOneShot(Hat(900, 110, 31), 2, 120, 110); }
-std::vector<std::int8_t> OpenHat() { return FinishOneShot(Hat(3000, 620, 37), 2, 700, 110); }
+std::vector<std::int8_t> ClosedHat() {
+  return FinishOneShot(Hat(900, 110, 31), 2, 120, 110);
+}
+std::vector<std::int8_t> OpenHat() {
+  return FinishOneShot(Hat(3000, 620, 37), 2, 700, 110);
+}
 
 // A crash with a kick's thump under it, for downbeats that need both in one channel.
 std::vector<std::int8_t> Crash() {
@@ -176,13 +208,6 @@ std::vector<std::int8_t> Clap() {
   return FinishOneShot(s, 3, 300, 118);
 }
 
-std::vector<std::int8_t> Tom() {
-  const std::uint32_t rate = RateOf(kC2);
-  Signal s = Sweep(2400, rate, 175'000, 98'000, 520, 560);
-  AddScaled(s, FilteredNoise(2400, rate, 61, 900'000, synth::kOne, true, 120), synth::kOne / 4);
-  return FinishOneShot(s, 4, 300, 118);
-}
-
 // Looping tones: an attack whose brightness settles, then a loop of whole cycles in which
 // nothing changes. `cycle` divides both parts, so the loop starts and ends at a zero of
 // every harmonic.
@@ -191,16 +216,20 @@ ModuleSample LoopedTone(char letter, const char* name, std::uint8_t volume, std:
                         std::int32_t bright_from, std::int32_t bright_to, int peak) {
   Signal s = Harmonics(attack + loop, cycle, count, base, bright_from, bright_to, attack);
   synth::FadeIn(s, cycle / 2);
-  return {letter,        name, kC2, volume, synth::Finish(s, peak), static_cast<std::uint32_t>(attack),
+  return {letter,
+          name,
+          kC2,
+          volume,
+          synth::Finish(s, peak),
+          static_cast<std::uint32_t>(attack),
           static_cast<std::uint32_t>(loop)};
 }
 
 ModuleSample Bass() {
-  static constexpr std::array<std::int32_t, 14> kBase = {
-      98'000, 36'000, 21'000, 16'000, 13'000, 11'000, 9'400, 8'200, 7'300, 6'500, 5'900, 5'400,
-      5'000, 4'700};
-  return LoopedTone('b', "bass", 52, kBassCycle, 1536, 512, 14, kBase.data(), 57'000, 30'000,
-                    116);
+  static constexpr std::array<std::int32_t, 14> kBase = {98'000, 36'000, 21'000, 16'000, 13'000,
+                                                         11'000, 9'400,  8'200,  7'300,  6'500,
+                                                         5'900,  5'400,  5'000,  4'700};
+  return LoopedTone('b', "bass", 52, kBassCycle, 1536, 512, 14, kBase.data(), 57'000, 30'000, 116);
 }
 
 ModuleSample Lead() {
@@ -216,13 +245,14 @@ ModuleSample Pad() {
   constexpr std::uint32_t kLoop = 8192;
   constexpr std::uint32_t kRootCycles = kLoop / kCycle;  // 256
   static constexpr std::array<std::int32_t, 6> kHarmonic = {65'536, 29'000, 16'000,
-                                                            9'800, 6'400, 4'400};
+                                                            9'800,  6'400,  4'400};
   Signal s(kLoop);
   for (const std::uint32_t cycles : {kRootCycles, kRootCycles * 3 / 2, kRootCycles * 2}) {
     for (const std::uint32_t detune : {0u, 1u}) {
       for (std::uint32_t h = 1; h <= kHarmonic.size(); ++h) {
         const std::uint32_t step = synth::CyclesStep((cycles + detune) * h, kLoop);
-        const std::int32_t gain = cycles == kRootCycles * 2 ? kHarmonic[h - 1] / 2 : kHarmonic[h - 1];
+        const std::int32_t gain =
+            cycles == kRootCycles * 2 ? kHarmonic[h - 1] / 2 : kHarmonic[h - 1];
         std::uint32_t phase = 0;
         for (std::int32_t& v : s) {
           v = Mix(v, synth::Scale(synth::Sine(phase), gain));
@@ -272,10 +302,10 @@ std::vector<std::int8_t> Bell() {
     std::uint32_t half_life;
   };
   static constexpr std::array<Partial, 5> kPartials = {{{1000, 65'536, 1500},
-                                                         {2000, 20'000, 1000},
-                                                         {2760, 32'000, 700},
-                                                         {5400, 16'000, 420},
-                                                         {8930, 8'000, 260}}};
+                                                        {2000, 20'000, 1000},
+                                                        {2760, 32'000, 700},
+                                                        {5400, 16'000, 420},
+                                                        {8930, 8'000, 260}}};
   Signal s(3000);
   for (const Partial& p : kPartials) {
     AddScaled(s, Sweep(3000, rate, root * p.ratio / 1000, root * p.ratio / 1000, 1, p.half_life),
@@ -305,14 +335,6 @@ std::vector<std::int8_t> Riser() {
   return FinishOneShot(s, 16, 256, 110);
 }
 
-// A low boom for the big moments.
-std::vector<std::int8_t> Impact() {
-  const std::uint32_t rate = RateOf(kC2);
-  Signal s = Sweep(3000, rate, 110'000, 34'000, 400, 1200);
-  AddScaled(s, FilteredNoise(3000, rate, 79, 700'000, synth::kOne, true, 150), synth::kOne / 2);
-  return FinishOneShot(s, 6, 400, 122);
-}
-
 // A cymbal played backwards: it swells and stops, for the beat before a downbeat.
 std::vector<std::int8_t> ReverseCymbal() {
   const std::uint32_t rate = RateOf(kG2);
@@ -332,13 +354,13 @@ ModuleSample OneShot(char letter, const char* name, std::uint16_t home, std::uin
 
 std::vector<ModuleSample> MakeModuleSamples() {
   std::vector<ModuleSample> s;
-  s.push_back(OneShot('k', "kick", kC2, 64, Kick()));
+  s.push_back(OneShot('k', "kick", kC2, 64, MakeThump(kKick)));
   s.push_back(OneShot('s', "snare", kG2, 56, Snare()));
   s.push_back(OneShot('h', "closed hat", kC3, 34, ClosedHat()));
   s.push_back(OneShot('o', "open hat", kC3, 30, OpenHat()));
   s.push_back(OneShot('c', "crash", kG2, 50, Crash()));
   s.push_back(OneShot('x', "clap", kG2, 50, Clap()));
-  s.push_back(OneShot('t', "tom", kC2, 56, Tom()));
+  s.push_back(OneShot('t', "tom", kC2, 56, MakeThump(kTom)));
   s.push_back(Bass());
   s.push_back(Pad());
   s.push_back(OneShot('m', "minor stab", kC2, 44, Stab(1200)));
@@ -347,7 +369,7 @@ std::vector<ModuleSample> MakeModuleSamples() {
   s.push_back(OneShot('q', "pluck", kC2, 40, Pluck()));
   s.push_back(OneShot('e', "bell", kC2, 36, Bell()));
   s.push_back(OneShot('r', "riser", kC2, 40, Riser()));
-  s.push_back(OneShot('u', "impact", kC2, 60, Impact()));
+  s.push_back(OneShot('u', "impact", kC2, 60, MakeThump(kImpact)));
   s.push_back(OneShot('v', "reverse cymbal", kG2, 40, ReverseCymbal()));
   return s;
 }

@@ -10,8 +10,8 @@
 namespace tidemark::tools {
 
 struct ModuleSample {
-  char letter;       // how the song's notation names it
-  std::string name;  // the header's 22-byte name field
+  char letter;               // how the song's notation names it
+  std::string name;          // the header's 22-byte name field
   std::uint16_t homePeriod;  // the note period at which it plays at the rate it was made for
   std::uint8_t volume;       // default volume 0..64
   std::vector<std::int8_t> data;

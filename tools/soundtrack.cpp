@@ -120,29 +120,33 @@ struct PatternText {
 std::vector<PatternText> Patterns() {
   std::vector<PatternText> p;
   // 0: the flight begins: a boom, pad swells, a bell figure; speed 7.
-  p.push_back({Bars({"F1u:F07 . . .  . . . .  . . . .  . . . .", kRest, kRest,
-                     ".  .  .  .    .  .  .  .    .  .  .  .    .  F2v .  ."}),
-               Bars({"A1:C18 . . .  . . . .  . . . .  . . . .", "F1:C18 . . .  . . . .  . . . .  . . . .",
-                     "C2:C18 . . .  . . . .  . . . .  . . . .", "G1:C18 . . .  . . . .  . . . .  . . . ."}),
-               Bars({kPadAm, kPadF, kPadC, kPadG}), Bars({kBellAm, kBellF, kBellC, kBellG})});
+  p.push_back(
+      {Bars({"F1u:F07 . . .  . . . .  . . . .  . . . .", kRest, kRest,
+             ".  .  .  .    .  .  .  .    .  .  .  .    .  F2v .  ."}),
+       Bars({"A1:C18 . . .  . . . .  . . . .  . . . .", "F1:C18 . . .  . . . .  . . . .  . . . .",
+             "C2:C18 . . .  . . . .  . . . .  . . . .", "G1:C18 . . .  . . . .  . . . .  . . . ."}),
+       Bars({kPadAm, kPadF, kPadC, kPadG}), Bars({kBellAm, kBellF, kBellC, kBellG})});
   // 1: hats and a plucked arpeggio; at row 48 part 1 ends on a crash and the beat starts.
-  p.push_back({Bars({kGhostHats, kEighthHats, kEighthHats,
-                     "c:801 . . .  k  .  h  .    k  .  h  .    k  s  s  s"}),
-               Bars({"A1:C20 . . .  . . . .  . . . .  . . . .", "F1:C20 . . .  . . . .  . . . .  . . . .",
-                     "C2:C20 . . .  . . . .  . . . .  . . . .", kBassGOct}),
-               Bars({kPadAm, kPadF, kPadC, kPadG}), Bars({kArpAm, kArpF, kArpC, kArpG})});
+  p.push_back(
+      {Bars({kGhostHats, kEighthHats, kEighthHats,
+             "c:801 . . .  k  .  h  .    k  .  h  .    k  s  s  s"}),
+       Bars({"A1:C20 . . .  . . . .  . . . .  . . . .", "F1:C20 . . .  . . . .  . . . .  . . . .",
+             "C2:C20 . . .  . . . .  . . . .  . . . .", kBassGOct}),
+       Bars({kPadAm, kPadF, kPadC, kPadG}), Bars({kArpAm, kArpF, kArpC, kArpG})});
   // 2: part 2's first pages turn on the crashes of rows 0, 16, 32, 48 and 62.
   p.push_back({Bars({"c:802 . . .  s  .  h  .    k  .  h  .    s  .  h  h",
                      "c:803 . . .  s  .  h  k    .  k  h  .    s  .  h  h",
                      "c:804 . . .  s  .  h  .    k  .  h  .    s  .  h  h",
                      "c:805 . . .  s  .  h  k    .  k  h  .    s  .  c:806 ."}),
                Bars({kBassAmOct, kBassFOct, kBassCOct, kBassGOct}),
-               Bars({kStabAm, kStabF, kStabC, kStabG}), Bars({kSongA1, kSongA2, kSongA3, kSongA4})});
+               Bars({kStabAm, kStabF, kStabC, kStabG}),
+               Bars({kSongA1, kSongA2, kSongA3, kSongA4})});
   // 3: pages on rows 16 and 40.
   p.push_back({Bars({kBeat, "c:807 . . .  s  .  h  k    .  k  h  .    s  .  h  h",
                      "k  .  h  .    s  .  h  .    c:808 . h .  s  .  h  h", kBeatFill}),
                Bars({kBassAmOct, kBassFOct, kBassCOct, kBassGOct}),
-               Bars({kStabAm, kStabF, kStabC, kStabG}), Bars({kSongB1, kSongB2, kSongB3, kSongB4})});
+               Bars({kStabAm, kStabF, kStabC, kStabG}),
+               Bars({kSongB1, kSongB2, kSongB3, kSongB4})});
   // 4: pages on rows 0 and 16, then a break hit on 40, 52 and 60 (the end of part 2).
   p.push_back({Bars({"c:809 . . .  s  .  h  .    k  .  h  .    s  .  h  h",
                      "c:80A . . .  s  .  h  k    .  k  h  .    s  .  h  h",
@@ -156,25 +160,26 @@ std::vector<PatternText> Patterns() {
                      "G2 .  .  .    .:404 . . .   C3 .  .  .    .:404 . . .",
                      ".  .  .  .    B2 .  .  .    .:602 . . .   A2 .:404 . ."})});
   // 5: part 3 opens on a breakdown: pads, a low bass, the bell, ghost hats.
-  p.push_back({Bars({kGhostHats, kGhostHats, kGhostHats, kEighthHats}),
-               Bars({"A1:C24 . . .  . . . .  . . . .  . . . .", "F1:C24 . . .  . . . .  . . . .  . . . .",
-                     "C2:C24 . . .  . . . .  . . . .  . . . .", "G1:C24 . . .  . . . .  . . . .  . . . ."}),
-               Bars({kPadAm, kPadF, kPadC, kPadG}), Bars({kBellAm, kBellF, kBellC, kBellG})});
+  p.push_back(
+      {Bars({kGhostHats, kGhostHats, kGhostHats, kEighthHats}),
+       Bars({"A1:C24 . . .  . . . .  . . . .  . . . .", "F1:C24 . . .  . . . .  . . . .  . . . .",
+             "C2:C24 . . .  . . . .  . . . .  . . . .", "G1:C24 . . .  . . . .  . . . .  . . . ."}),
+       Bars({kPadAm, kPadF, kPadC, kPadG}), Bars({kBellAm, kBellF, kBellC, kBellG})});
   // 6: one more bar at speed 7, then speed 6 and a build over an A pedal.
-  p.push_back({Bars({kGhostHats, "k:F06 . . .  k  .  .  .    k  .  .  .    k  .  .  .",
-                     "k  .  .  .    k  .  .  .    k  .  s  .    k  .  s  .", kSnareRise}),
-               Bars({"A1:C24 . . .  . . . .  . . . .  . . . .", kBassPedalA, kBassPedalA,
-                     "A1 .  A2 .    A1 .  A2 .    A1 A2 A1 A2   A1 A2 A1 A2"}),
-               Bars({"F1:C04 .:A20 .:A20 .:A10   . . . .   . . . .   . . . .",
-                     "A1:C20 . . .  . . . .  .:A10 . . .  .:A10 . . .",
-                     "C2:C30 . . .  . . . .  . . . .  . . . .",
-                     "G1:C38 . . .  . . . .  . . . .  ^ . . ."}),
-               Bars({kRest, kRest, kRest, kRiser})});
+  p.push_back(
+      {Bars({kGhostHats, "k:F06 . . .  k  .  .  .    k  .  .  .    k  .  .  .",
+             "k  .  .  .    k  .  .  .    k  .  s  .    k  .  s  .", kSnareRise}),
+       Bars({"A1:C24 . . .  . . . .  . . . .  . . . .", kBassPedalA, kBassPedalA,
+             "A1 .  A2 .    A1 .  A2 .    A1 A2 A1 A2   A1 A2 A1 A2"}),
+       Bars({"F1:C04 .:A20 .:A20 .:A10   . . . .   . . . .   . . . .",
+             "A1:C20 . . .  . . . .  .:A10 . . .  .:A10 . . .",
+             "C2:C30 . . .  . . . .  . . . .  . . . .", "G1:C38 . . .  . . . .  . . . .  ^ . . ."}),
+       Bars({kRest, kRest, kRest, kRiser})});
   // 7: the main theme at speed 6.
-  p.push_back({Bars({"c  .  .  .    s  .  h  .    k  .  h  .    s  .  h  h", kBeatPush, kBeat,
-                     kBeatOpen}),
-               Bars({kBassAm, kBassF, kBassC, kBassG}), Bars({kStabAm, kStabF, kStabC, kStabG}),
-               Bars({kThemeA1, kThemeA2, kThemeA3, kThemeA4})});
+  p.push_back(
+      {Bars({"c  .  .  .    s  .  h  .    k  .  h  .    s  .  h  h", kBeatPush, kBeat, kBeatOpen}),
+       Bars({kBassAm, kBassF, kBassC, kBassG}), Bars({kStabAm, kStabF, kStabC, kStabG}),
+       Bars({kThemeA1, kThemeA2, kThemeA3, kThemeA4})});
   // 8: its answer, ending on E major.
   p.push_back({Bars({kBeat, kBeatPush, kBeat, kBeatFill}), Bars({kBassAm, kBassF, kBassG, kBassE}),
                Bars({kStabAm, kStabF, kStabG, kStabE}),
@@ -188,34 +193,40 @@ std::vector<PatternText> Patterns() {
                Bars({kBassPedalF, kBassPedalF, kBassPedalG,
                      "G1 G1 G1 G1   G1 G1 G1 G1   G1 G1 G1 G1   G1 G1 ^  ."}),
                Bars({"F1:C20 . . .  . . . .  .:A10 . . .  .:A10 . . .", kRest,
-                     "G1:C28 . . .  . . . .  . . . .  . . . .", ".  .  .  .  . . . .  .:A10 . . .  ^ . . ."}),
+                     "G1:C28 . . .  . . . .  . . . .  . . . .",
+                     ".  .  .  .  . . . .  .:A10 . . .  ^ . . ."}),
                Bars({kRest, kRest, kRest, kRiser})});
   // 11..16: the drop; the first pulse of part 3 falls on the double kick of its row 0.
-  p.push_back({Bars({"k:810 k h .  s  .  h  .    k  .  h  .    s  .  h  h", kBeatPush, kBeat,
-                     kBeatOpen}),
-               Bars({kBassF, kBassG, kBassEm, kBassAm}), Bars({kCrashStabF, kStabG, kStabEm, kStabAm}),
-               Bars({kHook1, kHook2, kHook3, kHook4})});
+  p.push_back(
+      {Bars({"k:810 k h .  s  .  h  .    k  .  h  .    s  .  h  h", kBeatPush, kBeat, kBeatOpen}),
+       Bars({kBassF, kBassG, kBassEm, kBassAm}), Bars({kCrashStabF, kStabG, kStabEm, kStabAm}),
+       Bars({kHook1, kHook2, kHook3, kHook4})});
   p.push_back({Bars({"k:811 k h .  s  x  h  .    k  .  h  .    s  .  h  h",
                      "k  .  h  .    s  .  h  .    k  k  h  .    s  .  h  h", kBeat, kBeatOpen}),
-               Bars({kBassF, kBassG, kBassEm, kBassAm}), Bars({kCrashStabF, kStabG, kStabEm, kStabAm}),
+               Bars({kBassF, kBassG, kBassEm, kBassAm}),
+               Bars({kCrashStabF, kStabG, kStabEm, kStabAm}),
                Bars({kHook1, kHook2, kHook3, kHook4b})});
   p.push_back({Bars({"k:812 k h .  s  x  h  .    k  .  h  .    s  .  h  h",
                      "k  .  h  .    s  k  h  k    k  .  h  .    s  .  h  h", kBeat, kBeatFill}),
-               Bars({kBassDm, kBassAm, kBassF, kBassG}), Bars({kCrashStabDm, kStabAm, kStabF, kStabG}),
+               Bars({kBassDm, kBassAm, kBassF, kBassG}),
+               Bars({kCrashStabDm, kStabAm, kStabF, kStabG}),
                Bars({kAnswer1, kAnswer2, kAnswer3, kAnswer4})});
-  p.push_back({Bars({kBeat, "k  x  h  .    s  .  h  .    k  .  h  .    s  .  h  h", kBeat, kBeatOpen}),
-               Bars({kBassF, kBassG, kBassEm, kBassAm}), Bars({kStabF, kStabG, kStabEm, kStabAm}),
-               Bars({kHook1, kHook2, kHook3, kHook4})});
-  p.push_back({Bars({kBeat, "k  .  h  .    s  x  h  .    k  .  h  .    s  .  h  h", kBeat, kBeatOpen}),
-               Bars({kBassF, kBassG, kBassEm, kBassAm}), Bars({kStabF, kStabG, kStabEm, kStabAm}),
-               Bars({kHook1, kHook2, kHook3, kHook4b})});
-  p.push_back({Bars({kBeat, kBeatPush, kBeat, "k  .  h  .    s  .  h  .    k  x  .  x    s  s  s  s"}),
-               Bars({kBassDm, kBassAm, kBassF, kBassG}), Bars({kStabDm, kStabAm, kStabF, kStabG}),
-               Bars({kAnswer1, kAnswer2, kAnswer3, kAnswer4})});
+  p.push_back(
+      {Bars({kBeat, "k  x  h  .    s  .  h  .    k  .  h  .    s  .  h  h", kBeat, kBeatOpen}),
+       Bars({kBassF, kBassG, kBassEm, kBassAm}), Bars({kStabF, kStabG, kStabEm, kStabAm}),
+       Bars({kHook1, kHook2, kHook3, kHook4})});
+  p.push_back(
+      {Bars({kBeat, "k  .  h  .    s  x  h  .    k  .  h  .    s  .  h  h", kBeat, kBeatOpen}),
+       Bars({kBassF, kBassG, kBassEm, kBassAm}), Bars({kStabF, kStabG, kStabEm, kStabAm}),
+       Bars({kHook1, kHook2, kHook3, kHook4b})});
+  p.push_back(
+      {Bars({kBeat, kBeatPush, kBeat, "k  .  h  .    s  .  h  .    k  x  .  x    s  s  s  s"}),
+       Bars({kBassDm, kBassAm, kBassF, kBassG}), Bars({kStabDm, kStabAm, kStabF, kStabG}),
+       Bars({kAnswer1, kAnswer2, kAnswer3, kAnswer4})});
   // 17: a second breakdown: bass and pad, the bell, ghost hats.
   p.push_back({Bars({kGhostHats, kEighthHats, kGhostHats, kEighthHats}),
-               Bars({kBassAmOct, kBassFOct, kBassCOct, kBassGOct}), Bars({kPadAm, kPadF, kPadC, kPadG}),
-               Bars({kBellAm, kBellF, kBellC, kBellG})});
+               Bars({kBassAmOct, kBassFOct, kBassCOct, kBassGOct}),
+               Bars({kPadAm, kPadF, kPadC, kPadG}), Bars({kBellAm, kBellF, kBellC, kBellG})});
   // 18: a build whose snare rolls from row 60 ...
   p.push_back({Bars({kQuarterKick, kQuarterKick, kKickSnare8,
                      "k  .  s  .    k  .  s  .    k  s  k  s    s  s  s  s"}),
@@ -226,13 +237,16 @@ std::vector<PatternText> Patterns() {
   // 19: ... through the downbeat to row 8, a gap, and the groove back on row 16.
   p.push_back({Bars({"s:C30 s:C34 s:C38 s:C3C  s s s s  s . . .  . . . .",
                      "c  .  h  .    s  .  h  k    .  k  h  .    s  .  h  h", kBeat, kBeatOpen}),
-               Bars({kRest, kBassF, kBassG, kBassAm}), Bars({"c . . .  . . . .  . . . .  . . . .", kStabF, kStabG, kStabAm}),
+               Bars({kRest, kBassF, kBassG, kBassAm}),
+               Bars({"c . . .  . . . .  . . . .  . . . .", kStabF, kStabG, kStabAm}),
                Bars({kRest, kHook1, kHook2, kHook4})});
   // 20: the theme once more, with a hit on row 50, leading into the loop.
-  p.push_back({Bars({kBeat, kBeatPush, kBeat, "k  .  c  .    .  .  .  .    .  .  .  .    s  s  s  s"}),
-               Bars({kBassAm, kBassF, kBassC, "G1 .  G1 .    .  .  .  .    .  .  .  .    G1 G1 G1 G1"}),
-               Bars({kStabAm, kStabF, kStabC, ".  .  G1j .   .  .  .  .    .  .  .  .    .  .  .  ."}),
-               Bars({kThemeA1, kThemeA2, kThemeA3, "B2 .  .  .    .:404 . . .   .:602 . . .   .  .  .  ."})});
+  p.push_back(
+      {Bars({kBeat, kBeatPush, kBeat, "k  .  c  .    .  .  .  .    .  .  .  .    s  s  s  s"}),
+       Bars({kBassAm, kBassF, kBassC, "G1 .  G1 .    .  .  .  .    .  .  .  .    G1 G1 G1 G1"}),
+       Bars({kStabAm, kStabF, kStabC, ".  .  G1j .   .  .  .  .    .  .  .  .    .  .  .  ."}),
+       Bars({kThemeA1, kThemeA2, kThemeA3,
+             "B2 .  .  .    .:404 . . .   .:602 . . .   .  .  .  ."})});
   // 21: the loop's last pattern: the Dm theme, ending with a jump back to order position 30.
   p.push_back({Bars({kBeat, kBeatPush, kBeat, kTomFill}), Bars({kBassDm, kBassAm, kBassF, kBassG}),
                Bars({kStabDm, kStabAm, kStabF, kStabG}),
@@ -243,8 +257,8 @@ std::vector<PatternText> Patterns() {
 
 // Order positions 21..26 replay the drop of 12..17; 30..33 loop.
 constexpr std::uint8_t kOrders[kSoundtrackSongLength] = {
-    0,  1,  2,  3,  4,  5,  6,  7,  8,  7,  9,  10, 11, 12, 13, 14, 15,
-    16, 17, 18, 19, 11, 12, 13, 14, 15, 16, 7,  8,  20, 7,  8,  7,  21};
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  7,  9, 10, 11, 12, 13, 14, 15,
+    16, 17, 18, 19, 11, 12, 13, 14, 15, 16, 7, 8,  20, 7,  8,  7,  21};
 
 }  // namespace
 

@@ -64,8 +64,8 @@ std::int32_t Noise::Next() {
 }
 
 Decay::Decay(std::uint32_t half_life)
-    : factor_(kOne - std::min<std::int64_t>(45'426 / std::max<std::uint32_t>(half_life, 1),
-                                            kOne - 1)) {}
+    : factor_(kOne -
+              std::min<std::int64_t>(45'426 / std::max<std::uint32_t>(half_life, 1), kOne - 1)) {}
 
 std::int32_t Decay::Next() {
   const auto v = static_cast<std::int32_t>(value_ >> 14);

@@ -110,7 +110,8 @@ MixLevels EstimateSbMix(player::SbSequencer& seq, const SongRun& run, int ticks,
     }
     levels.samples += static_cast<std::uint64_t>(slots);
   }
-  levels.rms = levels.samples == 0 ? 0 : std::sqrt(square_sum / static_cast<double>(levels.samples));
+  levels.rms =
+      levels.samples == 0 ? 0 : std::sqrt(square_sum / static_cast<double>(levels.samples));
   return levels;
 }
 

@@ -1,3 +1,5 @@
+#include "tools/soundtrack.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "player/module_format.h"
 #include "tests/tools/song_run.h"
 #include "tools/module_samples.h"
-#include "tools/soundtrack.h"
 
 namespace tidemark {
 namespace {
@@ -19,8 +20,8 @@ using player::PlayerPath;
 
 TEST(Soundtrack, EmbeddedBytesAreWhatTheGeneratorMakes) {
   const std::vector<std::uint8_t> made = tools::MakeSoundtrack();
-  EXPECT_TRUE(std::equal(made.begin(), made.end(), data::kSoundtrack.begin(),
-                         data::kSoundtrack.end()))
+  EXPECT_TRUE(
+      std::equal(made.begin(), made.end(), data::kSoundtrack.begin(), data::kSoundtrack.end()))
       << "rerun make_data data/ (made " << made.size() << " bytes, embedded "
       << data::kSoundtrack.size() << ")";
 }
@@ -52,7 +53,8 @@ std::vector<Placed> AllCells() {
   for (int p = 0; p < h.patterns; ++p) {
     for (int r = 0; r < 64; ++r) {
       for (int c = 0; c < 4; ++c) {
-        const std::uint8_t* b = &data::kSoundtrack[player::kPatternsAt + ((p * 64 + r) * 4 + c) * 4];
+        const std::uint8_t* b =
+            &data::kSoundtrack[player::kPatternsAt + ((p * 64 + r) * 4 + c) * 4];
         cells.push_back({p, r, c, player::NoteCell::Decode(b)});
       }
     }
@@ -152,11 +154,11 @@ struct Event {
   int row;  // counted from the song's start
 };
 constexpr Event kEvents[] = {
-    {1101, 112},  {1258, 128},  {1415, 144},  {1572, 160},  {1729, 176},  {1867, 190},
-    {2043, 208},  {2279, 232},  {2515, 256},  {2672, 272},  {2908, 296},  {3025, 308},
-    {3104, 316},  {7018, 768},  {7026, 769},  {7556, 832},  {7565, 833},  {7598, 837},
-    {7758, 856},  {7767, 857},  {8095, 896},  {8103, 897},  {8137, 901},  {8272, 917},
-    {8288, 919},  {8777, 977},  {9349, 1045}, {10191, 1145}, {11293, 1276}, {11302, 1277},
+    {1101, 112},   {1258, 128},   {1415, 144},   {1572, 160},   {1729, 176},   {1867, 190},
+    {2043, 208},   {2279, 232},   {2515, 256},   {2672, 272},   {2908, 296},   {3025, 308},
+    {3104, 316},   {7018, 768},   {7026, 769},   {7556, 832},   {7565, 833},   {7598, 837},
+    {7758, 856},   {7767, 857},   {8095, 896},   {8103, 897},   {8137, 901},   {8272, 917},
+    {8288, 919},   {8777, 977},   {9349, 1045},  {10191, 1145}, {11293, 1276}, {11302, 1277},
     {11310, 1278}, {11318, 1279}, {11327, 1280}, {11335, 1281}, {11344, 1282}, {11352, 1283},
     {11360, 1284}, {11369, 1285}, {11377, 1286}, {11386, 1287}, {11394, 1288}, {11865, 1344},
     {11874, 1345}, {12404, 1408}, {12413, 1409}, {12446, 1413}, {12606, 1432}, {12615, 1433},
