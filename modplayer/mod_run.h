@@ -1,7 +1,6 @@
-// One run of the module player on a machine of its own: a virtual clock and no display,
-// the real-time clock, the card's memory on the GUS path, DOS with the program's block
-// shrunk as the intro shrinks it, and the chosen player loaded with the image, started, run for the
-// asked machine time, then stopped and freed.
+// One run of the module player on a machine of its own (PlayerMachine on a virtual clock,
+// no display): the chosen player loaded with the image, started, run for the asked machine
+// time, then stopped and freed.
 #pragma once
 
 #include <cstdint>
