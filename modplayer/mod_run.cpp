@@ -18,6 +18,20 @@ class VirtualHost : public platform::Host {
 
 }  // namespace
 
+std::vector<std::uint8_t> CompleteSampleData(std::span<const std::uint8_t> image,
+                                             player::PlayerPath path, const std::string& file,
+                                             std::ostream& err) {
+  const player::ModuleHeader h = player::ParseModuleHeader(image, path);
+  if (h.error != player::LoadError::kShortSamples) return {};
+  const std::size_t full = std::size_t{h.sampleDataAt} + h.sampleDataBytes;
+  err << "tidemark-mod: " << file << ": warning: the file ends " << full - image.size()
+      << " bytes short of its sample data (in sample " << h.errorSample
+      << "); the missing bytes play as silence\n";
+  std::vector<std::uint8_t> complete(image.begin(), image.end());
+  complete.resize(full, 0);
+  return complete;
+}
+
 int PlayModule(const ModOptions& options, std::span<const std::uint8_t> image, std::ostream& out,
                std::ostream& err) {
   VirtualHost host;
@@ -32,6 +46,9 @@ int PlayModule(const ModOptions& options, std::span<const std::uint8_t> image, s
   const player::MainEntrySlots slots = p.MainSlots();
   if (options.trace) p.SetTickObserver([&] { out << FormatTickLine(p) << '\n'; });
 
+  const std::vector<std::uint8_t> completed =
+      CompleteSampleData(image, options.path, options.file, err);
+  if (!completed.empty()) image = completed;
   if (!pc.InitAndLoad(config, image)) {
     err << "tidemark-mod: " << options.file << ": " << player::Describe(p.loadError());
     if (p.loadErrorSample() != 0) err << " (sample " << p.loadErrorSample() << ")";
