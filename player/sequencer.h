@@ -94,6 +94,8 @@ class Sequencer {
   bool SetSpeedOrTempo(std::uint8_t value);
   // Axy: x up, else y down, within 0..64.
   static void VolumeSlide(ChannelState& ch);
+  // 4xy: a non-zero y replaces the remembered depth, a non-zero x the speed.
+  static void RememberVibrato(ChannelState& ch);
 
   static int High(std::uint8_t parameter) { return parameter >> 4; }
   static int Low(std::uint8_t parameter) { return parameter & 0x0F; }
