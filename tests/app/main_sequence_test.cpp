@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "data/assets.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/pc.h"
 #include "tests/platform/tiny_font.h"
-#include "data/assets.h"
 #include "video/picture_pack.h"
 #include "video/sine_table.h"
 
@@ -173,8 +173,8 @@ TEST_F(MainSequenceTest, EachPageTurnBringsBackTheNextPreparedPageUntilEscape) {
   std::vector<std::vector<std::uint8_t>> heightMaps;
   program.onTablesBuilt = [&] {
     for (std::size_t page = 0; page < video::kPageCount; ++page) {
-      const auto at = pc.machine.memory().Bytes(program.pictures().entry(page).address,
-                                                video::kHeightMapBytes);
+      const auto at =
+          pc.machine.memory().Bytes(program.pictures().entry(page).address, video::kHeightMapBytes);
       heightMaps.emplace_back(at.begin(), at.end());
     }
   };
@@ -183,8 +183,8 @@ TEST_F(MainSequenceTest, EachPageTurnBringsBackTheNextPreparedPageUntilEscape) {
     if (program.part() != ShowPart::kPart2 || program.PageIndex == checked) return;
     checked = program.PageIndex;
     std::vector<std::uint8_t> decoded(65'536);
-    ASSERT_TRUE(video::DecodePicture(video::LocateRecord(data::kPicturePack, checked), decoded)
-                    .complete);
+    ASSERT_TRUE(
+        video::DecodePicture(video::LocateRecord(data::kPicturePack, checked), decoded).complete);
     const auto frame = program.video().FrameBuffer();
     EXPECT_TRUE(std::equal(decoded.begin(), decoded.begin() + 64'000, frame.begin()))
         << "page " << checked;
