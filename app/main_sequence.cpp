@@ -32,7 +32,7 @@ LightPosition PageLight(const std::int16_t* sine, std::uint32_t t) {
           static_cast<std::int16_t>(70 + ((sine[((t >> 1) & 511) + 128] * 30) >> 14))};
 }
 
-Program::Program(platform::Machine& machine)
+Program::Program(platform::MachineInterface& machine)
     : m_(machine),
       video_(machine),
       arena_(machine),

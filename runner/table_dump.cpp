@@ -2,9 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
 #include "data/assets.h"
+#include "runner/exit_status.h"
 #include "video/table_dump.h"
 
 namespace tidemark::runner {
@@ -20,7 +20,7 @@ void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("--dump-tables: cannot write '" + path.string() + "'");
+  if (!out) throw HostFailure("--dump-tables: cannot write '" + path.string() + "'");
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 void DumpTables(const app::Program& program, platform::Machine& m, const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) throw std::runtime_error("--dump-tables: cannot create '" + dir + "': " + ec.message());
+  if (ec) throw HostFailure("--dump-tables: cannot create '" + dir + "': " + ec.message());
   const app::ArenaLayout& l = program.arena().layout();
   const video::BuiltTables tables{
       .sine = TableAt<std::int16_t, video::kSineEntries>(m, l.sineTable),

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 #include "video/image_ops.h"
 
 namespace tidemark::video {
@@ -31,6 +31,6 @@ struct BackgroundBuffers {
 
 // Step 51: BorderImage from "1" or generated, then StreakImage from "2" or generated, one
 // ImageRandom sequence across both generators.
-void BuildBackgrounds(platform::Machine& m, const BackgroundBuffers& buffers);
+void BuildBackgrounds(platform::MachineInterface& m, const BackgroundBuffers& buffers);
 
 }  // namespace tidemark::video
