@@ -59,6 +59,7 @@ class Program {
   const ProgramImage& image() const { return image_; }
   std::uint32_t fadePalettes() const { return fadePalettes_; }
   const video::PictureStore& pictures() const { return pictures_; }
+  std::uint32_t workImage0() const { return workImage0_; }
   // Called once the start-up steps are done (for --dump-tables).
   std::function<void()> onTablesBuilt;
 
