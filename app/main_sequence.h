@@ -12,6 +12,7 @@
 #include "app/timeline.h"
 #include "platform/machine.h"
 #include "player/players.h"
+#include "scene3d/scene.h"
 #include "setup/sound_config.h"
 #include "video/frame_buffer.h"
 
@@ -57,6 +58,7 @@ class Program {
   const LinearArena& arena() const { return arena_; }
   const ProgramImage& image() const { return image_; }
   std::uint32_t fadePalettes() const { return fadePalettes_; }
+  const scene3d::Scene& scene() const { return scene_; }
   // Called once the start-up steps are done (for --dump-tables).
   std::function<void()> onTablesBuilt;
 
@@ -67,7 +69,7 @@ class Program {
 
  private:
   // The failures the start-up reports before leaving through the exit path.
-  enum class Failure { kNone, k286, kV86, kNoXms };
+  enum class Failure { kNone, k286, kV86, kNoXms, kObjectFile };
 
   void StartUp();
   void Progress(int value, const char* step);
@@ -85,6 +87,9 @@ class Program {
   void BuildColourTables();
   void BuildFadePalettes();
   void BuildWorkImages();
+  void LoadObjects();
+  scene3d::ArenaAllocator ArenaAllocator();
+  void LogPart1Drawn();
 
   void RunPart1();
   void RunPart2();
@@ -104,6 +109,9 @@ class Program {
   player::MusicPlayers players_;
   // The player the card byte chose at init; none for a silent card.
   player::PlayerModule* player_ = nullptr;
+  scene3d::Scene scene_;
+  // Why the object file was refused, as printed.
+  std::string objectProblem_;
   ProgramImage image_;
 
   ShowPart part_ = ShowPart::kStartUp;

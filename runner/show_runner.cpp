@@ -66,6 +66,8 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
   config.xmsKb = o.xmsKb;
   config.dos.environment = HostEnvironment();
   config.dos.directory = std::filesystem::current_path();
+  // As DOS keeps it: the text after the program name, starting with its blank.
+  if (o.objectFile) config.dos.command_tail = " " + *o.objectFile;
   platform::Pc pc(host, std::move(font), std::move(config));
   host.Attach(pc.machine, pc.vga, pc.keyboard);
   // A window host's sound thread must stop before the machine it drives goes away.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "scene3d/table_dump.h"
 #include "video/table_dump.h"
 
 namespace tidemark::runner {
@@ -38,6 +39,9 @@ void DumpTables(const app::Program& program, platform::Machine& m, const std::st
       .blend = TableAt<std::uint8_t, video::kBlendTableBytes>(m, l.blendTable),
   };
   for (const video::DumpFile& f : video::DumpColourTables(tables)) {
+    WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
+  }
+  for (const video::DumpFile& f : scene3d::DumpSceneTables(program.scene())) {
     WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
   }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/end_screen_art.h"
+#include "tools/object_glyphs.h"
 
 namespace {
 
@@ -25,6 +26,10 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   if (!WriteFile(dir + "/endscreen.bin", tidemark::tools::MakeEndScreenArt())) {
     std::fprintf(stderr, "make_data: cannot write %s/endscreen.bin\n", dir.c_str());
+    return 1;
+  }
+  if (!WriteFile(dir + "/objects.bin", tidemark::tools::MakeObjectTable())) {
+    std::fprintf(stderr, "make_data: cannot write %s/objects.bin\n", dir.c_str());
     return 1;
   }
   return 0;
