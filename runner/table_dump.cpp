@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/assets.h"
 #include "runner/exit_status.h"
 #include "video/table_dump.h"
 
@@ -37,7 +38,21 @@ void DumpTables(const app::Program& program, platform::Machine& m, const std::st
           TableAt<std::uint8_t, video::kShadeTableBytes>(m, program.image().shadeSegment() * 16u),
       .blend = TableAt<std::uint8_t, video::kBlendTableBytes>(m, l.blendTable),
   };
-  for (const video::DumpFile& f : video::DumpColourTables(tables)) {
+  std::vector<video::DumpFile> files = video::DumpColourTables(tables);
+  for (video::DumpFile& f :
+       video::DumpBackgrounds(TableAt<std::uint8_t, video::kBackgroundBytes>(m, l.borderImage),
+                              TableAt<std::uint8_t, video::kBackgroundBytes>(m, l.streakImage))) {
+    files.push_back(std::move(f));
+  }
+  std::vector<std::span<const std::uint8_t>> heights;
+  for (std::size_t page = 0; page < video::kPageCount; ++page) {
+    heights.push_back(
+        TableAt<std::uint8_t, video::kHeightMapBytes>(m, program.pictures().entry(page).address));
+  }
+  for (video::DumpFile& f : video::DumpPages(heights, data::kPicturePack)) {
+    files.push_back(std::move(f));
+  }
+  for (const video::DumpFile& f : files) {
     WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
   }
 }

@@ -349,13 +349,19 @@ TEST(ShowTables, DumpTablesWritesTheTablesInTheirFormats) {
                {"palette.bin", 768},
                {"fade.bin", 32 * 768},
                {"shade.bin", 8'192},
-               {"blend.bin", 65'536}};
+               {"blend.bin", 65'536},
+               {"border.bin", 64'000},
+               {"streak.bin", 64'000},
+               {"heightmaps.bin", 12 * 64'000},
+               {"pack.bin", data::kPicturePack.size()}};
   for (const auto& f : files) EXPECT_EQ(ReadFile(dir / "tables" / f.name).size(), f.size) << f.name;
   // The shade table dumped is the one cached in "C".
   EXPECT_EQ(ReadFile(dir / "tables" / "shade.bin"), ReadFile(dir / "C"));
   const std::string blend = ReadFile(dir / "tables" / "blend.bin");
   EXPECT_EQ(blend.substr(0, 65'535), ReadFile(dir / "B"));
   EXPECT_EQ(blend[65'535], 15);
+  EXPECT_EQ(ReadFile(dir / "tables" / "border.bin"), ReadFile(dir / "1"));
+  EXPECT_EQ(ReadFile(dir / "tables" / "streak.bin"), ReadFile(dir / "2"));
 }
 
 }  // namespace
