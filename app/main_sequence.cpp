@@ -155,9 +155,9 @@ void Program::PlayerInitAndLoad() {
   init.signature = player::interfaceSignature;
   init.config = &config_;
   CallPlayer(player_->MainSlots().init, "init", init);
-  // The embedded module arrives with its generator; until then the load has no image and
-  // fails, and the show runs without music.
-  CallPlayer(player_->MainSlots().load, "load", player::PlayerCall{});
+  player::PlayerCall load;
+  load.image = data::kSoundtrack;
+  CallPlayer(player_->MainSlots().load, "load", load);
 }
 
 void Program::PlayerStart() {

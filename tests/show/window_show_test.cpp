@@ -173,11 +173,10 @@ TEST_F(WindowShow, SetupScreenThenGraphicsThenEscapeEndsWithTheEndScreen) {
   ASSERT_TRUE(ScreenShows(x_.name(), 20, [](const auto& s) { return Shows(s, kCursorMagenta); }))
       << "the setup screen never appeared";
   TypeKey(x_.name(), XK_Return);
-  // The streaks of part 1 reach every edge of the frame: the lit area is the 4:3 picture,
-  // which a text screen's never is, and the setup screen's cursor is gone.
-  ASSERT_TRUE(ScreenShows(x_.name(), 90, [](const auto& s) {
-    return !Shows(s, kCursorMagenta) && Lit4By3(s);
-  })) << "no 4:3 graphics frame was shown";
+  // Part 1 fades in from black over its background, which reaches the frame's edges; the
+  // dark moment between the text screen and the fade is too short to be sure to see.
+  ASSERT_TRUE(ScreenShows(x_.name(), 90, [](const auto& s) { return Lit4By3(s); }))
+      << "no 4:3 graphics frame was shown";
   TypeKey(x_.name(), XK_Escape);
   EXPECT_EQ(run.Wait(10), 0);
   EXPECT_EQ(run.out(), EndScreenUtf8());
