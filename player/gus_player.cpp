@@ -26,7 +26,7 @@ const std::array<GusPlayer::Entry, GusPlayer::kSlotCount> GusPlayer::kEntries = 
     &GusPlayer::SyncQuery,
 };
 
-GusPlayer::GusPlayer(platform::Machine& machine) : MusicPlayer(machine, PlayerPath::kGus) {}
+GusPlayer::GusPlayer(platform::MachineInterface& machine) : MusicPlayer(machine, PlayerPath::kGus) {}
 
 PlayerResult GusPlayer::Enter(int slot, const PlayerCall& call) {
   if (slot < 0 || slot >= kSlotCount) return {false, {}};

@@ -39,7 +39,7 @@ class GusPlayer : public MusicPlayer {
   };
   static constexpr int kCardVoices = 25;
 
-  explicit GusPlayer(platform::Machine& machine);
+  explicit GusPlayer(platform::MachineInterface& machine);
 
   int SlotCount() const override { return kSlotCount; }
   MainEntrySlots MainSlots() const override { return {kInit, kLoad, kStart, kStop, kFree}; }
