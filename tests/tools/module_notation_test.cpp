@@ -25,7 +25,7 @@ TEST(ModuleNotation, TokensBecomeCells) {
     const char* token;
     int sample, period, effect, parameter;
   } cases[] = {
-      {".", 0, 0, 0, 0},          {"^", 0, 0, 0xC, 0x00},       {"k", 1, 428, 0, 0},
+      {".", 0, 0, 0, 0},          {"^", 0, 0, 0xA, 0x0F},       {"k", 1, 428, 0, 0},
       {"C1", 2, 856, 0, 0},       {"A2", 2, 254, 0, 0},         {"C#3", 2, 202, 0, 0},
       {"B3", 2, 113, 0, 0},       {"A1k", 1, 508, 0, 0},        {"E3:305", 2, 170, 0x3, 0x05},
       {".:A01", 0, 0, 0xA, 0x01}, {"k:EB8", 1, 428, 0xE, 0xB8},
