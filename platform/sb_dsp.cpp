@@ -59,13 +59,14 @@ SbDsp::SbDsp(Machine& machine, Dma8237& dma, SbSettings settings)
     : machine_(machine),
       dma_(dma),
       settings_(settings),
-      output_(machine.host().AddSoundSource()) {
+      output_(machine.host().AddSoundSource()),
+      ports_(machine.ports()) {
   MixerReset();
   period_ = BytePeriod();
   anchor_ = machine_.Now();
   const std::uint16_t base = settings_.port;
   const auto first = static_cast<std::uint16_t>(base + (settings_.model.mixerChip ? kMixerIndex : kReset));
-  machine_.ports().Claim(
+  ports_.Add(
       first, static_cast<std::uint16_t>(base + kReadStatus),
       [this, base](std::uint16_t port) { return Read(static_cast<std::uint16_t>(port - base)); },
       [this, base](std::uint16_t port, std::uint8_t v) {

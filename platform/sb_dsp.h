@@ -128,6 +128,7 @@ class SbDsp final : public TimedDevice {
   Period period_{};
   std::uint64_t done_ = 0;  // bytes since the anchor
   std::vector<std::int16_t> frames_;
+  PortClaim ports_;  // last: released before the state its handlers use
 };
 
 }  // namespace tidemark::platform

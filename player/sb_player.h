@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "player/music_player.h"
+#include "player/sb_sequencer.h"
 #include "sbout/mixer.h"
 #include "sbout/player_state.h"
 #include "sbout/sb_card.h"
@@ -31,12 +32,13 @@ class SbPlayer : public MusicPlayer {
     kSlotCount
   };
 
-  explicit SbPlayer(platform::Machine& machine);
+  explicit SbPlayer(platform::MachineInterface& machine);
 
   int SlotCount() const override { return kSlotCount; }
   MainEntrySlots MainSlots() const override { return {kInit, kLoad, kStart, kStop, kFree}; }
   PlayerResult Enter(int slot, const PlayerCall& call) override;
 
+  const SbSequencer& sequencer() const override { return sequencer_; }
   PlayerState state() const { return state_; }
   std::uint8_t mixVolume() const { return mixVolume_; }
   bool stereo() const { return card_.settings.stereo; }
@@ -57,6 +59,7 @@ class SbPlayer : public MusicPlayer {
   PlayerResult ResetCardEntry(const PlayerCall& call);
   PlayerResult SyncQuery(const PlayerCall& call);
 
+  SbSequencer& mutable_sequencer() override { return sequencer_; }
   void OnClockInterrupt() override;
   bool LoadSamples(std::span<const std::uint8_t> image, std::uint32_t at);
   // Whether the settings can be played: a DMA channel of the first controller and a rate
@@ -67,6 +70,8 @@ class SbPlayer : public MusicPlayer {
   void MixRun();
 
   static const std::array<Entry, kSlotCount> kEntries;
+
+  SbSequencer sequencer_{module_, clock_};
 
   sbout::SbCard card_;
   sbout::Mixer mixer_;
