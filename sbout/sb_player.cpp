@@ -1,4 +1,4 @@
-#include "player/sb_player.h"
+#include "sbout/sb_player.h"
 
 #include <cstring>
 
