@@ -1,4 +1,6 @@
 // tidemark-mod: plays a module file through either player of the program on the emulated PC.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,7 +44,7 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::st
 int main(int argc, char** argv) {
   using namespace tidemark::modplayer;
   std::string error;
-  const auto options = ParseModOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  auto options = ParseModOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
     std::cerr << "tidemark-mod: " << error << "\n" << ModUsage();
     return 2;
@@ -60,6 +62,8 @@ int main(int argc, char** argv) {
     std::cerr << "tidemark-mod: " << options->file << ": " << error << "\n";
     return 1;
   }
+  options->live = !options->trace && !options->wav;
+  options->terminal = isatty(STDOUT_FILENO) != 0;
   std::ios::sync_with_stdio(false);
   return PlayModule(*options, image, std::cout, std::cerr);
 }

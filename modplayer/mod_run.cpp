@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "modplayer/live_play.h"
 #include "modplayer/player_machine.h"
 #include "platform/host/audio/card_audio.h"
 #include "modplayer/trace.h"
@@ -44,15 +45,17 @@ int PlayModule(const ModOptions& options, std::span<const std::uint8_t> image, s
                std::ostream& err) {
   VirtualHost host;
   std::unique_ptr<platform::host::CardAudio> audio;
-  if (options.wav) {
+  if (options.wav || options.live) {
     audio = std::make_unique<platform::host::CardAudio>();
+    host.audio = audio.get();
+  }
+  if (options.wav) {
     try {
       audio->RecordTo(*options.wav);
     } catch (const std::runtime_error& e) {
       err << "tidemark-mod: " << e.what() << '\n';
       return 1;
     }
-    host.audio = audio.get();
   }
   PlayerMachine pc(host, options.path);
   if (!pc.ready()) {
@@ -78,6 +81,13 @@ int PlayModule(const ModOptions& options, std::span<const std::uint8_t> image, s
   if (!p.Enter(slots.start, none).ok) {
     err << "tidemark-mod: " << options.file << ": the player did not start\n";
     return 1;
+  }
+  if (options.live) {
+    const bool played =
+        PlayLive(pc, *audio, host.now, options.seconds, options.terminal, out, err);
+    p.Enter(slots.stop, none);
+    p.Enter(slots.free, none);
+    return played ? 0 : 3;
   }
   // The card's start-up waits take machine time (silence at the head of a WAV file); the
   // module then plays for the asked time.
