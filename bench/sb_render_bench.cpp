@@ -13,13 +13,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "modplayer/program_dos.h"
-#include "platform/dma8237.h"
-#include "platform/dos.h"
-#include "platform/pit.h"
-#include "platform/rtc.h"
-#include "platform/sb_dsp.h"
-#include "player/players.h"
+#include "modplayer/player_machine.h"
 #include "tests/player/module_builder.h"
 
 namespace tidemark::bench {
@@ -70,30 +64,17 @@ class VirtualHost final : public platform::Host {
 // The SB path on its PC: an SB Pro in stereo at 22,000 Hz, the show's settings.
 struct SbPc {
   SbPc() {
-    modplayer::ShrinkProgramBlock(machine);
     SoundConfig config;
     config.card = static_cast<std::uint8_t>(CardType::kSbStereo);
     config.flags = 0;
-    player::PlayerCall call;
-    call.signature = player::interfaceSignature;
-    call.config = &config;
-    call.image = Module();
-    if (!players.sb.Enter(0, call).ok || !players.sb.Enter(1, call).ok ||
-        !players.sb.Enter(2, call).ok) {
+    if (!pc.ready() || !pc.InitAndLoad(config, Module()) ||
+        !pc.players().sb.Enter(player::SbPlayer::kStart, {}).ok) {
       std::fprintf(stderr, "sb_render_bench: the SB player did not start\n");
       std::exit(1);
     }
   }
   VirtualHost host;
-  std::unique_ptr<platform::Machine> storage =
-      std::make_unique<platform::Machine>(host, platform::CpuModel::k386, 0);
-  platform::Machine& machine = *storage;
-  platform::Dos dos{machine, platform::DosConfig{}};
-  platform::Rtc rtc{machine};
-  platform::Pit pit{machine};
-  platform::Dma8237 dma{machine};
-  platform::SbDsp dsp{machine, dma, {*platform::SbModelNamed("sbpro"), 0x220, 7, 1}};
-  player::MusicPlayers players{machine};
+  modplayer::PlayerMachine pc{host, player::PlayerPath::kSb, "sbpro"};
 };
 
 void SbPath(benchmark::State& state) {
@@ -103,9 +84,9 @@ void SbPath(benchmark::State& state) {
     state.ResumeTiming();
     const platform::Clocks end = pc->host.now + platform::Clocks{kSeconds} * platform::kPitHz;
     for (platform::Clocks t = pc->host.now; t < end; t += platform::kPitHz / 100) {
-      pc->machine.RunSoundUntil(t);
+      pc->pc.RunSoundUntil(t);
     }
-    benchmark::DoNotOptimize(pc->dsp.interruptsRaised());
+    benchmark::DoNotOptimize(pc->pc.sb()->interruptsRaised());
   }
 }
 

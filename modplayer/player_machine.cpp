@@ -4,7 +4,8 @@
 
 namespace tidemark::modplayer {
 
-PlayerMachine::PlayerMachine(platform::Host& host, player::PlayerPath path)
+PlayerMachine::PlayerMachine(platform::Host& host, player::PlayerPath path,
+                             std::string_view sb_model)
     : path_(path),
       machine_(std::make_unique<platform::Machine>(host, platform::CpuModel::k386, 0)),
       dos_(*machine_, platform::DosConfig{}),
@@ -18,7 +19,7 @@ PlayerMachine::PlayerMachine(platform::Host& host, player::PlayerPath path)
       sb_(path == player::PlayerPath::kSb
               ? std::make_unique<platform::SbDsp>(
                     *machine_, dma_,
-                    platform::SbSettings{*platform::SbModelNamed("sb"), SoundConfig{}.basePort,
+                    platform::SbSettings{platform::SbModelNamed(sb_model).value(), SoundConfig{}.basePort,
                                          SoundConfig{}.irqLine, SoundConfig{}.dmaChannel})
               : nullptr),
       players_(*machine_) {}

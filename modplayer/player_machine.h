@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "platform/dma8237.h"
 #include "platform/dos.h"
@@ -24,7 +25,8 @@ namespace tidemark::modplayer {
 
 class PlayerMachine {
  public:
-  PlayerMachine(platform::Host& host, player::PlayerPath path);
+  // `sb_model`: the SB path's card (platform::SbModelNamed), by default DSP version 2.
+  PlayerMachine(platform::Host& host, player::PlayerPath path, std::string_view sb_model = "sb");
   PlayerMachine(const PlayerMachine&) = delete;
   PlayerMachine& operator=(const PlayerMachine&) = delete;
 
@@ -45,7 +47,7 @@ class PlayerMachine {
   platform::Rtc& rtc() { return rtc_; }
   // The GUS path's card; none on the SB path.
   platform::Gf1* gf1() { return gf1_.get(); }
-  // The SB path's card (DSP version 2 at 220h, IRQ 7, DMA 1); none on the GUS path.
+  // The SB path's card at 220h, IRQ 7, DMA 1; none on the GUS path.
   platform::SbDsp* sb() { return sb_.get(); }
   player::MusicPlayers& players() { return players_; }
 

@@ -3,15 +3,8 @@
 
 #include <cmath>
 #include <memory>
-#include <optional>
 
-#include "modplayer/program_dos.h"
-#include "platform/dma8237.h"
-#include "platform/dos.h"
-#include "platform/pit.h"
-#include "platform/rtc.h"
-#include "platform/sb_dsp.h"
-#include "player/players.h"
+#include "modplayer/player_machine.h"
 #include "tests/player/module_builder.h"
 #include "tests/support/fake_host.h"
 
@@ -47,52 +40,38 @@ std::vector<std::uint8_t> SineModule() {
   return image;
 }
 
+// The module player's machine on the SB path with a card of `model`, its output captured.
 struct SbPc {
-  explicit SbPc(std::optional<std::string_view> model, SoundConfig c = {}) : config(c) {
-    host.status_poll_step = 16;
-    EXPECT_TRUE(modplayer::ShrinkProgramBlock(machine));
-    if (model) {
-      dsp = std::make_unique<platform::SbDsp>(
-          machine, dma, platform::SbSettings{*platform::SbModelNamed(*model), 0x220, 7, 1});
-    }
+  SbPc(std::string_view model, SoundConfig c) : pc(host, player::PlayerPath::kSb, model), config(c) {
+    host.status_poll_step = 16;  // the card's millisecond waits poll the interval timer
+    EXPECT_TRUE(pc.ready());
   }
   bool Play(const std::vector<std::uint8_t>& module) {
     image = module;
-    player::PlayerCall call;
-    call.signature = player::interfaceSignature;
-    call.config = &config;
-    call.image = image;
-    return sb().Enter(0, call).ok && sb().Enter(1, call).ok && sb().Enter(2, call).ok;
+    return pc.InitAndLoad(config, image) && sb().Enter(player::SbPlayer::kStart, {}).ok;
   }
-  player::SbPlayer& sb() { return players.sb; }
+  player::SbPlayer& sb() { return pc.players().sb; }
+  platform::Machine& machine() { return pc.machine(); }
   // Runs the sound side in 1 ms steps, as an audio callback would.
   void RunFor(platform::Clocks t) {
     const platform::Clocks end = host.now + t;
     while (host.now < end) {
       host.now = std::min(end, host.now + kPitHz / 1000);
-      machine.RunSoundUntil(host.now);
+      pc.RunSoundUntil(host.now);
     }
   }
   // How far the writing is ahead of the DMA's play position, in bytes.
   int WriteLead() {
-    machine.Out(0x0C, 0);
-    const std::uint8_t low = machine.In(0x02);
-    const int address = low | machine.In(0x02) << 8;
+    machine().Out(0x0C, 0);
+    const std::uint8_t low = machine().In(0x02);
+    const int address = low | machine().In(0x02) << 8;
     const OutputRing& ring = sb().mixer().ring();
     const int play = (address - static_cast<int>(sb().mixer().ringStart() & 0xFFFF)) & ~1;
     return ((ring.WritePos - play) % ring.RingSize + ring.RingSize) % ring.RingSize;
   }
 
   CaptureHost host;
-  std::unique_ptr<platform::Machine> storage =
-      std::make_unique<platform::Machine>(host, platform::CpuModel::k386, 0);
-  platform::Machine& machine = *storage;
-  platform::Dos dos{machine, platform::DosConfig{}};
-  platform::Rtc rtc{machine};
-  platform::Pit pit{machine};
-  platform::Dma8237 dma{machine};
-  std::unique_ptr<platform::SbDsp> dsp;
-  player::MusicPlayers players{machine};
+  modplayer::PlayerMachine pc;
   SoundConfig config;
   std::vector<std::uint8_t> image;
 };
@@ -115,11 +94,11 @@ TEST(SbPlayerStall, RingCatchesUpAfterTheClockStallsAndTheToneIsCleanAgain) {
   const OutputRing ring = pc->sb().mixer().ring();
   EXPECT_GE(pc->WriteLead(), ring.Lead - 600);
   // 300 ms without music clock interrupts: the DMA runs on over the ring, past WritePos.
-  pc->machine.Out(0xA1, static_cast<std::uint8_t>(pc->machine.In(0xA1) | 1));
+  pc->machine().Out(0xA1, static_cast<std::uint8_t>(pc->machine().In(0xA1) | 1));
   const std::uint32_t interrupts = pc->sb().clock().interrupts();
   pc->RunFor(kPitHz * 3 / 10);
   ASSERT_EQ(pc->sb().clock().interrupts(), interrupts);
-  pc->machine.Out(0xA1, static_cast<std::uint8_t>(pc->machine.In(0xA1) & ~1));
+  pc->machine().Out(0xA1, static_cast<std::uint8_t>(pc->machine().In(0xA1) & ~1));
   pc->RunFor(kPitHz / 10);
   // Two runs make up the lost ground (the first stops at the region's end).
   EXPECT_GE(pc->WriteLead(), ring.Lead - 600);
@@ -129,19 +108,20 @@ TEST(SbPlayerStall, RingCatchesUpAfterTheClockStallsAndTheToneIsCleanAgain) {
   EXPECT_LE(Roughness(out, caught_up, out.size()), steady * 2) << "after the catch-up";
 }
 
-TEST(SbPlayerStart, FailsWithNothingHookedWithoutACardOrOnTheSecondDmaController) {
+TEST(SbPlayerStart, FailsWithNothingHookedWithoutACardAtThePortOrOnTheSecondDmaController) {
   const struct {
-    std::optional<std::string_view> model;
+    std::uint16_t port;
     std::uint8_t dma;
-  } cases[] = {{std::nullopt, 1}, {"sbpro", 5}};
+  } cases[] = {{0x240, 1}, {0x220, 5}};  // the card sits at 220h
   for (const auto& c : cases) {
-    auto pc = std::make_unique<SbPc>(c.model, SoundConfig{.dmaChannel = c.dma, .card = 1});
-    const platform::FarPtr clock = pc->machine.GetVector(0x70);
-    const platform::FarPtr card = pc->machine.GetVector(0x0F);
+    auto pc = std::make_unique<SbPc>(
+        "sbpro", SoundConfig{.basePort = c.port, .dmaChannel = c.dma, .card = 1});
+    const platform::FarPtr clock = pc->machine().GetVector(0x70);
+    const platform::FarPtr card = pc->machine().GetVector(0x0F);
     EXPECT_FALSE(pc->Play(SineModule()));
     EXPECT_EQ(pc->sb().state(), PlayerState::kStopped);
-    EXPECT_EQ(pc->machine.GetVector(0x70).Packed(), clock.Packed());
-    EXPECT_EQ(pc->machine.GetVector(0x0F).Packed(), card.Packed());
+    EXPECT_EQ(pc->machine().GetVector(0x70).Packed(), clock.Packed());
+    EXPECT_EQ(pc->machine().GetVector(0x0F).Packed(), card.Packed());
     EXPECT_TRUE(pc->sb().Enter(3, {}).ok);  // stop and free still work
     EXPECT_TRUE(pc->sb().Enter(4, {}).ok);
   }
@@ -152,7 +132,7 @@ TEST(SbPlayerStart, PausedFlagKeepsTheCardPlayingSilence) {
   ASSERT_TRUE(pc->Play(SineModule()));
   pc->RunFor(kPitHz / 2);
   EXPECT_EQ(pc->sb().state(), PlayerState::kPaused);
-  EXPECT_TRUE(pc->dsp->transferring());
+  EXPECT_TRUE(pc->pc.sb()->transferring());
   const std::vector<std::int16_t>& out = pc->host.capture.left;
   // The prefill's 80 ms were mixed before the first tick paused the player.
   for (std::size_t i = out.size() - 5'000; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
