@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <stdexcept>
 
 namespace tidemark::platform::host {
 
@@ -21,7 +20,7 @@ class CardAudio::Source final : public SoundOutput {
       if (!streams_.empty()) SDL_AudioStreamFlush(streams_.back());
       SDL_AudioStream* s =
           SDL_NewAudioStream(AUDIO_S16SYS, kChannels, rate, AUDIO_S16SYS, kChannels, kRate);
-      if (!s) throw std::runtime_error(std::string("audio stream: ") + SDL_GetError());
+      if (!s) return;  // no memory for a stream: this card's frames are dropped (silence)
       streams_.push_back(s);
       rate_ = rate;
     }
@@ -80,12 +79,12 @@ void CardAudio::StopRecording() {
 
 void CardAudio::Pull(std::int16_t* out, int frames) {
   std::lock_guard lock(mutex_);
-  std::vector<std::int32_t> sum(static_cast<std::size_t>(frames) * kChannels, 0);
-  for (const auto& s : sources_) s->AddTo(sum, frames, scratch_);
-  for (std::size_t i = 0; i < sum.size(); ++i) {
-    out[i] = static_cast<std::int16_t>(std::clamp(sum[i], -32768, 32767));
+  sum_.assign(static_cast<std::size_t>(frames) * kChannels, 0);
+  for (const auto& s : sources_) s->AddTo(sum_, frames, scratch_);
+  for (std::size_t i = 0; i < sum_.size(); ++i) {
+    out[i] = static_cast<std::int16_t>(std::clamp(sum_[i], -32768, 32767));
   }
-  if (wav_) wav_->Write(std::span<const std::int16_t>(out, sum.size()));
+  if (wav_) wav_->Write(std::span<const std::int16_t>(out, sum_.size()));
 }
 
 void CardAudio::CatchUp(Clocks start, Clocks t) {
@@ -95,11 +94,10 @@ void CardAudio::CatchUp(Clocks start, Clocks t) {
     std::lock_guard lock(mutex_);
     for (const auto& s : sources_) due = std::min<std::int64_t>(due, pulled_ + s->Available());
   }
-  std::vector<std::int16_t> block;
   while (pulled_ < due) {
     const int n = static_cast<int>(std::min<std::int64_t>(due - pulled_, 4'096));
-    block.resize(static_cast<std::size_t>(n) * kChannels);
-    Pull(block.data(), n);
+    block_.resize(static_cast<std::size_t>(n) * kChannels);
+    Pull(block_.data(), n);
     pulled_ += n;
   }
 }

@@ -54,7 +54,10 @@ class CardAudio {
   std::vector<std::unique_ptr<Source>> sources_;
   std::optional<WavFile> wav_;
   std::int64_t pulled_ = 0;  // frames pulled by CatchUp
+  // Buffers kept between pulls, so the audio callback allocates nothing once warmed up.
+  std::vector<std::int32_t> sum_;
   std::vector<std::int16_t> scratch_;
+  std::vector<std::int16_t> block_;  // CatchUp only
 };
 
 }  // namespace tidemark::platform::host
