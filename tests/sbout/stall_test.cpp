@@ -138,5 +138,20 @@ TEST(SbPlayerStart, PausedFlagKeepsTheCardPlayingSilence) {
   for (std::size_t i = out.size() - 5'000; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
 }
 
+TEST(SbPlayerStart, CardTypesMonoAndAwe32ProgramTheCardAlike) {
+  std::vector<std::int16_t> outputs[2];
+  for (int i = 0; i < 2; ++i) {
+    const auto card = static_cast<std::uint8_t>(i == 0 ? CardType::kSbMono : CardType::kSbAwe32);
+    auto pc = std::make_unique<SbPc>("awe32", SoundConfig{.card = card, .flags = 0});
+    ASSERT_TRUE(pc->Play(SineModule()));
+    pc->RunFor(kPitHz / 2);
+    EXPECT_EQ(pc->pc.sb()->byteRate(), 22'000);  // command 41: the rate as configured
+    EXPECT_FALSE(pc->pc.sb()->stereoOutput());
+    outputs[i] = pc->host.capture.left;
+  }
+  ASSERT_FALSE(outputs[0].empty());
+  EXPECT_EQ(outputs[0], outputs[1]);
+}
+
 }  // namespace
 }  // namespace tidemark::sbout
