@@ -90,14 +90,19 @@ bool Scene::ReadObjectFile(const std::string& name, std::vector<std::uint8_t>& b
   }
   // The FrameBuffer holds the file until the description is built.
   const platform::FarPtr buffer = video_.frameBufferAddress();
-  const auto read = ok ? files.Read(*handle, buffer, static_cast<std::uint16_t>(*size)) : std::nullopt;
+  std::uint16_t count = 0;
+  if (ok) {
+    const auto read = files.Read(*handle, buffer, static_cast<std::uint16_t>(*size));
+    ok = read && *read == *size;
+    if (ok) count = *read;
+  }
   files.Close(*handle);
-  if (!read || *read != *size) {
+  if (!ok) {
     problem = "cannot be read: " + DosReason(files.LastError());
     return false;
   }
-  const std::uint8_t* data = m_.memory().Pointer(buffer.segment * 16u, *read);
-  bytes.assign(data, data + *read);
+  const std::uint8_t* data = m_.memory().Pointer(buffer.segment * 16u, count);
+  bytes.assign(data, data + count);
   return true;
 }
 
