@@ -1,9 +1,11 @@
 #include "app/main_sequence.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "data/assets.h"
 #include "dosapi/calls.h"
+#include "scene3d/scene.h"
 #include "setup/progress_line.h"
 #include "setup/setup_screen.h"
 #include "video/backgrounds.h"
@@ -24,6 +26,14 @@ constexpr char kV86Message[] =
     "DEVICE=HIMEM.SYS\x0A\x0D\x07";
 constexpr char kNoXmsMessage[] = "Brak XMS\x07\x0A\x0D";
 
+// The path period: from the first timeline row to the first that ends part 1.
+std::int32_t PathPeriod() {
+  for (const TimelineEvent& e : kTimelineEvents) {
+    if (e.flags & kSyncFlag) return e.tick - kTimelineEvents[0].tick;
+  }
+  return 1;
+}
+
 }  // namespace
 
 LightPosition PageLight(const std::int16_t* sine, std::uint32_t t) {
@@ -37,7 +47,8 @@ Program::Program(platform::MachineInterface& machine)
       video_(machine),
       arena_(machine),
       timeline_(machine, video_, pulses_, log),
-      players_(machine) {}
+      players_(machine),
+      scene_(machine, video_) {}
 
 void Program::Run() {
   image_.psp = dosapi::GetPsp(m_);
@@ -89,13 +100,16 @@ void Program::StartUp() {
   MaskKeyboard();
   Progress(5, "sine table");
   BuildSineTable();
-  Progress(7, "3D objects (not built yet)");
+  Progress(7, "3D objects");
+  LoadObjects();
   Progress(10, "shrink DOS block");
   ShrinkDosBlock();
   Progress(11, "player init and load");
   PlayerInitAndLoad();
-  Progress(15, "depth list (not built yet)");
-  Progress(16, "division table (not built yet)");
+  Progress(15, "depth list");
+  scene_.ReserveDepthList(ArenaAllocator());
+  Progress(16, "division table");
+  scene_.BuildDivisionTable();
   Progress(17, "part-3 shapes (not built yet)");
   Progress(18, "palettes, shade and blend tables");
   BuildColourTables();
@@ -103,9 +117,14 @@ void Program::StartUp() {
   BuildFadePalettes();
   Progress(51, "work images and backgrounds");
   BuildWorkImages();
-  Progress(65, "light map (not built yet)");
-  Progress(80, "environment table (not built yet)");
-  for (int page = 0; page < 12; ++page) Progress(80 + page, "prepare picture (not built yet)");
+  Progress(65, "light map");
+  scene_.BuildLightMap();
+  Progress(80, "environment table");
+  scene_.BuildEnvTable();
+  for (std::size_t page = 0; page < video::kPageCount; ++page) {
+    Progress(80 + static_cast<int>(page), "prepare picture");
+    PreparePicture(page);
+  }
   Progress(95, "timer calibration and hook");
   timeline_.CalibrateAndHook();
   Progress(96, "player start");
@@ -123,6 +142,33 @@ void Program::TakeArena() {
   video_.SelectBackground(arena_.layout().borderImage);
   log.Event("arena: base %08X end %08X top %08X", arena_.ArenaBase(), arena_.ArenaEnd(),
             arena_.ArenaTop());
+  const ArenaLayout& l = arena_.layout();
+  scene_.SetMemory({.textureWindow = l.textureWindow,
+                    .sineTable = l.sineTable,
+                    .divisionTable = l.divisionTable,
+                    .clipVertexPool = l.clipVertexPool,
+                    .depthBuckets = l.depthBuckets,
+                    .shadeTable = image_.shadeSegment() * 16u});
+}
+
+scene3d::ArenaAllocator Program::ArenaAllocator() {
+  return [this](std::uint32_t size) { return arena_.Allocate(size); };
+}
+
+void Program::LoadObjects() {
+  std::string problem;
+  if (scene_.LoadObjects(data::kObjectTable, ArenaAllocator(), problem)) {
+    log.Event("3D objects: %zu, object 0 with %zu vertices and %zu faces",
+              scene_.objects().size(), scene_.objects()[0].vertices.size(),
+              scene_.objects()[0].faces.size());
+    return;
+  }
+  // The original leaves silently when the file cannot be opened and reads any file
+  // unchecked; here both are refused with the reason.
+  std::string name = scene_.objectFile();
+  std::replace(name.begin(), name.end(), '$', '?');  // "$" would end the DOS message
+  objectProblem_ = "3D object file " + name + " " + problem + "\x07\x0A\x0D";
+  ExitPath(Failure::kObjectFile);
 }
 
 void Program::MaskKeyboard() {
@@ -152,9 +198,9 @@ void Program::PlayerInitAndLoad() {
   init.signature = player::interfaceSignature;
   init.config = &config_;
   CallPlayer(player_->MainSlots().init, "init", init);
-  // The embedded module arrives with its generator; until then the load has no image and
-  // fails, and the show runs without music.
-  CallPlayer(player_->MainSlots().load, "load", player::PlayerCall{});
+  player::PlayerCall load;
+  load.image = data::kSoundtrack;
+  CallPlayer(player_->MainSlots().load, "load", load);
 }
 
 void Program::PlayerStart() {
@@ -204,13 +250,46 @@ void Program::BuildWorkImages() {
   workImage0_ = arena_.Allocate(65'536);
   // WorkImage 1 takes no space: it is the 64 KB just above ArenaTop at this moment.
   workImage1_ = arena_.ArenaTop();
-  video::BuildBackgrounds(
-      m_, {.workImage0 = workImage0_,
-           .workImage1 = workImage1_,
-           .borderImage = arena_.layout().borderImage,
-           .streakImage = arena_.layout().streakImage,
-           .frameBuffer = video_.frameBufferAddress(),
-           .nameArea = {video::kShadeBlockNameArea, image_.shadeSegment()}});
+  video::BuildBackgrounds(m_, {.workImage0 = workImage0_,
+                               .workImage1 = workImage1_,
+                               .borderImage = arena_.layout().borderImage,
+                               .streakImage = arena_.layout().streakImage,
+                               .frameBuffer = video_.frameBufferAddress(),
+                               .nameArea = {video::kShadeBlockNameArea, image_.shadeSegment()}});
+}
+
+video::Image Program::WorkImage(std::uint32_t address) {
+  return video::Image(m_.memory().Pointer(address, video::kWorkImageBytes), video::kWorkImageBytes);
+}
+
+void Program::PreparePicture(std::size_t page) {
+  const auto record = video::LocateRecord(data::kPicturePack, page);
+  const video::Image work0 = WorkImage(workImage0_);
+  video::PreparePage(record, video_.FrameBuffer(), work0);
+  const std::uint32_t bytes = video::PictureStore::EntryBytes(record);
+  const std::uint32_t entry = arena_.Allocate(bytes);
+  pictures_.Keep(page, entry, m_.memory().Pointer(entry, bytes), work0, record);
+}
+
+void Program::DecodePage(std::size_t page) {
+  const video::PictureStore::Entry& entry = pictures_.entry(page);
+  const std::uint8_t* at =
+      m_.memory().Pointer(entry.address, video::kHeightMapBytes + entry.recordSize);
+  pictures_.Bring(at, page, video_.FrameBuffer(), WorkImage(workImage0_));
+  log.Event("page %zu at timeline tick %d: decoded", page, timeline_.TimelineTick);
+}
+
+void Program::LightPage() {
+  const std::uint32_t shade = image_.shadeSegment() * 16u;
+  video::LightPage({.heights = m_.memory().Pointer(workImage0_, video::kHeightMapBytes),
+                    .colours = video_.FrameBuffer().data(),
+                    .lightMap = std::span<const std::uint8_t, video::kLightMapBytes>(
+                        m_.memory().Pointer(arena_.layout().textureWindow, video::kLightMapBytes),
+                        video::kLightMapBytes),
+                    .shade = std::span<const std::uint8_t, video::kShadeBytes>(
+                        m_.memory().Pointer(shade, video::kShadeBytes), video::kShadeBytes),
+                    .out = m_.memory().Pointer(workImage1_, video::kScreenBytes)},
+                   LightX, LightY);
 }
 
 bool Program::EscapePressed() {
@@ -225,14 +304,22 @@ void Program::EnterPart(ShowPart part, const char* name) {
 void Program::RunPart1() {
   timeline_.ResetForPart1();
   timeline_.FadeLevel = 0;
+  scene_.StartPart1(PathPeriod(), ArenaAllocator());
   EnterPart(ShowPart::kPart1, "part 1 starts");
   for (;;) {
-    // The 3D scene arrives with its own subsystem; the frame restores and presents.
-    video_.CopyBackgroundWindow();
-    video_.Present();
+    scene_.Part1Frame(timeline_.TickCounter);
     if (timeline_.TimelineFlags & kSyncFlag) break;
-    if (EscapePressed()) ExitPath(Failure::kNone);
+    if (EscapePressed()) {
+      LogPart1Drawn();
+      ExitPath(Failure::kNone);
+    }
   }
+  LogPart1Drawn();
+}
+
+void Program::LogPart1Drawn() {
+  log.Event("part 1 drew %u frames and %llu faces", scene_.framesDrawn(),
+            static_cast<unsigned long long>(scene_.facesDrawn()));
 }
 
 void Program::RunPart2() {
@@ -242,13 +329,13 @@ void Program::RunPart2() {
       m_.memory().Pointer(arena_.layout().sineTable, 641 * 2));
   for (PageIndex = 0; PageIndex < 12; ++PageIndex) {
     timeline_.TimelineFlags = 0;
-    log.Event("page %u at timeline tick %d (decoding not built yet)", PageIndex,
-              timeline_.TimelineTick);
+    DecodePage(PageIndex);
     for (;;) {
       const std::uint32_t t = timeline_.TickCounter;
       const LightPosition light = PageLight(sine, t);
       LightX = light.x;
       LightY = light.y;
+      LightPage();
       video_.Show(work1);
       if (timeline_.TimelineFlags & kSyncFlag) break;
       if (EscapePressed()) ExitPath(Failure::kNone);
@@ -293,6 +380,9 @@ void Program::ExitPath(Failure failure) {
       break;
     case Failure::kNoXms:
       print(kNoXmsMessage);
+      break;
+    case Failure::kObjectFile:
+      print(objectProblem_.c_str());
       break;
     case Failure::kNone:
       break;

@@ -12,8 +12,10 @@
 #include "app/timeline.h"
 #include "platform/machine_interface.h"
 #include "player/players.h"
+#include "scene3d/scene.h"
 #include "setup/sound_config.h"
 #include "video/frame_buffer.h"
+#include "video/invitation_pages.h"
 
 namespace tidemark::app {
 
@@ -57,6 +59,9 @@ class Program {
   const LinearArena& arena() const { return arena_; }
   const ProgramImage& image() const { return image_; }
   std::uint32_t fadePalettes() const { return fadePalettes_; }
+  const video::PictureStore& pictures() const { return pictures_; }
+  std::uint32_t workImage0() const { return workImage0_; }
+  const scene3d::Scene& scene() const { return scene_; }
   // Called once the start-up steps are done (for --dump-tables).
   std::function<void()> onTablesBuilt;
 
@@ -67,7 +72,7 @@ class Program {
 
  private:
   // The failures the start-up reports before leaving through the exit path.
-  enum class Failure { kNone, k286, kV86, kNoXms };
+  enum class Failure { kNone, k286, kV86, kNoXms, kObjectFile };
 
   void StartUp();
   void Progress(int value, const char* step);
@@ -85,6 +90,13 @@ class Program {
   void BuildColourTables();
   void BuildFadePalettes();
   void BuildWorkImages();
+  video::Image WorkImage(std::uint32_t address);
+  void PreparePicture(std::size_t page);
+  void DecodePage(std::size_t page);
+  void LightPage();
+  void LoadObjects();
+  scene3d::ArenaAllocator ArenaAllocator();
+  void LogPart1Drawn();
 
   void RunPart1();
   void RunPart2();
@@ -104,12 +116,16 @@ class Program {
   player::MusicPlayers players_;
   // The player the card byte chose at init; none for a silent card.
   player::PlayerModule* player_ = nullptr;
+  scene3d::Scene scene_;
+  // Why the object file was refused, as printed.
+  std::string objectProblem_;
   ProgramImage image_;
 
   ShowPart part_ = ShowPart::kStartUp;
   std::uint32_t fadePalettes_ = 0;
   std::uint32_t workImage0_ = 0;
   std::uint32_t workImage1_ = 0;
+  video::PictureStore pictures_;
   bool keyboardMasked_ = false;
 };
 

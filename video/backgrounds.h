@@ -19,7 +19,7 @@ void GenerateStreakImage(ImageRandom& random, Image work0);
 
 // Where start-up step 51 finds its buffers.
 struct BackgroundBuffers {
-  std::uint32_t workImage0 = 0;   // linear, 65,536 bytes each
+  std::uint32_t workImage0 = 0;  // linear, 65,536 bytes each
   std::uint32_t workImage1 = 0;
   std::uint32_t borderImage = 0;  // linear, 64,000 bytes each
   std::uint32_t streakImage = 0;

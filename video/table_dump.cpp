@@ -39,4 +39,13 @@ std::vector<DumpFile> DumpBackgrounds(std::span<const std::uint8_t, kBackgroundB
   return files;
 }
 
+std::vector<DumpFile> DumpPages(const std::vector<std::span<const std::uint8_t>>& heightMaps,
+                                std::span<const std::uint8_t> pack) {
+  DumpFile heights{"heightmaps.bin", {}};
+  for (const auto& map : heightMaps) {
+    heights.bytes.insert(heights.bytes.end(), map.begin(), map.end());
+  }
+  return {std::move(heights), DumpFile{"pack.bin", {pack.begin(), pack.end()}}};
+}
+
 }  // namespace tidemark::video

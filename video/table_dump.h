@@ -9,6 +9,7 @@
 
 #include "video/backgrounds.h"
 #include "video/colour_tables.h"
+#include "video/invitation_pages.h"
 #include "video/palette.h"
 #include "video/sine_table.h"
 
@@ -34,5 +35,10 @@ std::vector<DumpFile> DumpColourTables(const BuiltTables& tables);
 // border.bin and streak.bin (64,000 bytes each).
 std::vector<DumpFile> DumpBackgrounds(std::span<const std::uint8_t, kBackgroundBytes> border,
                                       std::span<const std::uint8_t, kBackgroundBytes> streak);
+
+// heightmaps.bin (the twelve smoothed height maps in page order, 64,000 bytes each) and
+// pack.bin (the picture pack as embedded).
+std::vector<DumpFile> DumpPages(const std::vector<std::span<const std::uint8_t>>& heightMaps,
+                                std::span<const std::uint8_t> pack);
 
 }  // namespace tidemark::video
