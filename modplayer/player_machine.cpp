@@ -6,14 +6,14 @@ namespace tidemark::modplayer {
 
 PlayerMachine::PlayerMachine(platform::Host& host, player::PlayerPath path)
     : path_(path),
-      machine_(std::make_unique<platform::Machine>(host, platform::CpuModel::k386, 0)),
-      dos_(*machine_, platform::DosConfig{}),
-      ready_(ShrinkProgramBlock(*machine_)),
-      rtc_(*machine_),
+      machine_(host, platform::CpuModel::k386, 0),
+      dos_(machine_, platform::DosConfig{}),
+      ready_(ShrinkProgramBlock(machine_)),
+      rtc_(machine_),
       gf1_(path == player::PlayerPath::kGus
-               ? std::make_unique<platform::Gf1>(*machine_, SoundConfig{}.basePort)
+               ? std::make_unique<platform::Gf1>(machine_, SoundConfig{}.basePort)
                : nullptr),
-      players_(*machine_) {}
+      players_(machine_) {}
 
 player::MusicPlayer& PlayerMachine::player() {
   if (path_ == player::PlayerPath::kGus) return players_.gus;
