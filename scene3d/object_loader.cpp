@@ -292,6 +292,15 @@ bool Term(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::i
          Fits16(out);
 }
 
+// IntSqrt of the squared length, squares and sum in unsigned 32 bits (three 16-bit
+// components always fit).
+std::int32_t Length(std::int32_t x, std::int32_t y, std::int32_t z) {
+  const auto square = [](std::int32_t v) {
+    return static_cast<std::uint32_t>(v) * static_cast<std::uint32_t>(v);
+  };
+  return static_cast<std::int32_t>(IntSqrt(square(x) + square(y) + square(z), kNormalSqrtIterations));
+}
+
 bool FaceNormal(const MeshVertex& p0, const MeshVertex& p1, const MeshVertex& p2, MeshFace& f) {
   std::int32_t n[3];
   if (!Term(p0.y - p1.y, p1.z - p2.z, p1.y - p2.y, p0.z - p1.z, n[0]) ||
@@ -299,9 +308,7 @@ bool FaceNormal(const MeshVertex& p0, const MeshVertex& p1, const MeshVertex& p2
       !Term(p0.x - p1.x, p1.y - p2.y, p1.x - p2.x, p0.y - p1.y, n[2])) {
     return false;
   }
-  const std::int32_t length = static_cast<std::int32_t>(
-      IntSqrt(static_cast<std::uint32_t>(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]),
-              kNormalSqrtIterations));
+  const std::int32_t length = Length(n[0], n[1], n[2]);
   f.nx = static_cast<std::int16_t>(256 * n[0] / length);
   f.ny = static_cast<std::int16_t>(256 * n[1] / length);
   f.nz = static_cast<std::int16_t>(256 * n[2] / length);
@@ -328,8 +335,7 @@ void VertexNormals(std::vector<MeshVertex>& vertices, const std::vector<MeshFace
     MeshVertex& v = vertices[i];
     if (s.count == 0) continue;
     const std::int32_t ax = s.x / s.count, ay = s.y / s.count, az = s.z / s.count;
-    const std::int32_t length = static_cast<std::int32_t>(IntSqrt(
-        static_cast<std::uint32_t>(ax * ax + ay * ay + az * az), kNormalSqrtIterations));
+    const std::int32_t length = Length(ax, ay, az);
     v.nx = static_cast<std::int16_t>(253 * ax / length);
     v.ny = static_cast<std::int16_t>(253 * ay / length);
     v.nz = static_cast<std::int16_t>(253 * az / length);

@@ -1,6 +1,7 @@
 // Writes the fuzz targets' seed corpora under the directory given: module_fuzz/ (modules
 // built from text with the player tests' builder), environment_fuzz/ (host environments,
-// one string a line) and cache_fuzz/ (cache cases in the layout cache_fuzz.cpp reads).
+// one string a line), cache_fuzz/ (cache cases in the layout cache_fuzz.cpp reads) and
+// object_fuzz/ (3D object descriptions).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -8,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "data/assets.h"
 #include "tests/player/module_builder.h"
+#include "tests/scene3d/object_bytes.h"
 
 namespace {
 
@@ -106,6 +109,15 @@ std::vector<Bytes> CacheCases() {
   };
 }
 
+// The built-in object's description, a small box, and one file for each limit the
+// reader enforces.
+std::vector<Bytes> Objects() {
+  const auto& table = tidemark::data::kObjectTable;
+  std::vector<Bytes> out = {Bytes(table.begin() + 8, table.end()), tidemark::scene3d::testing::Box().Bytes()};
+  for (auto& bad : tidemark::scene3d::testing::BadObjects()) out.push_back(std::move(bad.bytes));
+  return out;
+}
+
 bool WriteCorpus(const fs::path& dir, const std::vector<Bytes>& seeds) {
   fs::create_directories(dir);
   for (std::size_t i = 0; i < seeds.size(); ++i) {
@@ -131,7 +143,8 @@ int main(int argc, char** argv) {
   environments.push_back(odd);
   const bool ok = WriteCorpus(root / "module_fuzz", Modules()) &&
                   WriteCorpus(root / "environment_fuzz", environments) &&
-                  WriteCorpus(root / "cache_fuzz", CacheCases());
+                  WriteCorpus(root / "cache_fuzz", CacheCases()) &&
+                  WriteCorpus(root / "object_fuzz", Objects());
   if (!ok) std::fprintf(stderr, "fuzz_seeds: cannot write under %s\n", argv[1]);
   return ok ? 0 : 1;
 }
