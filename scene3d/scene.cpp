@@ -169,30 +169,13 @@ void Scene::StartPart1(std::int32_t period, const ArenaAllocator& allocate) {
                static_cast<int>(std::size(kScene0)), period_, 0, pose_);
 }
 
-void Scene::TransformScene() {
-  const Matrix camera = RotationMatrix(Sine(), pose_.cameraAngle(0), pose_.cameraAngle(1),
-                                       pose_.cameraAngle(2));
-  for (std::size_t j = 0; j < std::size(kScene0); ++j) {
-    const int slot = static_cast<int>(j);
-    const Matrix object = RotationMatrix(Sine(), pose_.objectAngle(slot, 0),
-                                         pose_.objectAngle(slot, 1), pose_.objectAngle(slot, 2));
-    ObjectPlacement placement{Combine(camera, object), {}};
-    const auto d = [&](int i) {
-      return static_cast<std::int16_t>(pose_.objectPosition(slot, i) - pose_.camera(i));
-    };
-    for (std::size_t row = 0; row < 3; ++row) placement.offset[row] = RowProduct(camera[row], d(0), d(1), d(2));
-    TransformObject(placement, objects_[kScene0[j]].vertices, env_, video_.window);
-  }
-}
-
 void Scene::Part1Frame(std::uint32_t tick) {
   EvaluatePath(std::span<const std::uint8_t>(m_.memory().Pointer(track_, kTrackBlockBytes), kTrackBlockBytes),
                static_cast<int>(std::size(kScene0)), period_, tick, pose_);
-  TransformScene();
   const Object3D sceneObjects[] = {objects_[kScene0[0]]};
-  const std::size_t listed = BuildDepthList(sceneObjects, depthList_);
-  const auto list = depthList_.first(listed);
-  SortDepthList(list, ArenaArray<DepthEntry>(m_, memory_.depthBuckets, kBuckets * kBucketEntries));
+  TransformScene(pose_, Sine(), sceneObjects, env_, video_.window);
+  const auto list = SortedFaces(sceneObjects, depthList_,
+                                ArenaArray<DepthEntry>(m_, memory_.depthBuckets, kBuckets * kBucketEntries));
   video_.CopyBackgroundWindow();
   RasterTarget target{video_.FrameBuffer().data(), lightMap().data(),
                       m_.memory().Pointer(memory_.shadeTable, 65'536),

@@ -76,7 +76,6 @@ class Scene {
   bool ReadObjectFile(const std::string& name, std::vector<std::uint8_t>& bytes,
                       std::string& problem);
   void PlaceObject(int number, const struct BuiltMesh& mesh, const ArenaAllocator& allocate);
-  void TransformScene();
 
   platform::Machine& m_;
   video::VideoOutput& video_;

@@ -106,4 +106,24 @@ void TransformObject(const ObjectPlacement& placement, std::span<MeshVertex> ver
   }
 }
 
+void TransformScene(const PoseState& pose, std::span<const std::int16_t> sine,
+                    std::span<const Object3D> objects, const EnvTable& env,
+                    const video::ScreenWindow& window) {
+  const Matrix camera =
+      RotationMatrix(sine, pose.cameraAngle(0), pose.cameraAngle(1), pose.cameraAngle(2));
+  for (std::size_t j = 0; j < objects.size(); ++j) {
+    const int slot = static_cast<int>(j);
+    const Matrix object = RotationMatrix(sine, pose.objectAngle(slot, 0),
+                                         pose.objectAngle(slot, 1), pose.objectAngle(slot, 2));
+    ObjectPlacement placement{Combine(camera, object), {}};
+    const auto d = [&](int i) {
+      return static_cast<std::int16_t>(pose.objectPosition(slot, i) - pose.camera(i));
+    };
+    for (std::size_t row = 0; row < 3; ++row) {
+      placement.offset[row] = RowProduct(camera[row], d(0), d(1), d(2));
+    }
+    TransformObject(placement, objects[j].vertices, env, window);
+  }
+}
+
 }  // namespace tidemark::scene3d

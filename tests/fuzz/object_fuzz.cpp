@@ -33,19 +33,12 @@ void Draw(BuiltMesh& mesh, std::uint32_t tick) {
   const auto& sine = scene3d::testing::Sine();
   PoseState pose;
   EvaluatePath(CameraPath(), 1, 1'101, tick, pose);
-  const Matrix camera = RotationMatrix(sine, pose.cameraAngle(0), pose.cameraAngle(1), pose.cameraAngle(2));
-  const Matrix object = RotationMatrix(sine, pose.objectAngle(0, 0), pose.objectAngle(0, 1), pose.objectAngle(0, 2));
-  ObjectPlacement placement{Combine(camera, object), {}};
-  const auto d = [&](int i) { return static_cast<std::int16_t>(pose.objectPosition(0, i) - pose.camera(i)); };
-  for (std::size_t row = 0; row < 3; ++row) placement.offset[row] = RowProduct(camera[row], d(0), d(1), d(2));
   const video::ScreenWindow window;
-  TransformObject(placement, mesh.vertices, tables.env, window);
   const Object3D o{mesh.vertices, mesh.faces};
-  std::vector<DepthEntry> list(mesh.faces.size());
-  list.resize(BuildDepthList({&o, 1}, list));
-  FUZZ_CHECK(list.size() <= mesh.faces.size());
+  TransformScene(pose, sine, {&o, 1}, tables.env, window);
+  std::vector<DepthEntry> entries(mesh.faces.size());
   std::vector<DepthEntry> buckets(kBuckets * kBucketEntries);
-  SortDepthList(list, buckets);
+  const auto list = SortedFaces({&o, 1}, entries, buckets);
   for (std::size_t i = 1; i < list.size(); ++i) FUZZ_CHECK(list[i - 1].key <= list[i].key);
   std::vector<std::uint8_t> frame(65'536);
   RasterTarget target{frame.data(), tables.light.data(), tables.shade.data(),
