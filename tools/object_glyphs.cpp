@@ -22,9 +22,10 @@ using Bytes = std::vector<std::uint8_t>;
 // two, so WithPoints finds lattice midpoints.
 const Outline kLetterV = {{-16, -60}, {16, -60}, {48, 68}, {24, 68}, {0, -28}, {-24, 68}, {-48, 68}};
 const Outline kLetterL = {{-40, -60}, {44, -60}, {44, -32}, {-12, -32}, {-12, 64}, {-40, 64}};
-const Outline kLetterM = {{-60, -60}, {-34, -60}, {-34, 24}, {-6, -16}, {6, -16},
-                          {34, 24},   {34, -60},  {60, -60}, {60, 64},  {36, 64},
-                          {0, 14},    {-36, 64},  {-60, 64}};
+// M is a little narrower than the others, so it keeps clear of the V beside it.
+const Outline kLetterM = {{-52, -60}, {-32, -60}, {-32, 24}, {-6, -16}, {6, -16},
+                          {32, 24},   {32, -60},  {52, -60}, {52, 64},  {32, 64},
+                          {0, 14},    {-32, 64},  {-52, 64}};
 
 Outline Upright(const Outline& letter) {
   Outline p;
