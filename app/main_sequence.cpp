@@ -8,6 +8,7 @@
 #include "scene3d/scene.h"
 #include "setup/progress_line.h"
 #include "setup/setup_screen.h"
+#include "video/backgrounds.h"
 #include "video/colour_tables.h"
 #include "video/palette.h"
 #include "video/sine_table.h"
@@ -41,7 +42,7 @@ LightPosition PageLight(const std::int16_t* sine, std::uint32_t t) {
           static_cast<std::int16_t>(70 + ((sine[((t >> 1) & 511) + 128] * 30) >> 14))};
 }
 
-Program::Program(platform::Machine& machine)
+Program::Program(platform::MachineInterface& machine)
     : m_(machine),
       video_(machine),
       arena_(machine),
@@ -120,7 +121,10 @@ void Program::StartUp() {
   scene_.BuildLightMap();
   Progress(80, "environment table");
   scene_.BuildEnvTable();
-  for (int page = 0; page < 12; ++page) Progress(80 + page, "prepare picture (not built yet)");
+  for (std::size_t page = 0; page < video::kPageCount; ++page) {
+    Progress(80 + static_cast<int>(page), "prepare picture");
+    PreparePicture(page);
+  }
   Progress(95, "timer calibration and hook");
   timeline_.CalibrateAndHook();
   Progress(96, "player start");
@@ -194,9 +198,9 @@ void Program::PlayerInitAndLoad() {
   init.signature = player::interfaceSignature;
   init.config = &config_;
   CallPlayer(player_->MainSlots().init, "init", init);
-  // The embedded module arrives with its generator; until then the load has no image and
-  // fails, and the show runs without music.
-  CallPlayer(player_->MainSlots().load, "load", player::PlayerCall{});
+  player::PlayerCall load;
+  load.image = data::kSoundtrack;
+  CallPlayer(player_->MainSlots().load, "load", load);
 }
 
 void Program::PlayerStart() {
@@ -246,6 +250,46 @@ void Program::BuildWorkImages() {
   workImage0_ = arena_.Allocate(65'536);
   // WorkImage 1 takes no space: it is the 64 KB just above ArenaTop at this moment.
   workImage1_ = arena_.ArenaTop();
+  video::BuildBackgrounds(m_, {.workImage0 = workImage0_,
+                               .workImage1 = workImage1_,
+                               .borderImage = arena_.layout().borderImage,
+                               .streakImage = arena_.layout().streakImage,
+                               .frameBuffer = video_.frameBufferAddress(),
+                               .nameArea = {video::kShadeBlockNameArea, image_.shadeSegment()}});
+}
+
+video::Image Program::WorkImage(std::uint32_t address) {
+  return video::Image(m_.memory().Pointer(address, video::kWorkImageBytes), video::kWorkImageBytes);
+}
+
+void Program::PreparePicture(std::size_t page) {
+  const auto record = video::LocateRecord(data::kPicturePack, page);
+  const video::Image work0 = WorkImage(workImage0_);
+  video::PreparePage(record, video_.FrameBuffer(), work0);
+  const std::uint32_t bytes = video::PictureStore::EntryBytes(record);
+  const std::uint32_t entry = arena_.Allocate(bytes);
+  pictures_.Keep(page, entry, m_.memory().Pointer(entry, bytes), work0, record);
+}
+
+void Program::DecodePage(std::size_t page) {
+  const video::PictureStore::Entry& entry = pictures_.entry(page);
+  const std::uint8_t* at =
+      m_.memory().Pointer(entry.address, video::kHeightMapBytes + entry.recordSize);
+  pictures_.Bring(at, page, video_.FrameBuffer(), WorkImage(workImage0_));
+  log.Event("page %zu at timeline tick %d: decoded", page, timeline_.TimelineTick);
+}
+
+void Program::LightPage() {
+  const std::uint32_t shade = image_.shadeSegment() * 16u;
+  video::LightPage({.heights = m_.memory().Pointer(workImage0_, video::kHeightMapBytes),
+                    .colours = video_.FrameBuffer().data(),
+                    .lightMap = std::span<const std::uint8_t, video::kLightMapBytes>(
+                        m_.memory().Pointer(arena_.layout().textureWindow, video::kLightMapBytes),
+                        video::kLightMapBytes),
+                    .shade = std::span<const std::uint8_t, video::kShadeBytes>(
+                        m_.memory().Pointer(shade, video::kShadeBytes), video::kShadeBytes),
+                    .out = m_.memory().Pointer(workImage1_, video::kScreenBytes)},
+                   LightX, LightY);
 }
 
 bool Program::EscapePressed() {
@@ -285,13 +329,13 @@ void Program::RunPart2() {
       m_.memory().Pointer(arena_.layout().sineTable, 641 * 2));
   for (PageIndex = 0; PageIndex < 12; ++PageIndex) {
     timeline_.TimelineFlags = 0;
-    log.Event("page %u at timeline tick %d (decoding not built yet)", PageIndex,
-              timeline_.TimelineTick);
+    DecodePage(PageIndex);
     for (;;) {
       const std::uint32_t t = timeline_.TickCounter;
       const LightPosition light = PageLight(sine, t);
       LightX = light.x;
       LightY = light.y;
+      LightPage();
       video_.Show(work1);
       if (timeline_.TimelineFlags & kSyncFlag) break;
       if (EscapePressed()) ExitPath(Failure::kNone);

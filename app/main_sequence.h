@@ -10,11 +10,12 @@
 #include "app/arena.h"
 #include "app/event_log.h"
 #include "app/timeline.h"
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 #include "player/players.h"
 #include "scene3d/scene.h"
 #include "setup/sound_config.h"
 #include "video/frame_buffer.h"
+#include "video/invitation_pages.h"
 
 namespace tidemark::app {
 
@@ -41,7 +42,7 @@ LightPosition PageLight(const std::int16_t* sine, std::uint32_t t);
 
 class Program {
  public:
-  explicit Program(platform::Machine& machine);
+  explicit Program(platform::MachineInterface& machine);
 
   // Runs from the entry point to DOS terminate (which does not return).
   [[noreturn]] void Run();
@@ -58,6 +59,8 @@ class Program {
   const LinearArena& arena() const { return arena_; }
   const ProgramImage& image() const { return image_; }
   std::uint32_t fadePalettes() const { return fadePalettes_; }
+  const video::PictureStore& pictures() const { return pictures_; }
+  std::uint32_t workImage0() const { return workImage0_; }
   const scene3d::Scene& scene() const { return scene_; }
   // Called once the start-up steps are done (for --dump-tables).
   std::function<void()> onTablesBuilt;
@@ -87,6 +90,10 @@ class Program {
   void BuildColourTables();
   void BuildFadePalettes();
   void BuildWorkImages();
+  video::Image WorkImage(std::uint32_t address);
+  void PreparePicture(std::size_t page);
+  void DecodePage(std::size_t page);
+  void LightPage();
   void LoadObjects();
   scene3d::ArenaAllocator ArenaAllocator();
   void LogPart1Drawn();
@@ -100,7 +107,7 @@ class Program {
   [[noreturn]] void ExitPath(Failure failure);
   void PrintMessage(const std::uint8_t* text, std::size_t size);
 
-  platform::Machine& m_;
+  platform::MachineInterface& m_;
   video::VideoOutput video_;
   LinearArena arena_;
   PulseRates pulses_{};
@@ -118,6 +125,7 @@ class Program {
   std::uint32_t fadePalettes_ = 0;
   std::uint32_t workImage0_ = 0;
   std::uint32_t workImage1_ = 0;
+  video::PictureStore pictures_;
   bool keyboardMasked_ = false;
 };
 

@@ -11,7 +11,7 @@ constexpr std::uint8_t kRetraceBit = 0x08;
 
 }  // namespace
 
-TimelineClock::TimelineClock(platform::Machine& machine, video::VideoOutput& video,
+TimelineClock::TimelineClock(platform::MachineInterface& machine, video::VideoOutput& video,
                              PulseRates& pulses, EventLog& log)
     : m_(machine), video_(video), pulses_(pulses), log_(log) {
   hook_ = m_.routines().Add("FrameHook", [this](platform::Regs&) { FrameHook(); });
@@ -98,7 +98,8 @@ void TimelineClock::FrameHook() {
     log_.Event("fade level %u at tick %d", FadeLevel, TimelineTick);
   }
   ++TickCounter;
-  ++TimelineTick;
+  // A 32-bit register: past 2^31 - 1 the tick wraps to -2^31, and no row is due again.
+  TimelineTick = static_cast<std::int32_t>(static_cast<std::uint32_t>(TimelineTick) + 1u);
   m_.Out(0x20, 0x20);
 }
 

@@ -11,4 +11,10 @@ extern const std::span<const std::uint8_t> kEndScreen;
 // The 3D object table: 32-bit offsets ended by 0x123456, then one object description.
 extern const std::span<const std::uint8_t> kObjectTable;
 
+// PicturePack: the twelve invitation pages, a directory of offsets and their records.
+extern const std::span<const std::uint8_t> kPicturePack;
+
+// The soundtrack: a four-channel "M.K." module, handed to the player's load entry.
+extern const std::span<const std::uint8_t> kSoundtrack;
+
 }  // namespace tidemark::data

@@ -13,10 +13,11 @@ constexpr std::uint8_t kDramAddressHigh = 0x44;
 
 }  // namespace
 
-Gf1::Gf1(Machine& machine, std::uint16_t base_port) : base_(base_port), dram_(kMemoryBytes, 0) {
+Gf1::Gf1(Machine& machine, std::uint16_t base_port)
+    : base_(base_port), dram_(kMemoryBytes, 0), ports_(machine.ports()) {
   const auto first = static_cast<std::uint16_t>(base_ + kRegisterSelect);
   const auto last = static_cast<std::uint16_t>(base_ + kDramData);
-  machine.ports().Claim(
+  ports_.Add(
       first, last,
       [this](std::uint16_t port) { return Read(static_cast<std::uint16_t>(port - base_)); },
       [this](std::uint16_t port, std::uint8_t v) {

@@ -35,6 +35,7 @@ class Gf1 {
   std::uint8_t data_low_ = 0;
   std::uint32_t dram_address_ = 0;
   std::vector<std::uint8_t> dram_;
+  PortClaim ports_;  // last: released before the state its handlers use
 };
 
 }  // namespace tidemark::platform

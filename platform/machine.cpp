@@ -26,7 +26,6 @@ IrqContext CurrentIrqContext() {
 
 Machine::Machine(Host& host, CpuModel cpu, std::uint32_t extended_bytes)
     : host_(host), cpu_(cpu), memory_(extended_bytes) {
-  pic_.Attach(ports_);
   // Every vector starts at a bare IRET, as the BIOS leaves unused vectors.
   iret_stub_ = routines_.Add("iret", [](Regs&) {});
   for (int n = 0; n < 256; ++n) SetVector(static_cast<std::uint8_t>(n), iret_stub_);
@@ -66,16 +65,14 @@ void Machine::CallVector(std::uint8_t vector, Regs& regs) {
   }
 }
 
+// Sound-side code keeps its own flag: its handlers already hold the guard.
 void Machine::Cli() {
-  if (in_sound_context || !main_if_) return;
-  guard_.lock();
-  main_if_ = false;
+  if (!in_sound_context) guard_.Disable();
 }
 
 void Machine::Sti() {
-  if (in_sound_context || main_if_) return;
-  main_if_ = true;
-  guard_.unlock();
+  if (in_sound_context || guard_.enabled()) return;
+  guard_.Enable();
   Service();
 }
 
@@ -104,20 +101,13 @@ void Machine::Service() {
 }
 
 void Machine::DeliverMainInterrupts() {
-  while (main_if_) {
+  while (guard_.enabled()) {
     const auto irq = pic_.Pending(IrqContext::kMain);
     if (!irq) return;
     const std::uint8_t vector = pic_.Acknowledge(*irq, IrqContext::kMain);
-    // The interrupt gate clears IF for the handler; IRET restores it.
-    guard_.lock();
-    main_if_ = false;
+    InterruptGuard::HandlerFrame frame(guard_);
     Regs regs;
     CallVector(vector, regs);
-    // IRET sets IF again, unless the handler already did (STI releases the guard).
-    if (!main_if_) {
-      main_if_ = true;
-      guard_.unlock();
-    }
   }
 }
 
@@ -142,7 +132,7 @@ void Machine::RunSoundUntil(Clocks until) {
 }
 
 void Machine::DeliverSoundIrq(int irq) {
-  std::lock_guard lock(guard_);
+  std::lock_guard lock(guard_.lock());
   if (pic_.IsMasked(irq)) return;
   const std::uint8_t vector = pic_.AcknowledgeDirect(irq, IrqContext::kSound);
   Regs regs;

@@ -26,7 +26,7 @@ const std::array<GusPlayer::Entry, GusPlayer::kSlotCount> GusPlayer::kEntries = 
     &GusPlayer::SyncQuery,
 };
 
-GusPlayer::GusPlayer(platform::Machine& machine) : MusicPlayer(machine, PlayerPath::kGus) {}
+GusPlayer::GusPlayer(platform::MachineInterface& machine) : MusicPlayer(machine, PlayerPath::kGus) {}
 
 PlayerResult GusPlayer::Enter(int slot, const PlayerCall& call) {
   if (slot < 0 || slot >= kSlotCount) return {false, {}};
@@ -115,8 +115,8 @@ void GusPlayer::WriteCardMemory(std::uint32_t address, std::span<const std::uint
   }
 }
 
+// After a failed load the clock runs all the same and the sequencer plays nothing.
 PlayerResult GusPlayer::Start(const PlayerCall&) {
-  if (!module_.loaded) return {false, {}};  // after a failed load nothing plays
   sequencer_.Start(firstOrder_);
   voicePhase_ = 20;  // no pass before the first tick
   OutputOn();
@@ -205,7 +205,7 @@ void GusPlayer::OnClockInterrupt() {
 void GusPlayer::RampDownPass() {
   if (sequencer_.song.ended) {
     sequencer_.song.orderPosition = 0;
-    for (ChannelState& ch : sequencer_.channels) {
+    for (GusChannelState& ch : sequencer_.channels) {
       ch.volume = 0;
       ch.voice.previousVolume = 0;
       ch.period = 0;
@@ -213,7 +213,7 @@ void GusPlayer::RampDownPass() {
     }
   }
   for (int c = 0; c < sequencer_.channelCount(); ++c) {
-    ChannelState& ch = sequencer_.channels[c];
+    GusChannelState& ch = sequencer_.channels[c];
     const VoiceRecord& v = ch.voice;
     const bool restarts =
         v.trigger == TriggerKind::kNewNote ||

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+#include "player/gus_sequencer.h"
 #include "player/music_player.h"
 
 namespace tidemark::player {
@@ -38,12 +39,13 @@ class GusPlayer : public MusicPlayer {
   };
   static constexpr int kCardVoices = 25;
 
-  explicit GusPlayer(platform::Machine& machine);
+  explicit GusPlayer(platform::MachineInterface& machine);
 
   int SlotCount() const override { return kSlotCount; }
   MainEntrySlots MainSlots() const override { return {kInit, kLoad, kStart, kStop, kFree}; }
   PlayerResult Enter(int slot, const PlayerCall& call) override;
 
+  const GusSequencer& sequencer() const override { return sequencer_; }
   std::uint16_t VoicePhase() const { return voicePhase_; }
   std::uint8_t musicScale() const { return musicScale_; }
 
@@ -67,6 +69,7 @@ class GusPlayer : public MusicPlayer {
   PlayerResult ResetCardEntry(const PlayerCall& call);
   PlayerResult SyncQuery(const PlayerCall& call);
 
+  GusSequencer& mutable_sequencer() override { return sequencer_; }
   void OnClockInterrupt() override;
   void AfterPatternsStored() override { ResetCard(); }
   bool PlaceSamples(std::span<const std::uint8_t> image, std::uint32_t at);
@@ -81,6 +84,8 @@ class GusPlayer : public MusicPlayer {
   void StartPass();
 
   static const std::array<Entry, kSlotCount> kEntries;
+
+  GusSequencer sequencer_{module_, clock_};
 
   std::uint16_t port_ = 0x220;
   std::uint8_t clockSource_ = 0;

@@ -1,13 +1,14 @@
-// What the two players have in common: one context object holding the loaded module, the
-// music clock and the sequencer of one player, and the load steps both take (the column
-// store and pattern buffer from DOS, the header, the de-duplicated columns).
+// What the two players have in common: one context object holding the loaded module and
+// the music clock of one player (each player adds its own sequencer), and the load steps
+// both take (the column store and pattern buffer from DOS, the header, the de-duplicated
+// columns).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <span>
 
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 #include "player/loaded_module.h"
 #include "player/music_clock.h"
 #include "player/player_module.h"
@@ -21,7 +22,7 @@ class MusicPlayer : public PlayerModule {
 
   // For the module player's trace and for tests; the entries are the only way in for the
   // program itself.
-  const Sequencer& sequencer() const { return sequencer_; }
+  virtual const Sequencer& sequencer() const = 0;
   const MusicClock& clock() const { return clock_; }
   const LoadedModule& module() const { return module_; }
   LoadError loadError() const { return loadError_; }
@@ -30,8 +31,9 @@ class MusicPlayer : public PlayerModule {
   void SetTickObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
  protected:
-  MusicPlayer(platform::Machine& machine, PlayerPath path);
+  MusicPlayer(platform::MachineInterface& machine, PlayerPath path);
 
+  virtual Sequencer& mutable_sequencer() = 0;
   virtual void OnClockInterrupt() = 0;
   // The card reset the GUS load does between storing the patterns and placing samples.
   virtual void AfterPatternsStored() {}
@@ -47,11 +49,10 @@ class MusicPlayer : public PlayerModule {
   void RemoveClock();
   void TickAndObserve();
 
-  platform::Machine& machine_;
+  platform::MachineInterface& machine_;
   PlayerPath path_;
   LoadedModule module_;
   MusicClock clock_;
-  Sequencer sequencer_;
   std::uint16_t patternBuffer_ = 0;  // DOS segment while a load runs (or a failed one left it)
   LoadError loadError_ = LoadError::kNone;
   int loadErrorSample_ = 0;

@@ -33,7 +33,7 @@ std::string DosReason(std::uint16_t error) {
 }
 
 template <typename T>
-std::span<T> ArenaArray(platform::Machine& m, std::uint32_t linear, std::size_t count) {
+std::span<T> ArenaArray(platform::MachineInterface& m, std::uint32_t linear, std::size_t count) {
   return {reinterpret_cast<T*>(m.memory().Pointer(linear, static_cast<std::uint32_t>(count * sizeof(T)))),
           count};
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 #include "scene3d/camera_path.h"
 #include "scene3d/depth_sort.h"
 #include "scene3d/division_table.h"
@@ -39,7 +39,7 @@ using ArenaAllocator = std::function<std::uint32_t(std::uint32_t size)>;
 
 class Scene {
  public:
-  Scene(platform::Machine& machine, video::VideoOutput& video) : m_(machine), video_(video) {}
+  Scene(platform::MachineInterface& machine, video::VideoOutput& video) : m_(machine), video_(video) {}
 
   void SetMemory(const SceneMemory& memory) { memory_ = memory; }
 
@@ -77,7 +77,7 @@ class Scene {
                       std::string& problem);
   void PlaceObject(int number, const struct BuiltMesh& mesh, const ArenaAllocator& allocate);
 
-  platform::Machine& m_;
+  platform::MachineInterface& m_;
   video::VideoOutput& video_;
   SceneMemory memory_;
   std::array<Object3D, kMaxObjects> objects_{};

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
+#include "platform/machine.h"
 #include "platform/pit.h"
 #include "platform/vga.h"
 #include "tests/platform/tiny_font.h"
@@ -31,8 +33,8 @@ class TimelineTest : public ::testing::Test {
       }
     });
     machine.SetVector(0x21, dos);
-    machine.ports().Claim(0x3C8, 0x3C8, nullptr,
-                          [this](std::uint16_t, std::uint8_t) { ++palette_uploads; });
+    palette_port.Add(0x3C8, 0x3C8, nullptr,
+                     [this](std::uint16_t, std::uint8_t) { ++palette_uploads; });
     video.SetFadePalettes(platform::PhysicalMemory::kExtendedBase);
   }
 
@@ -57,6 +59,7 @@ class TimelineTest : public ::testing::Test {
   PulseRates pulses{};
   EventLog log;
   TimelineClock clock{machine, video, pulses, log};
+  platform::PortClaim palette_port{machine.ports()};  // over the VGA's
   int palette_uploads = 0;
 };
 
@@ -143,6 +146,22 @@ TEST_F(TimelineTest, RowZeroActsOnceAndTheCursorStopsAfterTheLastRow) {
   EXPECT_EQ(clock.TimelineFlags, 0x83);
   RunTicks(5);
   EXPECT_EQ(clock.EventCursor, kTimelineRows);
+}
+
+TEST_F(TimelineTest, TicksWrapAsA32BitRegisterAndNoRowIsDueAfterTheWrap) {
+  Hook();
+  clock.TimelineTick = INT32_MAX;
+  clock.TickCounter = UINT32_MAX;
+  clock.EventCursor = 79;  // the last row, due at tick 16,587, not yet taken
+  clock.TimelineFlags = 0;
+  RunTicks(1);
+  EXPECT_EQ(clock.TimelineTick, INT32_MIN);
+  EXPECT_EQ(clock.TickCounter, 0u);
+  EXPECT_EQ(clock.EventCursor, kTimelineRows);
+  clock.EventCursor = 79;
+  RunTicks(2);
+  EXPECT_EQ(clock.TimelineTick, INT32_MIN + 2);
+  EXPECT_EQ(clock.EventCursor, 79);  // signed: -2^31 + 1 is before every row
 }
 
 TEST_F(TimelineTest, PulseRowsStoreTheRatesOfTheirShapes) {

@@ -1,6 +1,7 @@
 // Writes the fuzz targets' seed corpora under the directory given: module_fuzz/ (modules
 // built from text with the player tests' builder), environment_fuzz/ (host environments,
-// one string a line), cache_fuzz/ (cache cases in the layout cache_fuzz.cpp reads) and
+// one string a line), cache_fuzz/ (cache cases in the layout cache_fuzz.cpp reads),
+// picture_fuzz/ (the embedded pack's records and a few small hand-made ones) and
 // object_fuzz/ (3D object descriptions).
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "data/assets.h"
 #include "tests/player/module_builder.h"
 #include "tests/scene3d/object_bytes.h"
+#include "video/picture_pack.h"
 
 namespace {
 
@@ -75,6 +77,7 @@ std::vector<Bytes> Modules() {
   out.push_back(BuildModule(jumps));
 
   out.push_back(BuildModule(ModuleSpec{}));  // one empty pattern, no samples
+  out.push_back(BuildModule(tidemark::testing::EveryEffectModule()));
   return out;
 }
 
@@ -107,6 +110,21 @@ std::vector<Bytes> CacheCases() {
       CacheCase(1, {1, 0x00, 0x20, 0x01, 1, 0x01, 0x00, 0x00}, "x"),
       CacheCase(1, {0, 0x00, 0x00, 0x00, 2, 0x00, 0x00, 0x00}, ""),
   };
+}
+
+std::vector<Bytes> PictureRecords() {
+  std::vector<Bytes> out;
+  for (std::size_t page = 0; page < tidemark::video::kPageCount; ++page) {
+    const auto record = tidemark::video::LocateRecord(tidemark::data::kPicturePack, page);
+    out.emplace_back(record.begin(), record.end());
+  }
+  // A literal and a length-9 match of distance 1, with produce counts 10 and 5; a first
+  // token that is a match; a stream cut short.
+  out.push_back({12, 0, 0, 0, 58, 0, 0, 0, 0x00, 0x78, 'x', 0xFF});
+  out.push_back({12, 0, 0, 0, 53, 0, 0, 0, 0x00, 0x78, 'x', 0xFF});
+  out.push_back({11, 0, 0, 0, 52, 0, 0, 0, 0x80, 0x00, 0xFF});
+  out.push_back({12, 0, 0, 0, 148, 0, 0, 0, 0x00, 0x00, 'a', 'b'});
+  return out;
 }
 
 // The built-in object's description, a small box, and one file for each limit the
@@ -144,6 +162,7 @@ int main(int argc, char** argv) {
   const bool ok = WriteCorpus(root / "module_fuzz", Modules()) &&
                   WriteCorpus(root / "environment_fuzz", environments) &&
                   WriteCorpus(root / "cache_fuzz", CacheCases()) &&
+                  WriteCorpus(root / "picture_fuzz", PictureRecords()) &&
                   WriteCorpus(root / "object_fuzz", Objects());
   if (!ok) std::fprintf(stderr, "fuzz_seeds: cannot write under %s\n", argv[1]);
   return ok ? 0 : 1;

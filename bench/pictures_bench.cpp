@@ -1,0 +1,136 @@
+// The picture work, each as a ratio to a block copy measured in the same run and in one
+// unit: the two background generators against copying 64,000 bytes twice (the block moves
+// of one frame); one part-2 frame (light and shade passes over a real page) and decoding
+// one page against copying 64,000 bytes once.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "data/assets.h"
+#include "video/backgrounds.h"
+#include "video/colour_tables.h"
+#include "video/invitation_pages.h"
+
+namespace tidemark::video {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void CopyTwice(benchmark::State& state) {
+  Bytes a(kBackgroundBytes, 1), b(kBackgroundBytes), c(kBackgroundBytes);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), kBackgroundBytes);
+    benchmark::ClobberMemory();
+    std::memcpy(c.data(), b.data(), kBackgroundBytes);
+    benchmark::DoNotOptimize(c.data());
+  }
+}
+
+void BorderGenerator(benchmark::State& state) {
+  Bytes w0(kWorkImageBytes), w1(kWorkImageBytes);
+  for (auto _ : state) {
+    ImageRandom random;
+    GenerateBorderImage(random, Image(w0), Image(w1));
+    benchmark::DoNotOptimize(w1.data());
+  }
+}
+
+void StreakGenerator(benchmark::State& state) {
+  Bytes w0(kWorkImageBytes);
+  for (auto _ : state) {
+    ImageRandom random;
+    GenerateStreakImage(random, Image(w0));
+    benchmark::DoNotOptimize(w0.data());
+  }
+}
+
+struct Page {
+  Bytes frame = Bytes(65'536);
+  Bytes heights = Bytes(kWorkImageBytes);
+  Bytes lightMap = Bytes(kLightMapBytes);
+  Bytes shade = Bytes(kShadeTableBytes);
+  Bytes out = Bytes(kWorkImageBytes);
+
+  Page() {
+    PreparePage(LocateRecord(data::kPicturePack, 0), FrameBytes(frame), Image(heights));
+    // A round spot of levels 1 to 30, like the light map's.
+    for (int v = 0; v < 256; ++v) {
+      for (int u = 0; u < 256; ++u) {
+        const int d = (u - 128) * (u - 128) + (v - 128) * (v - 128);
+        lightMap[static_cast<std::size_t>(v * 256 + u)] =
+            static_cast<std::uint8_t>(d >= 128 * 128 ? 1 : 30 - d * 29 / (128 * 128));
+      }
+    }
+    ComputeShadeTable(NearestColourSearch(BasePalette()), BasePalette(),
+                      std::span<std::uint8_t, kShadeTableBytes>(shade));
+  }
+};
+
+void Copy64000(benchmark::State& state) {
+  Bytes a(64'000, 1), b(64'000);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), a.size());
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void Part2Frame(benchmark::State& state) {
+  Page p;
+  const PageLighting lighting{p.heights.data(), p.frame.data(),
+                              std::span<const std::uint8_t, kLightMapBytes>(p.lightMap),
+                              std::span<const std::uint8_t, kShadeBytes>(p.shade), p.out.data()};
+  std::int16_t lx = 0;
+  for (auto _ : state) {
+    LightPage(lighting, lx, 70);
+    lx = static_cast<std::int16_t>((lx + 1) % 100);
+    benchmark::DoNotOptimize(p.out.data());
+  }
+}
+
+void DecodeOnePage(benchmark::State& state) {
+  Bytes out(65'536);
+  const auto record = LocateRecord(data::kPicturePack, 5);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DecodePicture(record, out));
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK(CopyTwice)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BorderGenerator)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StreakGenerator)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Copy64000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Part2Frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DecodeOnePage)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tidemark::video
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  tidemark::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const struct {
+    const char* name;
+    const char* baseline;
+    const char* what;
+    const char* goal;
+  } results[] = {
+      {"BorderGenerator", "CopyTwice", "BorderImage generator", "copying 64,000 bytes twice"},
+      {"StreakGenerator", "CopyTwice", "StreakImage generator", "copying 64,000 bytes twice"},
+      {"Part2Frame", "Copy64000", "one part-2 frame (light and shade)",
+       "a 64,000-byte copy (goal: at most 25)"},
+      {"DecodeOnePage", "Copy64000", "decoding one page", "a 64,000-byte copy (goal: at most 40)"},
+  };
+  for (const auto& r : results) {
+    if (const double ratio = reporter.Ratio(r.name, r.baseline); ratio > 0) {
+      std::printf("%s: %.1fx %s\n", r.what, ratio, r.goal);
+    }
+  }
+  benchmark::Shutdown();
+  return 0;
+}
