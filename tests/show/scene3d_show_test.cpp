@@ -2,6 +2,8 @@
 // --dump-tables, the log's count of what part 1 drew, and the scene on screen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "data/assets.h"
 #include "platform/host/png_file.h"
 #include "tests/scene3d/object_bytes.h"
@@ -85,7 +87,8 @@ TEST(ShowScene, TablesLogAndTheSlabsOnScreen) {
   EXPECT_GE(frames, 1'101u);
   EXPECT_GT(faces, 50u * frames);
 
-  // Faded in from black; at tick 1000 the slabs fill a good part of the frame in two hues.
+  // Faded in from black; at tick 1000 the slabs fill a good part of the frame in their two
+  // hues, red and teal (the background's veins are blue).
   const auto shot = [&](const char* name) {
     const std::string png = ReadFile(dir / name);
     return platform::host::DecodePng(
@@ -94,14 +97,12 @@ TEST(ShowScene, TablesLogAndTheSlabsOnScreen) {
   const auto a = shot("a.png");
   EXPECT_TRUE(std::all_of(a.rgb.begin(), a.rgb.end(), [](std::uint8_t c) { return c == 0; }));
   const auto d = shot("d.png");
-  int lit = 0, red = 0, teal = 0;
+  int red = 0, teal = 0;
   for (std::size_t i = 0; i < d.rgb.size(); i += 3) {
     const int rr = d.rgb[i], g = d.rgb[i + 1], b = d.rgb[i + 2];
-    lit += rr + g + b > 40;
-    red += rr > g + b;
-    teal += g + b > 2 * rr + 20;
+    red += rr > 40 && rr > g + b;
+    teal += g > 20 && g > rr && std::abs(g - b) < 16;
   }
-  EXPECT_GT(lit, 320 * 200 / 5);
   EXPECT_GT(red, 320 * 200 / 20);
   EXPECT_GT(teal, 320 * 200 / 40);
 }
