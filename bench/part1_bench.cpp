@@ -65,7 +65,8 @@ struct Part1 {
     TransformScene(pose, sine, {&o, 1}, env, window);
     const auto sorted = SortedFaces({&o, 1}, list, buckets);
     std::memcpy(frame.data(), background.data(), 64'000);
-    RasterTarget target{frame.data(), light.data(), shade.data(), DivisionTable(division.data()), 0};
+    RasterTarget target{frame.data(), light.data(), shade.data(), DivisionTable(division.data()),
+                        0};
     ClipVertexPool clip(pool.data());
     FaceDrawer drawer(target, clip, window);
     const std::size_t drawn = drawer.DrawDepthList(sorted, {&o, 1});
@@ -114,7 +115,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double frame = reporter.Ratio("Part1Frame", "TwoScreenCopies");
   std::printf("part-1 frame: %.2f times two 64,000-byte copies (goal: at most 10)\n", frame);
-  std::printf("BuildLightMap: %.0f times two copies\n", reporter.Ratio("BuildLightMap", "TwoScreenCopies"));
+  std::printf("BuildLightMap: %.0f times two copies\n",
+              reporter.Ratio("BuildLightMap", "TwoScreenCopies"));
   std::printf("BuildDivisionTable: %.0f times two copies\n",
               reporter.Ratio("BuildDivisionTable", "TwoScreenCopies"));
   benchmark::Shutdown();

@@ -101,8 +101,8 @@ bool ReadOutlines(Reader& in, ObjectDescription& d, std::string& problem) {
     const int number = in.U8();
     const int points = in.U8();
     if (number < 1 || number >= kOutlineNumbers || points < 1) {
-      problem = what + " is outline " + std::to_string(number) + " with " +
-                std::to_string(points) + " points (outlines 1 to 127, 1 to 255 points)";
+      problem = what + " is outline " + std::to_string(number) + " with " + std::to_string(points) +
+                " points (outlines 1 to 127, 1 to 255 points)";
       return false;
     }
     if (!in.Need(2 * static_cast<std::size_t>(points), what)) return false;
@@ -188,15 +188,14 @@ class FaceBuilder {
   }
 
   // The pairs of `slot`, each index within its outline's point count.
-  bool Pairs(const SectionDescription& sec, int slot, int firstPoints, int secondPoints,
-             Indices& a, Indices& b) {
+  bool Pairs(const SectionDescription& sec, int slot, int firstPoints, int secondPoints, Indices& a,
+             Indices& b) {
     for (const StripPair& p : sec.strips[static_cast<std::size_t>(slot)]) {
       if (p.first < 1 || p.first > firstPoints || p.second < 1 || p.second > secondPoints) {
         problem_ = "strip slot " + std::to_string(slot) + " of " + scene3d::Section(s_) +
-                   " names points " + std::to_string(p.first) + " and " +
-                   std::to_string(p.second) + " of outlines with " +
-                   std::to_string(firstPoints) + " and " + std::to_string(secondPoints) +
-                   " points";
+                   " names points " + std::to_string(p.first) + " and " + std::to_string(p.second) +
+                   " of outlines with " + std::to_string(firstPoints) + " and " +
+                   std::to_string(secondPoints) + " points";
         return false;
       }
       a.push_back(p.first);
@@ -298,7 +297,8 @@ std::int32_t Length(std::int32_t x, std::int32_t y, std::int32_t z) {
   const auto square = [](std::int32_t v) {
     return static_cast<std::uint32_t>(v) * static_cast<std::uint32_t>(v);
   };
-  return static_cast<std::int32_t>(IntSqrt(square(x) + square(y) + square(z), kNormalSqrtIterations));
+  return static_cast<std::int32_t>(
+      IntSqrt(square(x) + square(y) + square(z), kNormalSqrtIterations));
 }
 
 bool FaceNormal(const MeshVertex& p0, const MeshVertex& p1, const MeshVertex& p2, MeshFace& f) {
@@ -345,7 +345,9 @@ void VertexNormals(std::vector<MeshVertex>& vertices, const std::vector<MeshFace
 bool BuildVertices(const ObjectDescription& d, std::span<const std::int16_t> sine,
                    std::vector<MeshVertex>& vertices, std::vector<int>& bases,
                    std::string& problem) {
-  const auto sin = [&](int angle) -> std::int32_t { return sine[static_cast<std::size_t>(angle & 511)]; };
+  const auto sin = [&](int angle) -> std::int32_t {
+    return sine[static_cast<std::size_t>(angle & 511)];
+  };
   const auto cos = [&](int angle) -> std::int32_t {
     return sine[static_cast<std::size_t>((angle & 511) + 128)];
   };
@@ -406,8 +408,7 @@ std::optional<BuiltMesh> BuildMesh(const ObjectDescription& d, std::span<const s
     MeshFace& f = mesh.faces[i];
     if (!FaceNormal(mesh.vertices[f.vertex[0]], mesh.vertices[f.vertex[1]],
                     mesh.vertices[f.vertex[2]], f)) {
-      problem = "face " + std::to_string(i + 1) +
-                " has edges too long for its normal in 16 bits";
+      problem = "face " + std::to_string(i + 1) + " has edges too long for its normal in 16 bits";
       return std::nullopt;
     }
   }

@@ -17,8 +17,9 @@ struct Corner {
 Corner Pack(const MeshVertex& m) {
   const auto x = static_cast<std::int16_t>(m.screenX);
   const auto y = static_cast<std::int16_t>(m.screenY);
-  const auto k = static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(x)) << 16) |
-                                           static_cast<std::uint16_t>(y));
+  const auto k =
+      static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(x)) << 16) |
+                                static_cast<std::uint16_t>(y));
   return {k, x, y, m.u, m.v};
 }
 
@@ -50,8 +51,10 @@ struct Spans {
       }
       left += static_cast<std::uint32_t>(leftSlope) + kRowStep;
       right += static_cast<std::uint32_t>(rightSlope) + kRowStep;
-      uL = static_cast<std::int32_t>(static_cast<std::uint32_t>(uL) + static_cast<std::uint32_t>(duLeft));
-      vL = static_cast<std::int32_t>(static_cast<std::uint32_t>(vL) + static_cast<std::uint32_t>(dvLeft));
+      uL = static_cast<std::int32_t>(static_cast<std::uint32_t>(uL) +
+                                     static_cast<std::uint32_t>(duLeft));
+      vL = static_cast<std::int32_t>(static_cast<std::uint32_t>(vL) +
+                                     static_cast<std::uint32_t>(dvLeft));
     }
     u = uL >> 16;
     v = vL >> 16;
@@ -88,7 +91,9 @@ void DrawTriangle(const RasterTarget& target, const MeshVertex& v0, const MeshVe
   if (sAB != sAC && dyAB != 0) {
     w = static_cast<std::int32_t>(((std::int64_t{sAB} - sAC) * dyAB) >> 8);
   } else {
-    w = static_cast<std::int32_t>(static_cast<std::uint32_t>(b.k) - static_cast<std::uint32_t>(a.k)) >> 8;
+    w = static_cast<std::int32_t>(static_cast<std::uint32_t>(b.k) -
+                                  static_cast<std::uint32_t>(a.k)) >>
+        8;
   }
   if (w == 0) return;
 

@@ -34,7 +34,8 @@ std::string DosReason(std::uint16_t error) {
 
 template <typename T>
 std::span<T> ArenaArray(platform::MachineInterface& m, std::uint32_t linear, std::size_t count) {
-  return {reinterpret_cast<T*>(m.memory().Pointer(linear, static_cast<std::uint32_t>(count * sizeof(T)))),
+  return {reinterpret_cast<T*>(
+              m.memory().Pointer(linear, static_cast<std::uint32_t>(count * sizeof(T)))),
           count};
 }
 
@@ -59,7 +60,8 @@ bool Scene::CommandLineFile(std::string& name) const {
   const std::uint32_t psp = dosapi::GetPsp(m_) * 16u;
   const std::uint8_t length = m_.memory().Read8(psp + 0x80);
   std::string tail(length, '\0');
-  for (std::uint32_t i = 0; i < length; ++i) tail[i] = static_cast<char>(m_.memory().Read8(psp + 0x81 + i));
+  for (std::uint32_t i = 0; i < length; ++i)
+    tail[i] = static_cast<char>(m_.memory().Read8(psp + 0x81 + i));
   // Every blank ends an argument and starts the next; what precedes the first blank is
   // not an argument.
   const std::size_t first = tail.find(' ');
@@ -74,7 +76,7 @@ bool Scene::ReadObjectFile(const std::string& name, std::vector<std::uint8_t>& b
   dosapi::Files files(m_);
   const std::uint16_t shadeSegment = static_cast<std::uint16_t>(memory_.shadeTable >> 4);
   std::uint8_t* at = m_.memory().Pointer(memory_.shadeTable + kNameOffset,
-                                          static_cast<std::uint32_t>(name.size() + 1));
+                                         static_cast<std::uint32_t>(name.size() + 1));
   std::memcpy(at, name.c_str(), name.size() + 1);
   const auto handle = files.Open({kNameOffset, shadeSegment}, 0);
   if (!handle) {
@@ -90,7 +92,8 @@ bool Scene::ReadObjectFile(const std::string& name, std::vector<std::uint8_t>& b
   }
   // The FrameBuffer holds the file until the description is built.
   const platform::FarPtr buffer = video_.frameBufferAddress();
-  const auto read = ok ? files.Read(*handle, buffer, static_cast<std::uint16_t>(*size)) : std::nullopt;
+  const auto read =
+      ok ? files.Read(*handle, buffer, static_cast<std::uint16_t>(*size)) : std::nullopt;
   files.Close(*handle);
   if (!read || *read != *size) {
     problem = "cannot be read: " + DosReason(files.LastError());
@@ -103,7 +106,8 @@ bool Scene::ReadObjectFile(const std::string& name, std::vector<std::uint8_t>& b
 
 void Scene::PlaceObject(int number, const BuiltMesh& mesh, const ArenaAllocator& allocate) {
   Object3D& o = objects_[static_cast<std::size_t>(number)];
-  const std::uint32_t vertexBytes = static_cast<std::uint32_t>(mesh.vertices.size() * sizeof(MeshVertex));
+  const std::uint32_t vertexBytes =
+      static_cast<std::uint32_t>(mesh.vertices.size() * sizeof(MeshVertex));
   const std::uint32_t faceBytes = static_cast<std::uint32_t>(mesh.faces.size() * sizeof(MeshFace));
   // Vertices first, then faces, right after each other.
   const std::uint32_t vertices = allocate(vertexBytes);
@@ -138,7 +142,9 @@ bool Scene::LoadObjects(std::span<const std::uint8_t> table, const ArenaAllocato
       return false;
     }
     PlaceObject(static_cast<int>(i), *mesh, allocate);
-    if (i == 0) description_.assign(entries[0].begin(), entries[0].begin() + static_cast<std::ptrdiff_t>(description->length));
+    if (i == 0)
+      description_.assign(entries[0].begin(),
+                          entries[0].begin() + static_cast<std::ptrdiff_t>(description->length));
     objectCount_ = i + 1;
   }
   return true;
@@ -146,12 +152,14 @@ bool Scene::LoadObjects(std::span<const std::uint8_t> table, const ArenaAllocato
 
 void Scene::ReserveDepthList(const ArenaAllocator& allocate) {
   const std::size_t entries = objects_[0].faces.size();
-  depthList_ = ArenaArray<DepthEntry>(m_, allocate(static_cast<std::uint32_t>(entries * sizeof(DepthEntry))), entries);
+  depthList_ = ArenaArray<DepthEntry>(
+      m_, allocate(static_cast<std::uint32_t>(entries * sizeof(DepthEntry))), entries);
 }
 
 void Scene::BuildDivisionTable() {
-  scene3d::BuildDivisionTable(DivisionEntries(
-      ArenaArray<std::int32_t>(m_, memory_.divisionTable, kDivisionEntries).data(), kDivisionEntries));
+  scene3d::BuildDivisionTable(
+      DivisionEntries(ArenaArray<std::int32_t>(m_, memory_.divisionTable, kDivisionEntries).data(),
+                      kDivisionEntries));
 }
 
 void Scene::BuildLightMap() {
@@ -165,17 +173,20 @@ void Scene::StartPart1(std::int32_t period, const ArenaAllocator& allocate) {
   if (track_ == 0) track_ = allocate(kTrackBlockBytes);
   const auto path = CameraPath();
   std::memcpy(m_.memory().Pointer(track_, kTrackBlockBytes), path.data(), path.size());
-  EvaluatePath(std::span<const std::uint8_t>(m_.memory().Pointer(track_, kTrackBlockBytes), kTrackBlockBytes),
+  EvaluatePath(std::span<const std::uint8_t>(m_.memory().Pointer(track_, kTrackBlockBytes),
+                                             kTrackBlockBytes),
                static_cast<int>(std::size(kScene0)), period_, 0, pose_);
 }
 
 void Scene::Part1Frame(std::uint32_t tick) {
-  EvaluatePath(std::span<const std::uint8_t>(m_.memory().Pointer(track_, kTrackBlockBytes), kTrackBlockBytes),
+  EvaluatePath(std::span<const std::uint8_t>(m_.memory().Pointer(track_, kTrackBlockBytes),
+                                             kTrackBlockBytes),
                static_cast<int>(std::size(kScene0)), period_, tick, pose_);
   const Object3D sceneObjects[] = {objects_[kScene0[0]]};
   TransformScene(pose_, Sine(), sceneObjects, env_, video_.window);
-  const auto list = SortedFaces(sceneObjects, depthList_,
-                                ArenaArray<DepthEntry>(m_, memory_.depthBuckets, kBuckets * kBucketEntries));
+  const auto list =
+      SortedFaces(sceneObjects, depthList_,
+                  ArenaArray<DepthEntry>(m_, memory_.depthBuckets, kBuckets * kBucketEntries));
   video_.CopyBackgroundWindow();
   RasterTarget target{video_.FrameBuffer().data(), lightMap().data(),
                       m_.memory().Pointer(memory_.shadeTable, 65'536),

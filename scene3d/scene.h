@@ -39,7 +39,8 @@ using ArenaAllocator = std::function<std::uint32_t(std::uint32_t size)>;
 
 class Scene {
  public:
-  Scene(platform::MachineInterface& machine, video::VideoOutput& video) : m_(machine), video_(video) {}
+  Scene(platform::MachineInterface& machine, video::VideoOutput& video)
+      : m_(machine), video_(video) {}
 
   void SetMemory(const SceneMemory& memory) { memory_ = memory; }
 

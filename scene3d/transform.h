@@ -36,8 +36,8 @@ std::int16_t RowProduct(const std::array<std::int32_t, 3>& row, std::int16_t a0,
 std::uint8_t Outcode(std::int32_t x, std::int32_t y, const video::ScreenWindow& window);
 
 struct ObjectPlacement {
-  Matrix combined;            // C = M x R
-  std::int16_t offset[3];     // M x (object position - camera position)
+  Matrix combined;         // C = M x R
+  std::int16_t offset[3];  // M x (object position - camera position)
 };
 
 // Moves, projects and environment-maps every vertex of one object.

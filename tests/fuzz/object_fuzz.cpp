@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(mesh->faces.size() <= kMaxFaces);
   for (const MeshFace& f : mesh->faces) {
     for (const std::uint16_t v : f.vertex) FUZZ_CHECK(v < mesh->vertices.size());
-    FUZZ_CHECK(f.vertex[0] != f.vertex[1] && f.vertex[1] != f.vertex[2] && f.vertex[0] != f.vertex[2]);
+    FUZZ_CHECK(f.vertex[0] != f.vertex[1] && f.vertex[1] != f.vertex[2] &&
+               f.vertex[0] != f.vertex[2]);
   }
   for (const std::uint32_t tick : {0u, 300u, 700u, 1'000u}) tidemark::fuzz::Draw(*mesh, tick);
   return 0;

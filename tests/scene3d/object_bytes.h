@@ -150,7 +150,8 @@ inline std::vector<BadObject> BadObjects() {
        "ring 1 of section 1 places a point outside the 16-bit coordinate range"},
       {"2,049 faces and more", manyFaces.Bytes(), "has more than 2,048 faces"},
       {"4,097 vertices and more", manyVertices.Bytes(), "has more than 4,096 vertices"},
-      {"65,536 bytes", std::vector<std::uint8_t>(65'536, 1), "is 65536 bytes long (at most 65,535)"},
+      {"65,536 bytes", std::vector<std::uint8_t>(65'536, 1),
+       "is 65536 bytes long (at most 65,535)"},
   };
 }
 

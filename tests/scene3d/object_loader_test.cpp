@@ -98,9 +98,11 @@ TEST(ObjectLoader, EveryShortenedFileIsRefusedAndTrailingBytesAreIgnored) {
   std::vector<std::uint8_t> bytes = Box().Bytes();
   for (std::size_t size = 0; size < bytes.size(); ++size) {
     std::string problem;
-    const std::vector<std::uint8_t> shorter(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+    const std::vector<std::uint8_t> shorter(bytes.begin(),
+                                            bytes.begin() + static_cast<std::ptrdiff_t>(size));
     EXPECT_FALSE(Parse(shorter, problem)) << size;
-    EXPECT_NE(problem.find("ends after " + std::to_string(size) + " bytes"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("ends after " + std::to_string(size) + " bytes"), std::string::npos)
+        << problem;
   }
   bytes.push_back(0xFF);
   std::string problem;

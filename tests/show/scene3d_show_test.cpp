@@ -18,7 +18,8 @@ using testing::RunTidemark;
 
 void Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(ShowObjectFile, RefusedFilesEndTheStartUpWithTheirProblemAndStatusOne) {
@@ -59,9 +60,9 @@ TEST(ShowObjectFile, AGoodFileReplacesTheBuiltInObjectAndIsDumpedAsRead) {
 
 TEST(ShowScene, TablesLogAndTheSlabsOnScreen) {
   const auto dir = FreshDir("scene");
-  const auto r = RunTidemark(dir, {"--headless", "--card", "silent", "--until", "1101", "--log",
-                                   "log.txt", "--dump-tables", "t", "--shot", "0:a.png",
-                                   "--shot", "1000:d.png"});
+  const auto r =
+      RunTidemark(dir, {"--headless", "--card", "silent", "--until", "1101", "--log", "log.txt",
+                        "--dump-tables", "t", "--shot", "0:a.png", "--shot", "1000:d.png"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string light = ReadFile(dir / "t" / "lightmap.bin");
   const std::string env = ReadFile(dir / "t" / "env.bin");
@@ -83,7 +84,8 @@ TEST(ShowScene, TablesLogAndTheSlabsOnScreen) {
   const auto at = log.find("part 1 drew ");
   ASSERT_NE(at, std::string::npos) << log;
   unsigned frames = 0, faces = 0;
-  ASSERT_EQ(std::sscanf(log.c_str() + at, "part 1 drew %u frames and %u faces", &frames, &faces), 2);
+  ASSERT_EQ(std::sscanf(log.c_str() + at, "part 1 drew %u frames and %u faces", &frames, &faces),
+            2);
   EXPECT_GE(frames, 1'101u);
   EXPECT_GT(faces, 50u * frames);
 
