@@ -1,6 +1,7 @@
 #include "scene3d/scene.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "dosapi/calls.h"
 #include "dosapi/files.h"
@@ -122,11 +123,13 @@ bool Scene::LoadObjects(std::span<const std::uint8_t> table, const ArenaAllocato
                         std::string& problem) {
   std::string name;
   if (CommandLineFile(name)) {
-    objectFile_ = name;
     std::vector<std::uint8_t> bytes;
-    if (!ReadObjectFile(name, bytes, problem)) return false;
-    const auto mesh = ParseObject(bytes, Sine(), problem);
-    if (!mesh) return false;
+    const auto mesh = ReadObjectFile(name, bytes, problem) ? ParseObject(bytes, Sine(), problem)
+                                                           : std::nullopt;
+    if (!mesh) {
+      problem = "3D object file " + name + " " + problem;
+      return false;
+    }
     PlaceObject(0, *mesh, allocate);
     objectCount_ = 1;
     description_ = std::move(bytes);
@@ -137,10 +140,7 @@ bool Scene::LoadObjects(std::span<const std::uint8_t> table, const ArenaAllocato
   for (std::size_t i = 0; i < entries.size() && i < kMaxObjects; ++i) {
     const auto description = ReadDescription(entries[i], problem);
     const auto mesh = description ? BuildMesh(*description, Sine(), problem) : std::nullopt;
-    if (!mesh) {
-      problem = "the embedded object " + std::to_string(i) + " " + problem;
-      return false;
-    }
+    if (!mesh) throw std::logic_error("built-in 3D object " + std::to_string(i) + " " + problem);
     PlaceObject(static_cast<int>(i), *mesh, allocate);
     if (i == 0)
       description_.assign(entries[0].begin(),

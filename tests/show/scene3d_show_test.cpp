@@ -35,6 +35,8 @@ TEST(ShowObjectFile, RefusedFilesEndTheStartUpWithTheirProblemAndStatusOne) {
       {"seven.3d", "3D object file seven.3d has 7 sections (1 to 5)"},
       {"missing.3d", "3D object file missing.3d cannot be opened: file not found"},
       {"sub/x.3d", "3D object file sub/x.3d cannot be opened: path not found"},
+      // A command tail of one blank: the name is empty.
+      {"", "3D object file  cannot be opened: file not found"},
   };
   for (const auto& c : cases) {
     const auto r = RunTidemark(dir, {"--headless", "--card", "silent", c.file});
