@@ -6,7 +6,9 @@
 #include <string>
 
 #include "tools/end_screen_art.h"
+#include "tools/glyph_font.h"
 #include "tools/page_art.h"
+#include "tools/page_text.h"
 #include "tools/soundtrack.h"
 
 namespace {
@@ -48,6 +50,16 @@ int main(int argc, char** argv) {
   }
   if (!WriteFile(dir + "/soundtrack.mod", module)) {
     std::fprintf(stderr, "make_data: cannot write %s/soundtrack.mod\n", dir.c_str());
+    return 1;
+  }
+  try {
+    if (!WriteFile(dir + "/font.bin", tidemark::tools::MakeGlyphFont()) ||
+        !WriteFile(dir + "/text.bin", tidemark::tools::MakePageText())) {
+      std::fprintf(stderr, "make_data: cannot write font.bin or text.bin in %s\n", dir.c_str());
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "make_data: %s\n", e.what());
     return 1;
   }
   return 0;
