@@ -261,13 +261,18 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       error = "more than one object file: '" + *o.objectFile + "' and '" + a + "'";
       return std::nullopt;
     }
+    // The program reads the name from the DOS command tail: up to the next blank, at
+    // most 125 characters after the blank that precedes it.
+    if (a.find(' ') != std::string::npos || a.size() > 125) {
+      error = "object file name '" + a + "': no blanks and at most 125 characters";
+      return std::nullopt;
+    }
     o.objectFile = a;
   }
   return o;
 }
 
 std::string UnavailableFeature(const Options& o) {
-  if (o.objectFile) return "3D object files are not supported yet (the 3D scene is not built)";
   if (o.wav) return "--wav is not available yet (the sound cards' output is not built)";
   if (o.hardware) return "--hardware is not available yet (the emulated sound cards are not built)";
   if (o.record) return "--record is not available yet";

@@ -77,6 +77,8 @@ std::unique_ptr<platform::Pc> MakePc(platform::Host& host, const Options& o,
   config.xmsKb = o.xmsKb;
   config.dos.environment = HostEnvironment();
   config.dos.directory = CurrentDirectory();
+  // As DOS keeps it: the text after the program name, starting with its blank.
+  if (o.objectFile) config.dos.command_tail = " " + *o.objectFile;
   try {
     return std::make_unique<platform::Pc>(host, std::move(font), std::move(config));
   } catch (const std::runtime_error& e) {

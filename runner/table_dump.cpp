@@ -5,6 +5,7 @@
 
 #include "data/assets.h"
 #include "runner/exit_status.h"
+#include "scene3d/table_dump.h"
 #include "video/table_dump.h"
 
 namespace tidemark::runner {
@@ -53,6 +54,9 @@ void DumpTables(const app::Program& program, platform::Machine& m, const std::st
     files.push_back(std::move(f));
   }
   for (const video::DumpFile& f : files) {
+    WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
+  }
+  for (const video::DumpFile& f : scene3d::DumpSceneTables(program.scene())) {
     WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
   }
 }

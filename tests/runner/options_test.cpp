@@ -107,7 +107,7 @@ TEST(Options, HelpNamesEveryCardAndEveryExitStatus) {
 TEST(Options, FeaturesOfUnbuiltSubsystemsAreReported) {
   EXPECT_TRUE(UnavailableFeature(*Parse({})).empty());
   EXPECT_NE(UnavailableFeature(*Parse({"--wav", "x.wav"})).find("--wav"), std::string::npos);
-  EXPECT_FALSE(UnavailableFeature(*Parse({"scene.obj"})).empty());
+  EXPECT_TRUE(UnavailableFeature(*Parse({"scene.obj"})).empty());
 }
 
 }  // namespace
