@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "part3/frame.h"
 #include "part3/glyph_font.h"
 
 namespace tidemark::part3 {
@@ -14,9 +15,6 @@ namespace tidemark::part3 {
 inline constexpr std::uint8_t kLineEnd = 0;
 inline constexpr std::uint8_t kPageEnd = 1;  // also ends the page's last line
 inline constexpr std::uint8_t kTextEnd = 2;
-
-inline constexpr std::size_t kFrameBytes = 65'536;
-using Frame = std::span<std::uint8_t, kFrameBytes>;
 
 // Ticks a page appears before it starts vanishing: 64 per character of its first line,
 // at least 200. `page` starts at the page's first byte.

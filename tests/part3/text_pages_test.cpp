@@ -58,7 +58,7 @@ struct Fixture {
   std::vector<std::uint8_t> font = MarkerFont();
   std::vector<std::uint8_t> text;
   TextPages pages;
-  std::array<std::uint8_t, kFrameBytes> buffer{};
+  std::array<std::uint8_t, Frame::extent> buffer{};
 };
 
 TEST(PageTime, SixtyFourTicksPerCharacterOfTheFirstLineAtLeast200) {
@@ -154,7 +154,7 @@ TEST(TextPages, AfterTheEndMarkerTheFirstPageStartsAgainWithAFreshCountdown) {
 
 TEST(TextPages, VanishTicksIsWhenTheEmbeddedPagesDrawNothingAnyMore) {
   const std::vector<std::uint8_t> font(data::kGlyphFont.begin(), data::kGlyphFont.end());
-  std::array<std::uint8_t, kFrameBytes> buffer{};
+  std::array<std::uint8_t, Frame::extent> buffer{};
   std::size_t page = 0;
   int pages = 0;
   do {
