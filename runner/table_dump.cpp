@@ -5,6 +5,7 @@
 
 #include "data/assets.h"
 #include "runner/exit_status.h"
+#include "part3/table_dump.h"
 #include "scene3d/table_dump.h"
 #include "video/table_dump.h"
 
@@ -57,6 +58,9 @@ void DumpTables(const app::Program& program, platform::Machine& m, const std::st
     WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
   }
   for (const video::DumpFile& f : scene3d::DumpSceneTables(program.scene())) {
+    WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
+  }
+  for (const video::DumpFile& f : part3::DumpPart3Tables()) {
     WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
   }
 }
