@@ -1,61 +1,510 @@
 #include "platform/gf1.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tidemark::platform {
 namespace {
 
+// Port offsets from the base.
+constexpr std::uint16_t kMixControl = 0x000;
+constexpr std::uint16_t kIrqStatus = 0x006;
+constexpr std::uint16_t kVoiceSelect = 0x102;
 constexpr std::uint16_t kRegisterSelect = 0x103;
 constexpr std::uint16_t kDataLow = 0x104;
 constexpr std::uint16_t kDataHigh = 0x105;
+constexpr std::uint16_t kBoardControl = 0x106;
 constexpr std::uint16_t kDramData = 0x107;
+constexpr std::uint16_t kCodecIndex = 0x10C;
+constexpr std::uint16_t kCodecData = 0x10D;
+constexpr std::uint16_t kRevision = 0x506;
 
-constexpr std::uint8_t kDramAddressLow = 0x43;
-constexpr std::uint8_t kDramAddressHigh = 0x44;
+// Voice registers (write numbers; a read adds 0x80).
+constexpr std::uint8_t kVoiceControl = 0x00;
+constexpr std::uint8_t kFrequency = 0x01;
+constexpr std::uint8_t kStartHigh = 0x02;
+constexpr std::uint8_t kStartLow = 0x03;
+constexpr std::uint8_t kEndHigh = 0x04;
+constexpr std::uint8_t kEndLow = 0x05;
+constexpr std::uint8_t kRampRate = 0x06;
+constexpr std::uint8_t kRampStart = 0x07;
+constexpr std::uint8_t kRampEnd = 0x08;
+constexpr std::uint8_t kVolume = 0x09;
+constexpr std::uint8_t kCurrentHigh = 0x0A;
+constexpr std::uint8_t kCurrentLow = 0x0B;
+constexpr std::uint8_t kPan = 0x0C;
+constexpr std::uint8_t kRampControl = 0x0D;
+constexpr std::uint8_t kActiveVoices = 0x0E;
+constexpr std::uint8_t kReadVoice = 0x80;
+constexpr std::uint8_t kIrqSource = 0x8F;
+// Global registers (read and written under the same number).
+constexpr std::uint8_t kDmaControl = 0x41;
+constexpr std::uint8_t kDramLow = 0x43;
+constexpr std::uint8_t kDramHigh = 0x44;
+constexpr std::uint8_t kTimerControl = 0x45;
+constexpr std::uint8_t kSamplingControl = 0x49;
+constexpr std::uint8_t kReset = 0x4C;
+
+constexpr std::uint8_t kStopped = 0x01;
+constexpr std::uint8_t kLoop = 0x08;
+constexpr std::uint8_t kRampBidirectional = 0x10;
+constexpr std::uint8_t kRampDown = 0x40;
+constexpr std::uint8_t kRun = 0x01;
+constexpr std::uint8_t kDacOn = 0x02;
+constexpr std::uint8_t kLineOutOff = 0x02;
+// Codec: first auxiliary input, left and right; bit 7 mutes, 0 dB at gain step 8.
+constexpr int kAuxLeft = 2;
+constexpr int kAuxRight = 3;
+constexpr std::uint8_t kCodecMute = 0x80;
+constexpr std::uint8_t kAuxUnity = 8;
+
+constexpr std::uint32_t kAddressMask = (Gf1::kMemoryBytes << 9) - 1;  // 20.9
+constexpr int kChunkFrames = 256;
+constexpr std::int64_t kMaxPendingSeconds = 2;
+
+// A 20.9 address from the high and low register halves: high bits 12-0 are address bits
+// 19-7, low bits 15-9 address bits 6-0 and bits 8-0 the fraction.
+std::uint32_t SetHigh(std::uint32_t address, std::uint16_t high) {
+  return ((std::uint32_t{high} & 0x1FFFu) << 16) | (address & 0xFFFFu);
+}
+std::uint32_t SetLow(std::uint32_t address, std::uint16_t low) {
+  return (address & 0x1FFF0000u) | low;
+}
+
+constexpr std::array<int, 4096> kAmplitude = [] {
+  std::array<int, 4096> a{};
+  for (int v = 0; v < 4096; ++v) a[v] = ((256 + (v & 0xFF)) << (v >> 8)) >> 9;
+  return a;
+}();
+
+// Linear balance in 1/256 steps.
+constexpr std::array<int, 16> kPanLeft = [] {
+  std::array<int, 16> a{};
+  for (int p = 0; p < 16; ++p) a[p] = (15 - p) * 256 / 15;
+  return a;
+}();
+constexpr std::array<int, 16> kPanRight = [] {
+  std::array<int, 16> a{};
+  for (int p = 0; p < 16; ++p) a[p] = p * 256 / 15;
+  return a;
+}();
+
+// The auxiliary input's gain in 1/256 steps: +12 dB at step 0 down to -34.5 dB at 31.
+int AuxGain(std::uint8_t reg) {
+  if (reg & kCodecMute) return 0;
+  const int step = reg & 0x1F;
+  return static_cast<int>(std::lround(256.0 * std::pow(10.0, (kAuxUnity - step) * 1.5 / 20.0)));
+}
 
 }  // namespace
 
-Gf1::Gf1(Machine& machine, std::uint16_t base_port) : base_(base_port), dram_(kMemoryBytes, 0) {
-  const auto first = static_cast<std::uint16_t>(base_ + kRegisterSelect);
-  const auto last = static_cast<std::uint16_t>(base_ + kDramData);
-  machine.ports().Claim(
-      first, last,
-      [this](std::uint16_t port) { return Read(static_cast<std::uint16_t>(port - base_)); },
-      [this](std::uint16_t port, std::uint8_t v) {
-        Write(static_cast<std::uint16_t>(port - base_), v);
-      });
+int Gf1::Amplitude(std::uint16_t volume12) {
+  return kAmplitude[volume12 & 0x0FFF];
+}
+
+Gf1::Gf1(Machine& machine, std::uint16_t base_port, Gf1Board board)
+    : machine_(machine),
+      base_(base_port),
+      board_(board),
+      dram_(kMemoryBytes, 0),
+      anchor_(machine.Now()),
+      mix_(2 * kChunkFrames) {
+  codec_[kAuxLeft] = kAuxUnity;
+  codec_[kAuxRight] = kAuxUnity;
+  ClaimPorts(machine);
+}
+
+Gf1::~Gf1() {
+  ReleasePorts(machine_);
+}
+
+// Every port of the card, in one place.
+void Gf1::ClaimPorts(Machine& machine) {
+  const auto reader = [this](std::uint16_t port) {
+    return Read(static_cast<std::uint16_t>(port - base_));
+  };
+  const auto writer = [this](std::uint16_t port, std::uint8_t v) {
+    Write(static_cast<std::uint16_t>(port - base_), v);
+  };
+  const auto at = [this](std::uint16_t offset) {
+    return static_cast<std::uint16_t>(base_ + offset);
+  };
+  PortBus& ports = machine.ports();
+  ports.Claim(at(kMixControl), at(kMixControl), reader, writer);
+  ports.Claim(at(kIrqStatus), at(kIrqStatus), reader, writer);
+  if (board_ == Gf1Board::kMax) {
+    ports.Claim(at(kVoiceSelect), at(kDramData), reader, writer);
+    ports.Claim(at(kCodecIndex), at(kCodecData), reader, writer);
+    ports.Claim(at(kRevision), at(kRevision), reader, writer);
+  } else {
+    ports.Claim(at(kVoiceSelect), at(kDataHigh), reader, writer);
+    ports.Claim(at(kDramData), at(kDramData), reader, writer);
+  }
+}
+
+void Gf1::ReleasePorts(Machine& machine) {
+  const auto at = [this](std::uint16_t offset) {
+    return static_cast<std::uint16_t>(base_ + offset);
+  };
+  PortBus& ports = machine.ports();
+  ports.Release(at(kMixControl), at(kMixControl));
+  ports.Release(at(kIrqStatus), at(kIrqStatus));
+  ports.Release(at(kVoiceSelect), at(kDramData));
+  if (board_ == Gf1Board::kMax) {
+    ports.Release(at(kCodecIndex), at(kCodecData));
+    ports.Release(at(kRevision), at(kRevision));
+  }
 }
 
 std::uint8_t Gf1::Read(std::uint16_t offset) {
-  if (offset == kRegisterSelect) return selected_;
-  if (offset == kDramData) return dram_[dram_address_];
-  return 0xFF;
+  std::lock_guard lock(mutex_);
+  RenderTo(machine_.PresentTime());
+  switch (offset) {
+    case kIrqStatus:
+      return 0;  // no card interrupt is ever pending
+    case kVoiceSelect:
+      return voiceSelect_;
+    case kRegisterSelect:
+      return selected_;
+    case kDataLow:
+      return static_cast<std::uint8_t>(ReadRegister());
+    case kDataHigh:
+      return static_cast<std::uint8_t>(ReadRegister() >> 8);
+    case kDramData:
+      return dram_[dramAddress_];
+    case kCodecIndex:
+      return codecIndex_;
+    case kCodecData:
+      return codec_[codecIndex_];
+    case kRevision:
+      return kMaxRevision;
+    default:
+      return 0xFF;  // the mix control and board control cannot be read back
+  }
 }
 
 void Gf1::Write(std::uint16_t offset, std::uint8_t value) {
+  std::lock_guard lock(mutex_);
+  RenderTo(machine_.PresentTime());
   switch (offset) {
+    case kMixControl:
+      mixControl_ = value;
+      break;
+    case kVoiceSelect:
+      voiceSelect_ = value & 0x1F;
+      break;
     case kRegisterSelect:
       selected_ = value;
       break;
     case kDataLow:
-      data_low_ = value;
+      dataLow_ = value;
       break;
     case kDataHigh:
-      WriteRegister(static_cast<std::uint16_t>((value << 8) | data_low_));
+      WriteRegister(static_cast<std::uint16_t>((value << 8) | dataLow_));
+      break;
+    case kBoardControl:
+      boardControl_ = value;
       break;
     case kDramData:
-      dram_[dram_address_] = value;
+      dram_[dramAddress_] = value;
+      break;
+    case kCodecIndex:
+      codecIndex_ = value & 0x1F;
+      break;
+    case kCodecData:
+      codec_[codecIndex_] = value;
       break;
     default:
       break;
   }
 }
 
-// 8-bit registers take the byte written to the high data port; 16-bit ones the pair.
-void Gf1::WriteRegister(std::uint16_t value) {
-  if (selected_ == kDramAddressLow) {
-    dram_address_ = (dram_address_ & 0xF0000u) | value;
-  } else if (selected_ == kDramAddressHigh) {
-    dram_address_ = (dram_address_ & 0x0FFFFu) | ((std::uint32_t{value} >> 8 & 0x0F) << 16);
+// The 16-bit value of the selected register; an 8-bit register sits in the high byte, where
+// a read of P+0x105 finds it.
+std::uint16_t Gf1::ReadRegister() {
+  const auto high = [](std::uint8_t v) { return static_cast<std::uint16_t>(v << 8); };
+  const Voice& v = voices_[voiceSelect_];
+  switch (selected_) {
+    case kReadVoice | kVoiceControl:
+      return high(v.control);
+    case kReadVoice | kFrequency:
+      return v.frequency;
+    case kReadVoice | kStartHigh:
+      return static_cast<std::uint16_t>(v.start >> 16);
+    case kReadVoice | kStartLow:
+      return static_cast<std::uint16_t>(v.start);
+    case kReadVoice | kEndHigh:
+      return static_cast<std::uint16_t>(v.end >> 16);
+    case kReadVoice | kEndLow:
+      return static_cast<std::uint16_t>(v.end);
+    case kReadVoice | kRampRate:
+      return high(v.rampRate);
+    case kReadVoice | kRampStart:
+      return high(v.rampStart);
+    case kReadVoice | kRampEnd:
+      return high(v.rampEnd);
+    case kReadVoice | kVolume:
+      return static_cast<std::uint16_t>(v.volume << 4);
+    case kReadVoice | kCurrentHigh:
+      return static_cast<std::uint16_t>(v.current >> 16);
+    case kReadVoice | kCurrentLow:
+      return static_cast<std::uint16_t>(v.current);
+    case kReadVoice | kPan:
+      return high(v.pan);
+    case kReadVoice | kRampControl:
+      return high(v.rampControl);
+    case kReadVoice | kActiveVoices:
+      return high(activeRegister_);
+    case kIrqSource:
+      return high(0xFF);  // bits 6 and 7 set: no wave or ramp interrupt pending
+    case kDmaControl:
+      return high(dmaControl_);
+    case kDramLow:
+      return static_cast<std::uint16_t>(dramAddress_);
+    case kDramHigh:
+      return high(static_cast<std::uint8_t>(dramAddress_ >> 16));
+    case kTimerControl:
+      return high(timerControl_);
+    case kSamplingControl:
+      return high(samplingControl_);
+    case kReset:
+      return high(reset_);
+    default:
+      return 0xFFFF;
   }
+}
+
+void Gf1::WriteRegister(std::uint16_t value) {
+  const auto byte = static_cast<std::uint8_t>(value >> 8);
+  switch (selected_) {
+    case kActiveVoices:
+      SetActiveVoices(byte);
+      break;
+    case kDmaControl:
+      dmaControl_ = byte;
+      break;
+    case kDramLow:
+      dramAddress_ = (dramAddress_ & 0xF0000u) | value;
+      break;
+    case kDramHigh:
+      dramAddress_ = (dramAddress_ & 0x0FFFFu) | ((std::uint32_t{byte} & 0x0F) << 16);
+      break;
+    case kTimerControl:
+      timerControl_ = byte;
+      break;
+    case kSamplingControl:
+      samplingControl_ = byte;
+      break;
+    case kReset:
+      reset_ = byte;
+      if ((byte & kRun) == 0) dmaControl_ = timerControl_ = samplingControl_ = 0;
+      break;
+    default:
+      if (selected_ < kActiveVoices) WriteVoiceRegister(voices_[voiceSelect_], selected_, value);
+      break;
+  }
+}
+
+void Gf1::WriteVoiceRegister(Voice& v, std::uint8_t reg, std::uint16_t value) {
+  const auto byte = static_cast<std::uint8_t>(value >> 8);
+  switch (reg) {
+    case kVoiceControl:
+      // Setting the stop bit stops the voice at once; the card reports it in bit 0.
+      v.control = (byte & 0x02) ? static_cast<std::uint8_t>(byte | kStopped) : byte;
+      break;
+    case kFrequency:
+      v.frequency = value;
+      break;
+    case kStartHigh:
+      v.start = SetHigh(v.start, value);
+      break;
+    case kStartLow:
+      v.start = SetLow(v.start, value);
+      break;
+    case kEndHigh:
+      v.end = SetHigh(v.end, value);
+      break;
+    case kEndLow:
+      v.end = SetLow(v.end, value);
+      break;
+    case kRampRate:
+      v.rampRate = byte;
+      break;
+    case kRampStart:
+      v.rampStart = byte;
+      break;
+    case kRampEnd:
+      v.rampEnd = byte;
+      break;
+    case kVolume:
+      v.volume = static_cast<std::uint16_t>(value >> 4);
+      break;
+    case kCurrentHigh:
+      v.current = SetHigh(v.current, value);
+      break;
+    case kCurrentLow:
+      v.current = SetLow(v.current, value);
+      break;
+    case kPan:
+      v.pan = byte & 0x0F;
+      break;
+    case kRampControl:
+      v.rampControl = (byte & 0x02) ? static_cast<std::uint8_t>(byte | kStopped) : byte;
+      v.rampWait = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+// Bits 0-4 hold the active voices minus one; fewer than 14 run as 14.
+void Gf1::SetActiveVoices(std::uint8_t value) {
+  activeRegister_ = value;
+  const int active = std::max(14, (value & 0x1F) + 1);
+  if (active == active_) return;
+  active_ = active;
+  // Frames are counted from here at the new rate.
+  anchor_ = machine_.PresentTime();
+  framesSinceAnchor_ = 0;
+}
+
+void Gf1::RenderTo(Clocks t) {
+  if (t <= anchor_) return;
+  const std::int64_t due = (t - anchor_) * (kVoiceServiceHz / active_) / kPitHz;
+  while (framesSinceAnchor_ < due) {
+    const int n = static_cast<int>(std::min<std::int64_t>(kChunkFrames, due - framesSinceAnchor_));
+    RenderFrames(n);
+    framesSinceAnchor_ += n;
+  }
+}
+
+void Gf1::RenderFrames(int frames) {
+  std::fill(mix_.begin(), mix_.begin() + 2 * frames, 0);
+  if (reset_ & kRun) {
+    const bool to_dac = (reset_ & kDacOn) != 0;
+    for (int i = 0; i < active_; ++i) {
+      Voice& v = voices_[i];
+      if (v.playing() || v.ramping()) RenderVoice(v, frames, to_dac);
+    }
+  }
+  ClampInto(frames);
+}
+
+// One voice for `frames` frames: its sample into the mix (when the DAC hears it), then the
+// address step with the end and loop rules, then the ramp step.
+void Gf1::RenderVoice(Voice& v, int frames, bool to_dac) {
+  const std::uint32_t step = v.frequency >> 1;  // bit 0 is not used
+  const int ramp_period = 1 << (3 * (v.rampRate >> 6));
+  const int ramp_step = v.rampRate & 0x3F;
+  const int left = kPanLeft[v.pan];
+  const int right = kPanRight[v.pan];
+  std::int32_t* out = mix_.data();
+  for (int f = 0; f < frames; ++f, out += 2) {
+    if (v.playing()) {
+      if (to_dac) {
+        const std::uint32_t at = v.current >> 9;
+        const int s0 = static_cast<std::int8_t>(dram_[at]);
+        const int s1 = static_cast<std::int8_t>(dram_[(at + 1) & (kMemoryBytes - 1)]);
+        const int sample = (s0 << 8) + (((s1 - s0) * static_cast<int>(v.current & 0x1FF)) >> 1);
+        const int level = (sample * kAmplitude[v.volume]) >> 15;
+        out[0] += (level * left) >> 8;
+        out[1] += (level * right) >> 8;
+      }
+      v.current = (v.current + step) & kAddressMask;
+      if (v.current >= v.end) {
+        if ((v.control & kLoop) && v.end > v.start) {
+          v.current = v.start + (v.current - v.end) % (v.end - v.start);
+        } else {
+          v.current = v.end;
+          v.control |= kStopped;
+        }
+      }
+    }
+    if (v.ramping() && v.rampWait-- == 0) {
+      v.rampWait = static_cast<std::uint16_t>(ramp_period - 1);
+      const int low = v.rampStart << 4;
+      const int high = v.rampEnd << 4;
+      const bool down = (v.rampControl & kRampDown) != 0;
+      int volume = v.volume + (down ? -ramp_step : ramp_step);
+      const bool past = down ? volume <= low : volume >= high;
+      if (past) {
+        volume = down ? low : high;
+        if (!(v.rampControl & kLoop)) {
+          v.rampControl |= kStopped;
+        } else if (v.rampControl & kRampBidirectional) {
+          v.rampControl ^= kRampDown;
+        } else {
+          volume = down ? high : low;
+        }
+      }
+      v.volume = static_cast<std::uint16_t>(volume);
+    }
+  }
+}
+
+// The chunk to 16 bits (through the codec's auxiliary input on a GUS MAX) and into the
+// frames waiting to be pulled.
+void Gf1::ClampInto(int frames) {
+  const bool line_out = (mixControl_ & kLineOutOff) == 0 && (reset_ & kRun) != 0;
+  int gain_left = 256;
+  int gain_right = 256;
+  if (board_ == Gf1Board::kMax) {
+    gain_left = AuxGain(codec_[kAuxLeft]);
+    gain_right = AuxGain(codec_[kAuxRight]);
+  }
+  if (!line_out) gain_left = gain_right = 0;
+  const std::int64_t cap = kMaxPendingSeconds * (kVoiceServiceHz / active_) * 2;
+  if (static_cast<std::int64_t>(pending_.size()) > cap) {
+    // Nobody listens: keep only the last second.
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(cap / 2));
+  }
+  for (int i = 0; i < 2 * frames; ++i) {
+    const int gain = (i & 1) ? gain_right : gain_left;
+    const std::int32_t s = gain == 256 ? mix_[i] : (mix_[i] * gain) >> 8;
+    pending_.push_back(static_cast<std::int16_t>(std::clamp(s, -32768, 32767)));
+  }
+}
+
+int Gf1::FrameRate() const {
+  std::lock_guard lock(mutex_);
+  return kVoiceServiceHz / active_;
+}
+
+void Gf1::Pull(Clocks t, std::vector<std::int16_t>& out) {
+  std::lock_guard lock(mutex_);
+  RenderTo(t);
+  out.insert(out.end(), pending_.begin(), pending_.end());
+  pending_.clear();
+}
+
+std::uint8_t Gf1::Peek(std::uint32_t address) const {
+  std::lock_guard lock(mutex_);
+  return dram_[address & (kMemoryBytes - 1)];
+}
+
+Gf1::Voice Gf1::VoiceAt(int voice) const {
+  std::lock_guard lock(mutex_);
+  return voices_[static_cast<std::size_t>(voice) & 0x1F];
+}
+
+int Gf1::activeVoices() const {
+  std::lock_guard lock(mutex_);
+  return active_;
+}
+
+bool Gf1::audible() const {
+  std::lock_guard lock(mutex_);
+  return (reset_ & (kRun | kDacOn)) == (kRun | kDacOn) && (mixControl_ & kLineOutOff) == 0;
+}
+
+std::uint8_t Gf1::codecRegister(int index) const {
+  std::lock_guard lock(mutex_);
+  return codec_[static_cast<std::size_t>(index) & 0x1F];
+}
+
+std::uint8_t Gf1::boardControl() const {
+  std::lock_guard lock(mutex_);
+  return boardControl_;
 }
 
 }  // namespace tidemark::platform

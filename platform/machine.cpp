@@ -138,7 +138,14 @@ TimedDevice* Machine::NextSoundEvent(Clocks until) {
 void Machine::RunSoundUntil(Clocks until) {
   SoundContextScope scope;
   // The event runs unlocked: its handler may wait for the guard the main thread holds.
-  while (TimedDevice* due = NextSoundEvent(until)) due->RunEvent();
+  while (TimedDevice* due = NextSoundEvent(until)) {
+    sound_time_.store(due->NextEventAt(), std::memory_order_relaxed);
+    due->RunEvent();
+  }
+}
+
+Clocks Machine::PresentTime() {
+  return in_sound_context ? sound_time_.load(std::memory_order_relaxed) : host_.Now();
 }
 
 void Machine::DeliverSoundIrq(int irq) {

@@ -8,6 +8,7 @@
 // interrupts on the main thread excludes that work too.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -52,6 +53,10 @@ class Machine {
   PortBus& ports() { return ports_; }
   Pic& pic() { return pic_; }
   Clocks Now() { return host_.Now(); }
+  // The present moment of the side that asks: on the sound side the time of the event it
+  // runs, elsewhere the host's clock. A sound device renders up to it before it takes a
+  // register change.
+  Clocks PresentTime();
 
   FarPtr GetVector(std::uint8_t n) { return FarPtr::FromPacked(memory_.Read32(n * 4u)); }
   void SetVector(std::uint8_t n, FarPtr p) { memory_.Write32(n * 4u, p.Packed()); }
@@ -81,6 +86,7 @@ class Machine {
   std::vector<TimedDevice*> main_devices_;
   std::vector<TimedDevice*> sound_devices_;  // guarded by sound_devices_mutex_
   std::mutex sound_devices_mutex_;
+  std::atomic<Clocks> sound_time_{0};  // the sound event being run
 
   // Held while main-thread interrupts are disabled and while any handler runs, so sound
   // handlers and the main program's critical sections exclude each other. Recursive: the
