@@ -59,8 +59,6 @@ constexpr std::uint8_t kCodecMute = 0x80;
 constexpr std::uint8_t kAuxUnity = 8;
 
 constexpr std::uint32_t kAddressMask = (Gf1::kMemoryBytes << 9) - 1;  // 20.9
-constexpr int kChunkFrames = 256;
-constexpr std::int64_t kMaxPendingSeconds = 2;
 
 // A 20.9 address from the high and low register halves: high bits 12-0 are address bits
 // 19-7, low bits 15-9 address bits 6-0 and bits 8-0 the fraction.
@@ -108,10 +106,12 @@ Gf1::Gf1(Machine& machine, std::uint16_t base_port, Gf1Board board)
       board_(board),
       dram_(kMemoryBytes, 0),
       anchor_(machine.Now()),
+      output_(machine.host().AddSoundSource()),
       mix_(2 * kChunkFrames) {
   codec_[kAuxLeft] = kAuxUnity;
   codec_[kAuxRight] = kAuxUnity;
   ClaimPorts(machine);
+  machine.AddSoundDevice(*this);
 }
 
 Gf1::~Gf1() {
@@ -362,10 +362,48 @@ void Gf1::SetActiveVoices(std::uint8_t value) {
   activeRegister_ = value;
   const int active = std::max(14, (value & 0x1F) + 1);
   if (active == active_) return;
+  // Frames already rendered keep their rate; they are counted from here at the new one.
+  if (!pending_.empty()) {
+    formerPending_.insert(formerPending_.end(), pending_.begin(), pending_.end());
+    formerRate_ = kVoiceServiceHz / active_;
+    pending_.clear();
+  }
   active_ = active;
-  // Frames are counted from here at the new rate.
   anchor_ = machine_.PresentTime();
   framesSinceAnchor_ = 0;
+}
+
+Clocks Gf1::FrameTime(std::int64_t frame) const {
+  const std::int64_t rate = kVoiceServiceHz / active_;
+  return anchor_ + (frame * kPitHz + rate - 1) / rate;
+}
+
+Clocks Gf1::NextEventAt() const {
+  std::lock_guard lock(mutex_);
+  return FrameTime(framesSinceAnchor_ + kChunkFrames);
+}
+
+void Gf1::RunEvent() {
+  Drain(NextEventAt());
+}
+
+void Gf1::Drain(Clocks t) {
+  std::vector<std::int16_t> former;
+  std::vector<std::int16_t> frames;
+  int former_rate = 0;
+  int rate = 0;
+  {
+    std::lock_guard lock(mutex_);
+    RenderTo(t);
+    former.swap(formerPending_);
+    former_rate = formerRate_;
+    frames.swap(pending_);
+    rate = kVoiceServiceHz / active_;
+  }
+  // Played outside the lock: the host's output has locks of its own.
+  if (!output_) return;
+  if (!former.empty()) output_->Play(former, former_rate);
+  if (!frames.empty()) output_->Play(frames, rate);
 }
 
 void Gf1::RenderTo(Clocks t) {
@@ -443,7 +481,7 @@ void Gf1::RenderVoice(Voice& v, int frames, bool to_dac) {
 }
 
 // The chunk to 16 bits (through the codec's auxiliary input on a GUS MAX) and into the
-// frames waiting to be pulled.
+// frames waiting to be played.
 void Gf1::ClampInto(int frames) {
   const bool line_out = (mixControl_ & kLineOutOff) == 0 && (reset_ & kRun) != 0;
   int gain_left = 256;
@@ -453,11 +491,6 @@ void Gf1::ClampInto(int frames) {
     gain_right = AuxGain(codec_[kAuxRight]);
   }
   if (!line_out) gain_left = gain_right = 0;
-  const std::int64_t cap = kMaxPendingSeconds * (kVoiceServiceHz / active_) * 2;
-  if (static_cast<std::int64_t>(pending_.size()) > cap) {
-    // Nobody listens: keep only the last second.
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(cap / 2));
-  }
   for (int i = 0; i < 2 * frames; ++i) {
     const int gain = (i & 1) ? gain_right : gain_left;
     const std::int32_t s = gain == 256 ? mix_[i] : (mix_[i] * gain) >> 8;
@@ -468,13 +501,6 @@ void Gf1::ClampInto(int frames) {
 int Gf1::FrameRate() const {
   std::lock_guard lock(mutex_);
   return kVoiceServiceHz / active_;
-}
-
-void Gf1::Pull(Clocks t, std::vector<std::int16_t>& out) {
-  std::lock_guard lock(mutex_);
-  RenderTo(t);
-  out.insert(out.end(), pending_.begin(), pending_.end());
-  pending_.clear();
 }
 
 std::uint8_t Gf1::Peek(std::uint32_t address) const {

@@ -27,7 +27,9 @@
 // and no interrupt ever becomes pending), the codec's own playback and recording. A stopped
 // voice contributes nothing. The card renders lazily: before any register access it runs
 // its voices up to the present moment of the side that makes the access (the sound side's
-// event time, or the host clock), so a write lands at the right frame.
+// event time, or the host clock), so a write lands at the right frame. It lives on the
+// sound side: an event every kChunkFrames frames renders up to its time and hands the
+// frames to the host's sound output, so the output stays continuous.
 #pragma once
 
 #include <array>
@@ -35,8 +37,9 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/card_output.h"
 #include "platform/machine.h"
+#include "platform/sound_output.h"
+#include "platform/timed_device.h"
 
 namespace tidemark::platform {
 
@@ -45,13 +48,14 @@ enum class Gf1Board : std::uint8_t {
   kClassic,  // an older board: no revision register, no codec
 };
 
-class Gf1 final : public CardOutput {
+class Gf1 final : public TimedDevice {
  public:
   static constexpr std::uint32_t kMemoryBytes = 1u << 20;
   static constexpr int kVoiceCount = 32;
   static constexpr std::uint8_t kMaxRevision = 10;
   // Frames per second times active voices.
   static constexpr int kVoiceServiceHz = 617'400;
+  static constexpr int kChunkFrames = 256;
 
   // A voice's registers as the card holds them. Addresses are 20.9 fixed point (byte
   // address << 9 | fraction); the volume is the 12-bit value (register 0x09 >> 4).
@@ -78,8 +82,14 @@ class Gf1 final : public CardOutput {
   Gf1(const Gf1&) = delete;
   Gf1& operator=(const Gf1&) = delete;
 
-  int FrameRate() const override;
-  void Pull(Clocks t, std::vector<std::int16_t>& out) override;
+  Clocks NextEventAt() const override;
+  void RunEvent() override;
+  // Renders up to `t` and hands every frame not played yet to the sound output (the
+  // events do this chunk by chunk; a run's end or a test calls it directly).
+  void Drain(Clocks t);
+
+  // Output frames per second now.
+  int FrameRate() const;
 
   // Inspection, for tests and traces.
   std::uint8_t Peek(std::uint32_t address) const;
@@ -104,6 +114,7 @@ class Gf1 final : public CardOutput {
 
   // Rendering, with mutex_ held.
   void RenderTo(Clocks t);
+  Clocks FrameTime(std::int64_t frame) const;
   void RenderFrames(int frames);
   void RenderVoice(Voice& v, int frames, bool audible);
   void ClampInto(int frames);
@@ -133,8 +144,12 @@ class Gf1 final : public CardOutput {
   // Frame k after the anchor falls at anchor + k * kPitHz / rate.
   Clocks anchor_ = 0;
   std::int64_t framesSinceAnchor_ = 0;
-  std::vector<std::int32_t> mix_;      // one chunk, left and right interleaved
-  std::vector<std::int16_t> pending_;  // rendered frames not pulled yet
+  SoundOutput* output_;
+  std::vector<std::int32_t> mix_;  // one chunk, left and right interleaved
+  // Rendered frames not played yet, at the current rate, and any left from a former rate.
+  std::vector<std::int16_t> pending_;
+  std::vector<std::int16_t> formerPending_;
+  int formerRate_ = 0;
 };
 
 }  // namespace tidemark::platform

@@ -11,6 +11,18 @@ namespace {
 
 constexpr std::uint16_t kBase = 0x240;
 
+// Keeps what the card plays.
+class ListeningHost : public testing::FakeHost, public SoundOutput {
+ public:
+  SoundOutput* AddSoundSource() override { return this; }
+  void Play(std::span<const std::int16_t> frames, int frame_rate) override {
+    played.insert(played.end(), frames.begin(), frames.end());
+    rate = frame_rate;
+  }
+  std::vector<std::int16_t> played;
+  int rate = 0;
+};
+
 // A card in a machine of its own, driven port by port as a program would; time moves
 // only when a test renders frames.
 class Gf1Test : public ::testing::Test {
@@ -69,14 +81,15 @@ class Gf1Test : public ::testing::Test {
     const int rate = gf1.FrameRate();
     frames_ += n;
     host.now = (frames_ * kPitHz + rate - 1) / rate;
+    gf1.Drain(host.now);
     std::vector<std::int16_t> out;
-    gf1.Pull(host.now, out);
+    out.swap(host.played);
     return out;
   }
   // The voice's current byte address.
   std::uint32_t Position(int voice) { return gf1.VoiceAt(voice).current >> 9; }
 
-  testing::FakeHost host;
+  ListeningHost host;
   std::unique_ptr<Machine> machine_storage;  // the port table is too large for the stack
   Machine& machine;
   Gf1 gf1;
@@ -272,9 +285,10 @@ class Gf1RateTest : public Gf1Test, public ::testing::WithParamInterface<RateCas
 TEST_P(Gf1RateTest, OutputRateFollowsTheActiveVoices) {
   Reg8(0x0E, GetParam().activeRegister);
   EXPECT_EQ(gf1.FrameRate(), GetParam().rate);
-  std::vector<std::int16_t> out;
-  gf1.Pull(kPitHz, out);
-  EXPECT_NEAR(static_cast<double>(out.size()) / 2, GetParam().rate, 1);
+  machine.RunSoundUntil(kPitHz);  // the card's own events play it chunk by chunk
+  gf1.Drain(kPitHz);
+  EXPECT_NEAR(static_cast<double>(host.played.size()) / 2, GetParam().rate, 1);
+  EXPECT_EQ(host.rate, GetParam().rate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Voices, Gf1RateTest,
