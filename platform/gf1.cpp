@@ -508,8 +508,9 @@ std::uint8_t Gf1::Peek(std::uint32_t address) const {
   return dram_[address & (kMemoryBytes - 1)];
 }
 
-Gf1::Voice Gf1::VoiceAt(int voice) const {
+Gf1::Voice Gf1::VoiceAt(int voice) {
   std::lock_guard lock(mutex_);
+  RenderTo(machine_.PresentTime());
   return voices_[static_cast<std::size_t>(voice) & 0x1F];
 }
 

@@ -93,7 +93,8 @@ class Gf1 final : public TimedDevice {
 
   // Inspection, for tests and traces.
   std::uint8_t Peek(std::uint32_t address) const;
-  Voice VoiceAt(int voice) const;
+  // The voice as it is at the present moment (rendered up to it).
+  Voice VoiceAt(int voice);
   int activeVoices() const;
   // The synthesizer runs, its DAC is on and the line out is open.
   bool audible() const;
