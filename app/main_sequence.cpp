@@ -6,6 +6,7 @@
 #include "dosapi/calls.h"
 #include "setup/progress_line.h"
 #include "setup/setup_screen.h"
+#include "video/backgrounds.h"
 #include "video/colour_tables.h"
 #include "video/palette.h"
 #include "video/sine_table.h"
@@ -104,7 +105,10 @@ void Program::StartUp() {
   BuildWorkImages();
   Progress(65, "light map (not built yet)");
   Progress(80, "environment table (not built yet)");
-  for (int page = 0; page < 12; ++page) Progress(80 + page, "prepare picture (not built yet)");
+  for (std::size_t page = 0; page < video::kPageCount; ++page) {
+    Progress(80 + static_cast<int>(page), "prepare picture");
+    PreparePicture(page);
+  }
   Progress(95, "timer calibration and hook");
   timeline_.CalibrateAndHook();
   Progress(96, "player start");
@@ -203,6 +207,49 @@ void Program::BuildWorkImages() {
   workImage0_ = arena_.Allocate(65'536);
   // WorkImage 1 takes no space: it is the 64 KB just above ArenaTop at this moment.
   workImage1_ = arena_.ArenaTop();
+  video::BuildBackgrounds(
+      m_, {.workImage0 = workImage0_,
+           .workImage1 = workImage1_,
+           .borderImage = arena_.layout().borderImage,
+           .streakImage = arena_.layout().streakImage,
+           .frameBuffer = video_.frameBufferAddress(),
+           .nameArea = {video::kShadeBlockNameArea, image_.shadeSegment()}});
+}
+
+video::Image Program::WorkImage(std::uint32_t address) {
+  return video::Image(m_.memory().Pointer(address, video::kWorkImageBytes),
+                      video::kWorkImageBytes);
+}
+
+void Program::PreparePicture(std::size_t page) {
+  const auto record = video::LocateRecord(data::kPicturePack, page);
+  const video::Image work0 = WorkImage(workImage0_);
+  video::PreparePage(record, video_.FrameBuffer(), work0);
+  const std::uint32_t bytes = video::PictureStore::EntryBytes(record);
+  const std::uint32_t entry = arena_.Allocate(bytes);
+  pictures_.Keep(page, entry, m_.memory().Pointer(entry, bytes), work0, record);
+}
+
+void Program::DecodePage(std::size_t page) {
+  const video::PictureStore::Entry& entry = pictures_.entry(page);
+  const std::uint8_t* at =
+      m_.memory().Pointer(entry.address, video::kHeightMapBytes + entry.recordSize);
+  pictures_.Bring(at, page, video_.FrameBuffer(), WorkImage(workImage0_));
+  log.Event("page %zu at timeline tick %d: decoded", page, timeline_.TimelineTick);
+}
+
+void Program::LightPage() {
+  const std::uint32_t shade = image_.shadeSegment() * 16u;
+  video::LightPage(
+      {.heights = m_.memory().Pointer(workImage0_, video::kHeightMapBytes),
+       .colours = video_.FrameBuffer().data(),
+       .lightMap = std::span<const std::uint8_t, video::kLightMapBytes>(
+           m_.memory().Pointer(arena_.layout().textureWindow, video::kLightMapBytes),
+           video::kLightMapBytes),
+       .shade = std::span<const std::uint8_t, video::kShadeBytes>(
+           m_.memory().Pointer(shade, video::kShadeBytes), video::kShadeBytes),
+       .out = m_.memory().Pointer(workImage1_, video::kScreenBytes)},
+      LightX, LightY);
 }
 
 bool Program::EscapePressed() {
@@ -234,13 +281,13 @@ void Program::RunPart2() {
       m_.memory().Pointer(arena_.layout().sineTable, 641 * 2));
   for (PageIndex = 0; PageIndex < 12; ++PageIndex) {
     timeline_.TimelineFlags = 0;
-    log.Event("page %u at timeline tick %d (decoding not built yet)", PageIndex,
-              timeline_.TimelineTick);
+    DecodePage(PageIndex);
     for (;;) {
       const std::uint32_t t = timeline_.TickCounter;
       const LightPosition light = PageLight(sine, t);
       LightX = light.x;
       LightY = light.y;
+      LightPage();
       video_.Show(work1);
       if (timeline_.TimelineFlags & kSyncFlag) break;
       if (EscapePressed()) ExitPath(Failure::kNone);

@@ -14,6 +14,7 @@
 #include "player/players.h"
 #include "setup/sound_config.h"
 #include "video/frame_buffer.h"
+#include "video/invitation_pages.h"
 
 namespace tidemark::app {
 
@@ -57,6 +58,7 @@ class Program {
   const LinearArena& arena() const { return arena_; }
   const ProgramImage& image() const { return image_; }
   std::uint32_t fadePalettes() const { return fadePalettes_; }
+  const video::PictureStore& pictures() const { return pictures_; }
   // Called once the start-up steps are done (for --dump-tables).
   std::function<void()> onTablesBuilt;
 
@@ -85,6 +87,10 @@ class Program {
   void BuildColourTables();
   void BuildFadePalettes();
   void BuildWorkImages();
+  video::Image WorkImage(std::uint32_t address);
+  void PreparePicture(std::size_t page);
+  void DecodePage(std::size_t page);
+  void LightPage();
 
   void RunPart1();
   void RunPart2();
@@ -110,6 +116,7 @@ class Program {
   std::uint32_t fadePalettes_ = 0;
   std::uint32_t workImage0_ = 0;
   std::uint32_t workImage1_ = 0;
+  video::PictureStore pictures_;
   bool keyboardMasked_ = false;
 };
 

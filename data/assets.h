@@ -9,4 +9,7 @@ namespace tidemark::data {
 // The end screen in code page 437, 875 bytes, lines ended by LF CR.
 extern const std::span<const std::uint8_t> kEndScreen;
 
+// PicturePack: the twelve invitation pages, a directory of offsets and their records.
+extern const std::span<const std::uint8_t> kPicturePack;
+
 }  // namespace tidemark::data

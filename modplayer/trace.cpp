@@ -13,7 +13,7 @@ std::string FormatTickLine(const player::MusicPlayer& p) {
                 s.tempo);
   std::string line = buffer;
   for (int c = 0; c < seq.channelCount(); ++c) {
-    const player::ChannelState& ch = seq.channels[c];
+    const player::ChannelState& ch = seq.channel(c);
     if (ch.sampleNumber == 0) {
       std::snprintf(buffer, sizeof buffer, " | -- %4u %2u %X%02X", ch.period, ch.volume, ch.effect,
                     ch.parameter);

@@ -51,6 +51,32 @@ DosError FromErrno(int error, DosError not_found) {
   }
 }
 
+// Opens `path` only if it is a regular file, never waiting on a FIFO or device. Value: the
+// host descriptor. A directory is refused as DOS refuses one, with "access denied";
+// anything else but a regular file with `special`.
+DosResult OpenRegular(const std::filesystem::path& path, int flags, DosError not_found,
+                      DosError special) {
+  const auto refused = [special](const struct stat& info) {
+    return DosResult::Fail(S_ISDIR(info.st_mode) ? DosError::kAccessDenied : special);
+  };
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return refused(info);
+  // Without blocking, so a FIFO put there after the look is refused and not waited on.
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd < 0) return DosResult::Fail(FromErrno(errno, not_found));
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return refused(info);
+  }
+  return DosResult::Ok(static_cast<std::uint32_t>(fd));
+}
+
+// A FIFO, device or socket: no file to DOS, so the program sees it as missing.
+bool IsSpecial(const struct stat& info) {
+  return !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode);
+}
+
 }  // namespace
 
 DosFiles::DosFiles(std::filesystem::path directory) : directory_(std::move(directory)) {}
@@ -85,11 +111,6 @@ DosError DosFiles::ExistingPathFor(std::string_view name, std::filesystem::path&
 }
 
 DosResult DosFiles::Install(int fd, bool readable, bool writable) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return DosResult::Fail(DosError::kAccessDenied);
-  }
   for (std::uint16_t h = kFirstHandle; h < kHandleTableSize; ++h) {
     if (files_[h].fd < 0) {
       files_[h] = {fd, readable, writable};
@@ -112,9 +133,10 @@ DosResult DosFiles::Create(std::string_view name) {
   if (const DosError e = ExistingPathFor(name, path); e != DosError::kNone) {
     return DosResult::Fail(e);
   }
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return DosResult::Fail(FromErrno(errno, DosError::kPathNotFound));
-  return Install(fd, true, true);
+  const DosResult fd = OpenRegular(path, O_RDWR | O_CREAT | O_TRUNC, DosError::kPathNotFound,
+                                   DosError::kAccessDenied);
+  if (!fd.ok()) return fd;
+  return Install(static_cast<int>(fd.value), true, true);
 }
 
 DosResult DosFiles::Open(std::string_view name, std::uint8_t access_mode) {
@@ -126,9 +148,10 @@ DosResult DosFiles::Open(std::string_view name, std::uint8_t access_mode) {
   if (const DosError e = ExistingPathFor(name, path); e != DosError::kNone) {
     return DosResult::Fail(e);
   }
-  const int fd = ::open(path.c_str(), kFlags[access] | O_CLOEXEC);
-  if (fd < 0) return DosResult::Fail(FromErrno(errno, DosError::kFileNotFound));
-  return Install(fd, access != 1, access != 0);
+  const DosResult fd =
+      OpenRegular(path, kFlags[access], DosError::kFileNotFound, DosError::kFileNotFound);
+  if (!fd.ok()) return fd;
+  return Install(static_cast<int>(fd.value), access != 1, access != 0);
 }
 
 DosError DosFiles::Close(std::uint16_t handle) {
@@ -200,6 +223,7 @@ DosError DosFiles::Delete(std::string_view name) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return FromErrno(errno, DosError::kFileNotFound);
   if (S_ISDIR(info.st_mode)) return DosError::kAccessDenied;
+  if (IsSpecial(info)) return DosError::kFileNotFound;
   if (::unlink(path.c_str()) != 0) return FromErrno(errno, DosError::kFileNotFound);
   return DosError::kNone;
 }
@@ -211,6 +235,7 @@ DosError DosFiles::Rename(std::string_view from, std::string_view to) {
   if (const DosError e = ExistingPathFor(to, target); e != DosError::kNone) return e;
   struct stat info {};
   if (::lstat(source.c_str(), &info) != 0) return FromErrno(errno, DosError::kFileNotFound);
+  if (IsSpecial(info)) return DosError::kFileNotFound;
   // DOS never replaces an existing file by renaming.
   if (::lstat(target.c_str(), &info) == 0) return DosError::kAccessDenied;
   if (::rename(source.c_str(), target.c_str()) != 0) {

@@ -3,7 +3,9 @@
 // file name: any path separator, "..", or drive letter is refused with "path not found"
 // and nothing outside the directory can be reached. Handles 0 to 4 belong to the standard
 // devices and are not backed here; the program's files get 5 to 19, the 20 entries of the
-// handle table in its prefix.
+// handle table in its prefix. A FIFO, device or socket is no file to DOS: opening,
+// deleting or renaming one is "file not found" and creating over one is refused, so the
+// program never waits on it (its cache files are then computed and not saved).
 #pragma once
 
 #include <array>

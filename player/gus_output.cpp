@@ -1,6 +1,6 @@
 #include "player/gus_output.h"
 
-#include "player/sequencer.h"
+#include "player/gus_sequencer.h"
 
 namespace tidemark::player {
 namespace {
@@ -151,7 +151,7 @@ void GusCard::WriteMemory(std::uint32_t address, std::span<const std::uint8_t> b
 void GusCard::OutputOn() {
   for (int v = 0; v < kCardVoices; ++v) {
     SelectVoice(v);
-    Write8(kPanPosition, v < kMaxChannels ? Sequencer::kStartPans[static_cast<std::size_t>(v)]
+    Write8(kPanPosition, v < kMaxChannels ? GusSequencer::kStartPans[static_cast<std::size_t>(v)]
                                           : kSparePans[v % 2]);
   }
   machine_.Out(At(kMixControl), kOutputOn);

@@ -91,8 +91,8 @@ bool GusPlayer::PlaceSamples(std::span<const std::uint8_t> image, std::uint32_t 
   return true;
 }
 
+// After a failed load the clock runs all the same and the sequencer plays nothing.
 PlayerResult GusPlayer::Start(const PlayerCall&) {
-  if (!module_.loaded) return {false, {}};  // after a failed load nothing plays
   sequencer_.Start(firstOrder_);
   voicePhase_ = 20;  // no pass before the first tick
   OutputOn();
@@ -186,7 +186,7 @@ std::uint16_t GusPlayer::VolumeLevel(std::uint8_t volume) const {
 void GusPlayer::RampDownPass() {
   if (sequencer_.song.ended) {
     sequencer_.song.orderPosition = 0;
-    for (ChannelState& ch : sequencer_.channels) {
+    for (GusChannelState& ch : sequencer_.channels) {
       ch.volume = 0;
       ch.voice.previousVolume = 0;
       ch.period = 0;
@@ -194,7 +194,7 @@ void GusPlayer::RampDownPass() {
     }
   }
   for (int c = 0; c < sequencer_.channelCount(); ++c) {
-    ChannelState& ch = sequencer_.channels[c];
+    GusChannelState& ch = sequencer_.channels[c];
     VoiceRecord& v = ch.voice;
     const bool restarts =
         v.trigger == TriggerKind::kNewNote ||
@@ -227,7 +227,7 @@ void GusPlayer::StartPass() {
 
 // Everything of channel c but the start of a new note: pan, addresses, volume, frequency.
 void GusPlayer::StartVoice(int c) {
-  ChannelState& ch = sequencer_.channels[c];
+  GusChannelState& ch = sequencer_.channels[c];
   VoiceRecord& v = ch.voice;
   const bool new_sample = ch.sampleNumber != ch.previousSampleNumber;
   card_.SelectVoice(c);
@@ -264,7 +264,7 @@ void GusPlayer::StartVoice(int c) {
 // A new sample without a note: the running voice carries on in the new sample from the
 // offset it has reached in the old one, or from the new sample's last byte when that
 // offset lies beyond the new sample's end.
-void GusPlayer::SwitchSample(ChannelState& ch) {
+void GusPlayer::SwitchSample(GusChannelState& ch) {
   VoiceRecord& v = ch.voice;
   const auto old_start =
       static_cast<std::uint16_t>(module_.samples[ch.previousSampleNumber].cardAddress);

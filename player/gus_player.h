@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "player/gus_output.h"
+#include "player/gus_sequencer.h"
 #include "player/music_player.h"
 
 namespace tidemark::player {
@@ -45,6 +46,7 @@ class GusPlayer : public MusicPlayer {
   MainEntrySlots MainSlots() const override { return {kInit, kLoad, kStart, kStop, kFree}; }
   PlayerResult Enter(int slot, const PlayerCall& call) override;
 
+  const GusSequencer& sequencer() const override { return sequencer_; }
   std::uint16_t VoicePhase() const { return voicePhase_; }
   std::uint8_t musicScale() const { return musicScale_; }
 
@@ -68,6 +70,7 @@ class GusPlayer : public MusicPlayer {
   PlayerResult ResetCardEntry(const PlayerCall& call);
   PlayerResult SyncQuery(const PlayerCall& call);
 
+  GusSequencer& mutable_sequencer() override { return sequencer_; }
   void OnClockInterrupt() override;
   void AfterPatternsStored() override { ResetCard(); }
   bool PlaceSamples(std::span<const std::uint8_t> image, std::uint32_t at);
@@ -79,9 +82,11 @@ class GusPlayer : public MusicPlayer {
   void RampDownPass();
   void StartPass();
   void StartVoice(int c);
-  void SwitchSample(ChannelState& ch);
+  void SwitchSample(GusChannelState& ch);
 
   static const std::array<Entry, kSlotCount> kEntries;
+
+  GusSequencer sequencer_{module_, clock_};
 
   std::uint16_t port_ = 0x220;
   std::uint8_t clockSource_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "player/effect_numbers.h"
 #include "player/period_table.h"
 
 namespace tidemark::player {
@@ -11,7 +12,7 @@ namespace {
 std::uint16_t SbNoteCode(const NoteCell& cell) {
   if (cell.period == 0) return 0;
   // Tone portamento keeps the raw period: it becomes the slide's target.
-  if (cell.effect == 3 || cell.effect == 5) return cell.period;
+  if (IsTonePortamento(cell.effect)) return cell.period;
   return static_cast<std::uint16_t>(2 * FirstNoteNotAbove(PeriodTable[0], cell.period) + 1);
 }
 

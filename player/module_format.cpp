@@ -30,7 +30,8 @@ std::string Describe(LoadError error) {
     case LoadError::kShortHeader:
       return "shorter than a module header (1,084 bytes)";
     case LoadError::kUnknownTag:
-      return "the channel tag at offset 1080 is not one of M.K., FLT4, 6CHN, 8CHN, FLT8, OCTA";
+      return "not a module of a known kind (the tag at offset 1080 is not one of M.K., FLT4, "
+             "6CHN, 8CHN, FLT8, OCTA)";
     case LoadError::kTagNotServed:
       return "this player does not play 6CHN or OCTA modules";
     case LoadError::kBadSongLength:
@@ -72,6 +73,12 @@ ModuleHeader ParseModuleHeader(std::span<const std::uint8_t> image, PlayerPath p
     return h;
   }
   const std::uint8_t* p = image.data();
+  // The tag first: random bytes and packed files are not modules at all, whatever their
+  // sample fields hold.
+  const auto channels =
+      ChannelsForTag(std::span<const std::uint8_t, 4>(p + kTagAt, 4), path, h.error);
+  if (!channels) return h;
+  h.channels = *channels;
   for (int s = 1; s <= kSampleCount; ++s) {
     const std::uint8_t* sh = p + kSampleHeadersAt + (s - 1) * kSampleHeaderBytes;
     SampleInfo& info = h.samples[s];
@@ -88,16 +95,14 @@ ModuleHeader ParseModuleHeader(std::span<const std::uint8_t> image, PlayerPath p
     // Byte counts are 16 bits wide; a loop field past that wraps as the format holds it.
     info.loopStart = static_cast<std::uint16_t>(BigEndianWordBytes(sh + 26));
     info.loopLength = static_cast<std::uint16_t>(BigEndianWordBytes(sh + 28));
+    info.loopEnd = static_cast<std::uint16_t>(
+        std::min<std::uint32_t>(std::uint32_t{info.loopStart} + info.loopLength, info.length));
     h.sampleDataBytes += info.length;
   }
   h.songLength = p[kSongLengthAt];
   h.restartPosition = p[kRestartAt];
   std::copy_n(p + kOrdersAt, kOrderCount, h.orders.begin());
   h.patterns = *std::max_element(h.orders.begin(), h.orders.end()) + 1;
-  const auto channels =
-      ChannelsForTag(std::span<const std::uint8_t, 4>(p + kTagAt, 4), path, h.error);
-  if (!channels) return h;
-  h.channels = *channels;
   if (h.songLength == 0 || h.songLength > kOrderCount) {
     h.error = LoadError::kBadSongLength;
     return h;

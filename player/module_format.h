@@ -50,8 +50,10 @@ struct SampleInfo {
   std::uint16_t length = 0;  // bytes
   std::uint8_t finetune = 0;
   std::uint8_t volume = 0;
-  std::uint16_t loopStart = 0;    // bytes
-  std::uint16_t loopLength = 0;   // bytes
+  std::uint16_t loopStart = 0;   // bytes
+  std::uint16_t loopLength = 0;  // bytes
+  // Where the loop ends within the sample: loop start + loop length, limited to the length.
+  std::uint16_t loopEnd = 0;
   std::uint32_t cardAddress = 0;  // GUS path: first byte in card memory
   std::uint32_t data = 0;         // SB path: linear address of its paragraph-aligned area
 };

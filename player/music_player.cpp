@@ -13,8 +13,7 @@ constexpr std::uint16_t kPatternBufferParagraphs = kMaxChannels * kColumnBytes /
 MusicPlayer::MusicPlayer(platform::Machine& machine, PlayerPath path)
     : machine_(machine),
       path_(path),
-      clock_(machine, path == PlayerPath::kSb, [this] { OnClockInterrupt(); }),
-      sequencer_(path, module_, clock_) {}
+      clock_(machine, path == PlayerPath::kSb, [this] { OnClockInterrupt(); }) {}
 
 MusicPlayer::~MusicPlayer() {
   // The vector must not keep pointing at a handler that is gone.
@@ -79,8 +78,7 @@ void MusicPlayer::ReleaseColumnBlocks() {
 
 void MusicPlayer::ClearModule() {
   module_ = LoadedModule{};
-  sequencer_.song = SongState{};
-  sequencer_.channels = {};
+  mutable_sequencer().Clear();
   clock_.ResetPhase();
 }
 
@@ -93,7 +91,7 @@ void MusicPlayer::RemoveClock() {
 }
 
 void MusicPlayer::TickAndObserve() {
-  sequencer_.Tick();
+  mutable_sequencer().Tick();
   if (observer_) observer_();
 }
 

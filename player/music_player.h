@@ -1,6 +1,7 @@
-// What the two players have in common: one context object holding the loaded module, the
-// music clock and the sequencer of one player, and the load steps both take (the column
-// store and pattern buffer from DOS, the header, the de-duplicated columns).
+// What the two players have in common: one context object holding the loaded module and
+// the music clock of one player (each player adds its own sequencer), and the load steps
+// both take (the column store and pattern buffer from DOS, the header, the de-duplicated
+// columns).
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,7 @@ class MusicPlayer : public PlayerModule {
 
   // For the module player's trace and for tests; the entries are the only way in for the
   // program itself.
-  const Sequencer& sequencer() const { return sequencer_; }
+  virtual const Sequencer& sequencer() const = 0;
   const MusicClock& clock() const { return clock_; }
   const LoadedModule& module() const { return module_; }
   LoadError loadError() const { return loadError_; }
@@ -32,6 +33,7 @@ class MusicPlayer : public PlayerModule {
  protected:
   MusicPlayer(platform::Machine& machine, PlayerPath path);
 
+  virtual Sequencer& mutable_sequencer() = 0;
   virtual void OnClockInterrupt() = 0;
   // The card reset the GUS load does between storing the patterns and placing samples.
   virtual void AfterPatternsStored() {}
@@ -51,7 +53,6 @@ class MusicPlayer : public PlayerModule {
   PlayerPath path_;
   LoadedModule module_;
   MusicClock clock_;
-  Sequencer sequencer_;
   std::uint16_t patternBuffer_ = 0;  // DOS segment while a load runs (or a failed one left it)
   LoadError loadError_ = LoadError::kNone;
   int loadErrorSample_ = 0;

@@ -68,12 +68,11 @@ bool SbPlayer::LoadSamples(std::span<const std::uint8_t> image, std::uint32_t at
   for (int s = 1; s <= kSampleCount; ++s) {
     SampleInfo& info = module_.samples[s];
     info.data = (std::uint32_t{sampleBlock_} + offset[s]) << 4;
-    // A loop reaching past the sample would make the mixer read what follows it.
-    if (info.loopStart >= info.length) {
-      info.loopStart = info.loopLength = 0;
-    } else if (info.loopStart + info.loopLength > info.length) {
-      info.loopLength = static_cast<std::uint16_t>(info.length - info.loopStart);
-    }
+    // The loop's end is already limited to the sample, so the mixer reads nothing past it;
+    // whether the sample loops stays the header's. What is left of a loop starting at the
+    // sample's last byte or beyond cannot be played (the mixer would wrap for ever) and is
+    // dropped.
+    if (info.loopEnd < info.loopStart + 2u) info.loopStart = info.loopLength = info.loopEnd = 0;
     if (info.length == 0) continue;
     std::memcpy(machine_.memory().Pointer(info.data, info.length), image.data() + at, info.length);
     at += info.length;
@@ -158,7 +157,7 @@ void SbPlayer::TickWork() {
 
 void SbPlayer::MixRun() {
   if (state_ >= PlayerState::kEnded) {
-    for (ChannelState& ch : sequencer_.channels) ch.mix.sample = 0;
+    for (SbChannelState& ch : sequencer_.channels) ch.mix.sample = 0;
   }
   // The rendering into the ring is the output stage's.
   if (state_ == PlayerState::kPrimed) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "player/music_player.h"
+#include "player/sb_sequencer.h"
 
 namespace tidemark::player {
 
@@ -46,6 +47,7 @@ class SbPlayer : public MusicPlayer {
   MainEntrySlots MainSlots() const override { return {kInit, kLoad, kStart, kStop, kFree}; }
   PlayerResult Enter(int slot, const PlayerCall& call) override;
 
+  const SbSequencer& sequencer() const override { return sequencer_; }
   PlayerState state() const { return state_; }
   std::uint8_t mixVolume() const { return mixVolume_; }
   bool stereo() const { return stereo_; }
@@ -64,6 +66,7 @@ class SbPlayer : public MusicPlayer {
   PlayerResult ResetCardEntry(const PlayerCall& call);
   PlayerResult SyncQuery(const PlayerCall& call);
 
+  SbSequencer& mutable_sequencer() override { return sequencer_; }
   void OnClockInterrupt() override;
   bool LoadSamples(std::span<const std::uint8_t> image, std::uint32_t at);
   void TickWork();
@@ -74,6 +77,8 @@ class SbPlayer : public MusicPlayer {
   void StartCardOutput() {}
 
   static const std::array<Entry, kSlotCount> kEntries;
+
+  SbSequencer sequencer_{module_, clock_};
 
   std::uint16_t port_ = 0x220;
   std::uint8_t dmaChannel_ = 1;

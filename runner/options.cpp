@@ -1,8 +1,9 @@
 #include "runner/options.h"
 
 #include <charconv>
-#include <functional>
-#include <map>
+#include <string_view>
+
+#include "setup/setup_screen.h"
 
 namespace tidemark::runner {
 namespace {
@@ -33,152 +34,220 @@ bool ParseShot(const std::string& text, Shot& shot) {
   return true;
 }
 
-}  // namespace
+// A non-empty text value stored as given.
+template <std::optional<std::string> Options::*field>
+bool Text(Options& o, const std::string& v) {
+  o.*field = v;
+  return !v.empty();
+}
 
-const char kUsage[] =
-    "usage: tidemark [OPTIONS] [OBJECT_FILE]\n"
-    "\n"
-    "The TIDEMARK III invitation intro by VELMORA, on an emulated PC.\n"
-    "\n"
-    "  --card silent|sb-stereo|sb-mono|gus|sb-awe\n"
-    "                        answer the setup screen with this card, then Enter\n"
-    "  --keys LIST           keys typed at the setup screen, comma-separated:\n"
-    "                        left,right,up,down,space,enter,esc or one character\n"
-    "  --headless            no window, no audio device; virtual clock; as fast as possible\n"
-    "  --until TICK          press Escape once the show's timeline tick reaches TICK\n"
-    "  --shot WHEN:FILE.png  save the display; WHEN = setup, a timeline tick, or end\n"
-    "  --wav FILE.wav        write what the sound card plays (44,100 Hz, 16-bit stereo)\n"
-    "  --dump-tables DIR     after the start-up steps, write the precalculated tables\n"
-    "  --hardware LIST       emulated cards, e.g. \"sb16:220,5,1 gus:240\" or \"none\"\n"
-    "  --xms-kb N            emulated extended memory in KB (default 16384)\n"
-    "  --cpu 386|286|v86     emulated processor (default 386)\n"
-    "  --font FILE           PSF console font for text mode\n"
-    "  --log FILE            one line per event of the run\n"
-    "  --record FILE.mkv     the show as video with sound\n"
-    "  --fullscreen          start fullscreen (window host; F11 or Alt+Enter toggles)\n"
-    "  --scale N             initial window size: N times 320x240 (default 3, 960x720)\n"
-    "  --no-vsync            present without waiting for the display\n"
-    "  -h, --help            this text\n"
-    "  --version             the program's version\n";
+// One option: how --help shows it and what it does to the options. `value` names the
+// option's value in --help; a flag has none and `apply` gets an empty text.
+struct OptionRow {
+  std::string_view name;
+  std::string_view alias;  // a second spelling, or empty
+  std::string value;
+  std::string_view help;  // lines separated by '\n'
+  bool (*apply)(Options&, const std::string&);
+};
 
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
-  Options o;
-  using Handler = std::function<bool(const std::string&)>;
-  const std::map<std::string, Handler> with_value = {
-      {"--card",
-       [&](const std::string& v) {
-         static const char* kCards[] = {"silent", "sb-stereo", "sb-mono", "gus", "sb-awe"};
-         for (const char* c : kCards) {
-           if (v == c) {
-             o.card = v;
-             return true;
-           }
-         }
-         return false;
+std::string CardList() {
+  std::string list;
+  for (const std::string_view name : setup::kCardNames) {
+    list.append(list.empty() ? "" : "|").append(name);
+  }
+  return list;
+}
+
+const std::vector<OptionRow>& OptionTable() {
+  static const std::vector<OptionRow> kTable = {
+      {"--card", "", CardList(),
+       "answer the setup screen with this card (other\n"
+       "columns keep their presets), then Enter",
+       [](Options& o, const std::string& v) {
+         o.card = setup::CardFromName(v);
+         return o.card.has_value();
        }},
-      {"--keys",
-       [&](const std::string& v) {
-         o.keys = v;
-         return !v.empty();
-       }},
-      {"--until",
-       [&](const std::string& v) {
+      {"--keys", "", "LIST",
+       "keys typed at the setup screen, comma-separated:\n"
+       "left,right,up,down,space,enter,esc or one character;\n"
+       "headless, when the scripted keys run out there, Enter\n"
+       "is pressed (so a bare --headless run takes the defaults)",
+       Text<&Options::keys>},
+      {"--headless", "", "",
+       "no window, no audio device; virtual clock; as fast as\n"
+       "possible",
+       [](Options& o, const std::string&) { return o.headless = true; }},
+      {"--until", "", "TICK", "press Escape once the show's timeline tick reaches TICK",
+       [](Options& o, const std::string& v) {
          std::int64_t t = 0;
          if (!ParseInt(v, 0, INT32_MAX, t)) return false;
          o.until = static_cast<std::int32_t>(t);
          return true;
        }},
-      {"--shot",
-       [&](const std::string& v) {
+      {"--shot", "", "WHEN:FILE",
+       "save the display; WHEN = setup (as the setup screen is\n"
+       "confirmed), a timeline tick, or end (the text screen\n"
+       "just before exit). FILE.raw holds the display's bytes:\n"
+       "in graphics mode the 64,000 colour indices of the\n"
+       "320x200 frame, row-major; in text mode the 4,000 bytes\n"
+       "of the text screen (character, attribute); then the 768\n"
+       "bytes of the colour table (6-bit red, green, blue) as\n"
+       "shown. Any other FILE is a PNG. A shot the run never\n"
+       "reached is an error",
+       [](Options& o, const std::string& v) {
          Shot s;
          if (!ParseShot(v, s)) return false;
          o.shots.push_back(s);
          return true;
        }},
-      {"--wav",
-       [&](const std::string& v) {
-         o.wav = v;
-         return !v.empty();
-       }},
-      {"--dump-tables",
-       [&](const std::string& v) {
-         o.dumpTables = v;
-         return !v.empty();
-       }},
-      {"--hardware",
-       [&](const std::string& v) {
-         o.hardware = v;
-         return !v.empty();
-       }},
-      {"--xms-kb",
-       [&](const std::string& v) {
+      {"--wav", "", "FILE.wav",
+       "write what the sound card plays (44,100 Hz, 16-bit\n"
+       "stereo)",
+       Text<&Options::wav>},
+      {"--dump-tables", "", "DIR",
+       "after the start-up steps, write the precalculated\n"
+       "tables",
+       Text<&Options::dumpTables>},
+      {"--hardware", "", "LIST",
+       "emulated cards, e.g. \"sb16:220,5,1 gus:240\" or \"none\";\n"
+       "default: the card chosen on the setup screen, at its\n"
+       "settings",
+       Text<&Options::hardware>},
+      {"--xms-kb", "", "N", "emulated extended memory in KB (default 16384)",
+       [](Options& o, const std::string& v) {
          std::int64_t kb = 0;
          // The XMS query answers in 16 bits of KB.
          if (!ParseInt(v, 0, 65'535, kb)) return false;
          o.xmsKb = static_cast<std::uint32_t>(kb);
          return true;
        }},
-      {"--cpu",
-       [&](const std::string& v) {
-         if (v == "386")
+      {"--cpu", "", "386|286|v86", "emulated processor (default 386)",
+       [](Options& o, const std::string& v) {
+         if (v == "386") {
            o.cpu = platform::CpuModel::k386;
-         else if (v == "286")
+         } else if (v == "286") {
            o.cpu = platform::CpuModel::k286;
-         else if (v == "v86")
+         } else if (v == "v86") {
            o.cpu = platform::CpuModel::kV86;
-         else
+         } else {
            return false;
+         }
          return true;
        }},
-      {"--font",
-       [&](const std::string& v) {
-         o.font = v;
-         return !v.empty();
-       }},
-      {"--log",
-       [&](const std::string& v) {
-         o.log = v;
-         return !v.empty();
-       }},
-      {"--record",
-       [&](const std::string& v) {
-         o.record = v;
-         return !v.empty();
-       }},
-      {"--scale",
-       [&](const std::string& v) {
+      {"--font", "", "FILE", "PSF console font for text mode", Text<&Options::font>},
+      {"--log", "", "FILE",
+       "one line per event: start-up step, part change,\n"
+       "timeline row taken, palette upload, page decode, player\n"
+       "call and result",
+       Text<&Options::log>},
+      {"--record", "", "FILE.mkv", "the show as video with sound", Text<&Options::record>},
+      {"--fullscreen", "", "",
+       "start fullscreen (window host; F11 or Alt+Enter\n"
+       "toggles)",
+       [](Options& o, const std::string&) { return o.fullscreen = true; }},
+      {"--scale", "", "N",
+       "initial window size: N times 320x240 (default 3,\n"
+       "960x720)",
+       [](Options& o, const std::string& v) {
          std::int64_t s = 0;
          if (!ParseInt(v, 1, 16, s)) return false;
          o.scale = static_cast<int>(s);
          return true;
        }},
+      {"--no-vsync", "", "", "present without waiting for the display",
+       [](Options& o, const std::string&) {
+         o.vsync = false;
+         return true;
+       }},
+      {"--help", "-h", "", "this text",
+       [](Options& o, const std::string&) { return o.help = true; }},
+      {"--version", "", "", "the program's version",
+       [](Options& o, const std::string&) { return o.version = true; }},
   };
-  const std::map<std::string, std::function<void()>> flags = {
-      {"--headless", [&] { o.headless = true; }}, {"--fullscreen", [&] { o.fullscreen = true; }},
-      {"--no-vsync", [&] { o.vsync = false; }},   {"-h", [&] { o.help = true; }},
-      {"--help", [&] { o.help = true; }},         {"--version", [&] { o.version = true; }},
-  };
+  return kTable;
+}
+
+const OptionRow* FindOption(std::string_view name) {
+  for (const OptionRow& row : OptionTable()) {
+    if (row.name == name || (!row.alias.empty() && row.alias == name)) return &row;
+  }
+  return nullptr;
+}
+
+constexpr std::size_t kHelpColumn = 24;
+
+// "  -h, --help" or "  --until TICK": what the option line of --help starts with.
+std::string Synopsis(const OptionRow& row) {
+  std::string s = "  ";
+  if (!row.alias.empty()) s.append(row.alias).append(", ");
+  s.append(row.name);
+  if (!row.value.empty()) s.append(" ").append(row.value);
+  return s;
+}
+
+}  // namespace
+
+std::string HelpText() {
+  std::string text =
+      "usage: tidemark [OPTIONS] [OBJECT_FILE]\n"
+      "\n"
+      "The TIDEMARK III invitation intro by VELMORA, on an emulated PC. It keeps its\n"
+      "cache files in the current directory.\n"
+      "\n";
+  for (const OptionRow& row : OptionTable()) {
+    std::string line = Synopsis(row);
+    if (line.size() + 1 > kHelpColumn) {
+      text.append(line).append("\n");
+      line.clear();
+    }
+    std::string_view help = row.help;
+    while (!help.empty()) {
+      const std::size_t end = help.find('\n');
+      line.resize(kHelpColumn, ' ');
+      line.append(help.substr(0, end));
+      text.append(line).append("\n");
+      line.clear();
+      help = end == std::string_view::npos ? std::string_view{} : help.substr(end + 1);
+    }
+  }
+  text.append(
+      "\n"
+      "Exit status:\n"
+      "  0  the program's normal exit path\n"
+      "  1  a start-up failure message of the program (processor, V86 mode, extended\n"
+      "     memory)\n"
+      "  2  a usage error: a bad option, value or font, named on standard error\n"
+      "  3  a failure of the host, in one line on standard error: a file that cannot\n"
+      "     be written (--log, --shot, --dump-tables), a shot never taken, the current\n"
+      "     directory gone, no display for the window\n");
+  return text;
+}
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (const auto f = flags.find(a); f != flags.end()) {
-      f->second();
-      continue;
-    }
     std::string name = a;
     std::optional<std::string> value;
     if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
       name = a.substr(0, eq);
       value = a.substr(eq + 1);
     }
-    if (const auto h = with_value.find(name); h != with_value.end()) {
-      if (!value) {
+    if (const OptionRow* row = FindOption(name)) {
+      const bool flag = row->value.empty();
+      if (flag && value) {
+        error = "option " + name + " takes no value";
+        return std::nullopt;
+      }
+      if (!flag && !value) {
         if (i + 1 >= args.size()) {
           error = "option " + name + " needs a value";
           return std::nullopt;
         }
         value = args[++i];
       }
-      if (!h->second(*value)) {
+      if (!row->apply(o, value.value_or(""))) {
         error = "bad value for " + name + ": '" + *value + "'";
         return std::nullopt;
       }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/cpu.h"
+#include "setup/sound_config.h"
 
 namespace tidemark::runner {
 
@@ -18,7 +19,7 @@ struct Shot {
 };
 
 struct Options {
-  std::optional<std::string> card;  // silent|sb-stereo|sb-mono|gus|sb-awe
+  std::optional<CardType> card;
   std::optional<std::string> keys;  // the --keys list as given
   bool headless = false;
   std::optional<std::int32_t> until;
@@ -46,6 +47,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 // Features the command line names whose subsystems are not built yet: a message, or empty.
 std::string UnavailableFeature(const Options& options);
 
-extern const char kUsage[];
+// The --help text, made from the same table that ParseOptions reads.
+std::string HelpText();
 
 }  // namespace tidemark::runner

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +16,8 @@
 #include "platform/host/png_file.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/pc.h"
+#include "runner/exit_status.h"
+#include "runner/shot_file.h"
 #include "runner/table_dump.h"
 #include "setup/setup_screen.h"
 
@@ -26,15 +30,17 @@ using platform::host::KeyStroke;
 
 class FileSink final : public app::EventSink {
  public:
-  explicit FileSink(const std::string& path) : out_(path, std::ios::trunc) {
-    if (!out_) throw std::runtime_error("--log: cannot create '" + path + "'");
+  explicit FileSink(const std::string& path) : path_(path), out_(path, std::ios::trunc) {
+    if (!out_) throw HostFailure("--log: cannot create '" + path + "': " + std::strerror(errno));
   }
   void Write(std::string_view line) override {
     out_ << line << '\n';
     out_.flush();
+    if (!out_) throw HostFailure("--log: cannot write '" + path_ + "'");
   }
 
  private:
+  std::string path_;
   std::ofstream out_;
 };
 
@@ -49,8 +55,7 @@ std::vector<std::string> HostEnvironment() {
 std::vector<KeyStroke> ScriptedKeys(const Options& o, platform::Machine& machine) {
   std::string list;
   if (o.card) {
-    for (const std::string& key :
-         setup::CardSelectionKeys(machine, *setup::CardFromName(*o.card))) {
+    for (const std::string& key : setup::CardSelectionKeys(machine, *o.card)) {
       list += (list.empty() ? "" : ",") + key;
     }
   }
@@ -58,15 +63,41 @@ std::vector<KeyStroke> ScriptedKeys(const Options& o, platform::Machine& machine
   return list.empty() ? std::vector<KeyStroke>{} : platform::host::ParseKeyScript(list);
 }
 
-// Shots, --until and --log around one run of the program on either host.
-template <typename HostT>
-int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
+std::filesystem::path CurrentDirectory() {
+  std::error_code ec;
+  std::filesystem::path directory = std::filesystem::current_path(ec);
+  if (ec) throw HostFailure("the current directory is gone: " + ec.message());
+  return directory;
+}
+
+std::unique_ptr<platform::Pc> MakePc(platform::Host& host, const Options& o,
+                                     platform::PsfFont font) {
   platform::PcConfig config;
   config.cpu = o.cpu;
   config.xmsKb = o.xmsKb;
   config.dos.environment = HostEnvironment();
-  config.dos.directory = std::filesystem::current_path();
-  platform::Pc pc(host, std::move(font), std::move(config));
+  config.dos.directory = CurrentDirectory();
+  try {
+    return std::make_unique<platform::Pc>(host, std::move(font), std::move(config));
+  } catch (const std::runtime_error& e) {
+    // The only thing the PC refuses is a font whose glyphs do not fit the text cells.
+    throw std::invalid_argument(std::string("--font: ") + e.what());
+  }
+}
+
+// "50:x.png" and the like: a shot as the command line named it.
+std::string Describe(const Shot& s) {
+  const std::string when = s.when == Shot::When::kSetup ? "setup"
+                           : s.when == Shot::When::kEnd ? "end"
+                                                        : std::to_string(s.tick);
+  return when + ":" + s.file;
+}
+
+// Shots, --until and --log around one run of the program on either host.
+template <typename HostT>
+int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
+  const std::unique_ptr<platform::Pc> pc_on_heap = MakePc(host, o, std::move(font));
+  platform::Pc& pc = *pc_on_heap;
   host.Attach(pc.machine, pc.vga, pc.keyboard);
   // A window host's sound thread must stop before the machine it drives goes away.
   struct Detacher {
@@ -83,14 +114,25 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
     log = std::make_unique<FileSink>(*o.log);
     program.log.SetSink(log.get());
   }
-  const auto shoot = [&](const Shot& s) {
+  std::vector<bool> taken(o.shots.size(), false);
+  const auto shoot = [&](std::size_t i) {
+    taken[i] = true;
+    const Shot& s = o.shots[i];
+    if (IsRawShotName(s.file)) {
+      WriteShotFile(s.file, RawShot(pc.vga, pc.machine.memory()));
+      return;
+    }
     platform::RgbImage image;
     host.Snapshot(image);
-    platform::host::WritePng(image, s.file);
+    try {
+      platform::host::WritePng(image, s.file);
+    } catch (const std::runtime_error& e) {
+      throw HostFailure(std::string("--shot: ") + e.what());
+    }
   };
   const auto save = [&](Shot::When when) {
-    for (const Shot& s : o.shots) {
-      if (s.when == when) shoot(s);
+    for (std::size_t i = 0; i < o.shots.size(); ++i) {
+      if (o.shots[i].when == when) shoot(i);
     }
   };
   program.onSetupConfirmed = [&] {
@@ -105,7 +147,6 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
     program.onTablesBuilt = [&] { DumpTables(program, pc.machine, *o.dumpTables); };
   }
   // Tick shots and --until count the show's timeline, which starts with part 1.
-  std::vector<bool> taken(o.shots.size(), false);
   bool escape_pressed = false;
   program.video().SetPresentObserver([&] {
     if (program.part() < app::ShowPart::kPart1) return;
@@ -113,8 +154,7 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
     for (std::size_t i = 0; i < o.shots.size(); ++i) {
       const Shot& s = o.shots[i];
       if (s.when != Shot::When::kTick || taken[i] || tick < s.tick) continue;
-      taken[i] = true;
-      shoot(s);
+      shoot(i);
     }
     if (o.until && !escape_pressed && tick >= *o.until) {
       escape_pressed = true;
@@ -129,7 +169,20 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
     program.Run();
   } catch (const platform::ProgramTerminated&) {
   }
-  return pc.dos.exit_code();
+  std::string missing;
+  for (std::size_t i = 0; i < o.shots.size(); ++i) {
+    if (!taken[i]) missing += " " + Describe(o.shots[i]);
+  }
+  const int status = pc.dos.exit_code();
+  if (missing.empty()) return status;
+  const std::string end =
+      program.part() < app::ShowPart::kPart1
+          ? "before the show's timeline started"
+          : "at timeline tick " + std::to_string(program.timeline().TimelineTick);
+  std::fprintf(stderr, "tidemark: shots never taken (the run ended %s):%s\n", end.c_str(),
+               missing.c_str());
+  // The program's own failure status says more than the shots it kept from being taken.
+  return status != kExitNormal ? status : kExitHostFailure;
 }
 
 }  // namespace
@@ -141,7 +194,7 @@ int RunShow(const Options& o) {
     font = platform::PsfFont::Load(font_path);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tidemark: --font: %s\n", e.what());
-    return 2;
+    return kExitUsage;
   }
   try {
     if (o.headless) {
@@ -154,15 +207,17 @@ int RunShow(const Options& o) {
           .fullscreen = o.fullscreen, .scale = o.scale, .vsync = o.vsync});
     } catch (const platform::host::WindowUnavailable& e) {
       std::fprintf(stderr, "tidemark: %s\n", e.what());
-      return 2;
+      return kExitHostFailure;
     }
     return RunOn(*host, o, std::move(*font));
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "tidemark: %s\n", e.what());
-    return 2;
-  } catch (const std::runtime_error& e) {
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    // The program itself reports its failures through its exit code; whatever throws is
+    // the host's side: a file, the directory, the window.
     std::fprintf(stderr, "tidemark: %s\n", e.what());
-    return 1;
+    return kExitHostFailure;
   }
 }
 

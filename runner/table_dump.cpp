@@ -2,8 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
+#include "data/assets.h"
+#include "runner/exit_status.h"
 #include "video/table_dump.h"
 
 namespace tidemark::runner {
@@ -19,7 +20,7 @@ void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("--dump-tables: cannot write '" + path.string() + "'");
+  if (!out) throw HostFailure("--dump-tables: cannot write '" + path.string() + "'");
 }
 
 }  // namespace
@@ -27,7 +28,7 @@ void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 void DumpTables(const app::Program& program, platform::Machine& m, const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) throw std::runtime_error("--dump-tables: cannot create '" + dir + "': " + ec.message());
+  if (ec) throw HostFailure("--dump-tables: cannot create '" + dir + "': " + ec.message());
   const app::ArenaLayout& l = program.arena().layout();
   const video::BuiltTables tables{
       .sine = TableAt<std::int16_t, video::kSineEntries>(m, l.sineTable),
@@ -37,7 +38,21 @@ void DumpTables(const app::Program& program, platform::Machine& m, const std::st
           TableAt<std::uint8_t, video::kShadeTableBytes>(m, program.image().shadeSegment() * 16u),
       .blend = TableAt<std::uint8_t, video::kBlendTableBytes>(m, l.blendTable),
   };
-  for (const video::DumpFile& f : video::DumpColourTables(tables)) {
+  std::vector<video::DumpFile> files = video::DumpColourTables(tables);
+  for (video::DumpFile& f : video::DumpBackgrounds(
+           TableAt<std::uint8_t, video::kBackgroundBytes>(m, l.borderImage),
+           TableAt<std::uint8_t, video::kBackgroundBytes>(m, l.streakImage))) {
+    files.push_back(std::move(f));
+  }
+  std::vector<std::span<const std::uint8_t>> heights;
+  for (std::size_t page = 0; page < video::kPageCount; ++page) {
+    heights.push_back(TableAt<std::uint8_t, video::kHeightMapBytes>(
+        m, program.pictures().entry(page).address));
+  }
+  for (video::DumpFile& f : video::DumpPages(heights, data::kPicturePack)) {
+    files.push_back(std::move(f));
+  }
+  for (const video::DumpFile& f : files) {
     WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
   }
 }

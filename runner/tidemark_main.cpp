@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/exit_status.h"
 #include "runner/options.h"
 #include "runner/show_runner.h"
 
@@ -13,19 +14,19 @@ int main(int argc, char** argv) {
   const auto options = ParseOptions(args, error);
   if (!options) {
     std::fprintf(stderr, "tidemark: %s\nTry 'tidemark --help'.\n", error.c_str());
-    return 2;
+    return kExitUsage;
   }
   if (options->help) {
-    std::fputs(kUsage, stdout);
-    return 0;
+    std::fputs(HelpText().c_str(), stdout);
+    return kExitNormal;
   }
   if (options->version) {
     std::puts("tidemark " TIDEMARK_VERSION);
-    return 0;
+    return kExitNormal;
   }
   if (const std::string missing = UnavailableFeature(*options); !missing.empty()) {
     std::fprintf(stderr, "tidemark: %s\n", missing.c_str());
-    return 2;
+    return kExitUsage;
   }
   return RunShow(*options);
 }

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "platform/memory.h"
-#include "player/sequencer.h"
+#include "player/sb_sequencer.h"
 #include "sbout/mix_block.h"
 #include "sbout/player_state.h"
 

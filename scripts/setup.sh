@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux
+  libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth x11-utils libx11-dev libxtst-dev
 )
 

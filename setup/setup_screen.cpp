@@ -74,15 +74,8 @@ void RunSetupScreen(platform::Machine& m, SoundConfig& config, std::uint16_t tex
 }
 
 std::optional<CardType> CardFromName(std::string_view name) {
-  constexpr std::array<std::pair<std::string_view, CardType>, 5> kNames = {{
-      {"silent", CardType::kSilent},
-      {"sb-stereo", CardType::kSbStereo},
-      {"sb-mono", CardType::kSbMono},
-      {"gus", CardType::kGravis},
-      {"sb-awe", CardType::kSbAwe32},
-  }};
-  for (const auto& [text, card] : kNames) {
-    if (text == name) return card;
+  for (std::size_t i = 0; i < kCardNames.size(); ++i) {
+    if (kCardNames[i] == name) return static_cast<CardType>(i);
   }
   return std::nullopt;
 }

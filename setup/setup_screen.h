@@ -4,6 +4,7 @@
 // progress line.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,7 +24,11 @@ void RunSetupScreen(platform::Machine& m, SoundConfig& config, std::uint16_t tex
 // The menu as the screen starts it on this machine: presets from the program's environment.
 SetupMenu StartingMenu(platform::Machine& m);
 
-// "silent", "sb-stereo", "sb-mono", "gus", "sb-awe".
+// The cards' names on the command line and in the log, in CardType order.
+inline constexpr std::array<std::string_view, 5> kCardNames = {"silent", "sb-stereo", "sb-mono",
+                                                               "gus", "sb-awe"};
+
+// The card of one of kCardNames.
 std::optional<CardType> CardFromName(std::string_view name);
 
 // The keys that move the cursor from where `start` has it to `card`, select it with Space

@@ -2,9 +2,11 @@
 //   make_data DATA_DIR
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "tools/end_screen_art.h"
+#include "tools/page_art.h"
 
 namespace {
 
@@ -25,6 +27,15 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   if (!WriteFile(dir + "/endscreen.bin", tidemark::tools::MakeEndScreenArt())) {
     std::fprintf(stderr, "make_data: cannot write %s/endscreen.bin\n", dir.c_str());
+    return 1;
+  }
+  try {
+    if (!WriteFile(dir + "/pictures.bin", tidemark::tools::MakePicturePack())) {
+      std::fprintf(stderr, "make_data: cannot write %s/pictures.bin\n", dir.c_str());
+      return 1;
+    }
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "make_data: %s\n", e.what());
     return 1;
   }
   return 0;

@@ -31,4 +31,21 @@ std::vector<DumpFile> DumpColourTables(const BuiltTables& tables) {
   return files;
 }
 
+std::vector<DumpFile> DumpBackgrounds(std::span<const std::uint8_t, kBackgroundBytes> border,
+                                      std::span<const std::uint8_t, kBackgroundBytes> streak) {
+  std::vector<DumpFile> files;
+  files.push_back(Raw("border.bin", border));
+  files.push_back(Raw("streak.bin", streak));
+  return files;
+}
+
+std::vector<DumpFile> DumpPages(const std::vector<std::span<const std::uint8_t>>& heightMaps,
+                                std::span<const std::uint8_t> pack) {
+  DumpFile heights{"heightmaps.bin", {}};
+  for (const auto& map : heightMaps) {
+    heights.bytes.insert(heights.bytes.end(), map.begin(), map.end());
+  }
+  return {std::move(heights), DumpFile{"pack.bin", {pack.begin(), pack.end()}}};
+}
+
 }  // namespace tidemark::video

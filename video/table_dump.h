@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "video/backgrounds.h"
 #include "video/colour_tables.h"
+#include "video/invitation_pages.h"
 #include "video/palette.h"
 #include "video/sine_table.h"
 
@@ -29,5 +31,14 @@ struct BuiltTables {
 // sine.bin (641 int16), palette.bin (768), fade.bin (32 x 768), shade.bin (8,192) and
 // blend.bin (65,536, every entry).
 std::vector<DumpFile> DumpColourTables(const BuiltTables& tables);
+
+// border.bin and streak.bin (64,000 bytes each).
+std::vector<DumpFile> DumpBackgrounds(std::span<const std::uint8_t, kBackgroundBytes> border,
+                                      std::span<const std::uint8_t, kBackgroundBytes> streak);
+
+// heightmaps.bin (the twelve smoothed height maps in page order, 64,000 bytes each) and
+// pack.bin (the picture pack as embedded).
+std::vector<DumpFile> DumpPages(const std::vector<std::span<const std::uint8_t>>& heightMaps,
+                                std::span<const std::uint8_t> pack);
 
 }  // namespace tidemark::video

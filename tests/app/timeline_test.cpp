@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/pit.h"
@@ -143,6 +144,22 @@ TEST_F(TimelineTest, RowZeroActsOnceAndTheCursorStopsAfterTheLastRow) {
   EXPECT_EQ(clock.TimelineFlags, 0x83);
   RunTicks(5);
   EXPECT_EQ(clock.EventCursor, kTimelineRows);
+}
+
+TEST_F(TimelineTest, TicksWrapAsA32BitRegisterAndNoRowIsDueAfterTheWrap) {
+  Hook();
+  clock.TimelineTick = INT32_MAX;
+  clock.TickCounter = UINT32_MAX;
+  clock.EventCursor = 79;  // the last row, due at tick 16,587, not yet taken
+  clock.TimelineFlags = 0;
+  RunTicks(1);
+  EXPECT_EQ(clock.TimelineTick, INT32_MIN);
+  EXPECT_EQ(clock.TickCounter, 0u);
+  EXPECT_EQ(clock.EventCursor, kTimelineRows);
+  clock.EventCursor = 79;
+  RunTicks(2);
+  EXPECT_EQ(clock.TimelineTick, INT32_MIN + 2);
+  EXPECT_EQ(clock.EventCursor, 79);  // signed: -2^31 + 1 is before every row
 }
 
 TEST_F(TimelineTest, PulseRowsStoreTheRatesOfTheirShapes) {

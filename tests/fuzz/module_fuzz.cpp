@@ -56,7 +56,8 @@ void CheckHeader(const player::ModuleHeader& h, std::span<const std::uint8_t> im
                  PlayerPath path) {
   FUZZ_CHECK(h.channels == 4 || h.channels == 8 || (path == PlayerPath::kGus && h.channels == 6));
   FUZZ_CHECK(h.songLength >= 1 && h.songLength <= player::kOrderCount);
-  FUZZ_CHECK(h.patterns >= 1 && h.patterns <= player::kOrderCount);
+  // The highest of the 128 order entries plus one: up to 256 patterns.
+  FUZZ_CHECK(h.patterns >= 1 && h.patterns <= 256);
   for (const std::uint8_t order : h.orders) FUZZ_CHECK(order < h.patterns);
   std::uint32_t bytes = 0;
   for (int s = 1; s <= player::kSampleCount; ++s) {
@@ -121,7 +122,9 @@ void CheckLoaded(Rig& rig, PlayerPath path, std::span<const std::uint8_t> image,
     } else {
       FUZZ_CHECK(info.data % 16 == 0);
       FUZZ_CHECK(info.data + info.length <= std::uint32_t{platform::DosMemory::kEndSegment} << 4);
-      FUZZ_CHECK(info.loopStart + info.loopLength <= info.length);
+      // A loop the mixer can play: inside the sample and at least 2 bytes long, or none.
+      FUZZ_CHECK(info.loopEnd <= info.length);
+      FUZZ_CHECK(info.loopEnd == 0 || info.loopEnd >= info.loopStart + 2);
       const auto stored = rig.machine.memory().Bytes(info.data, info.length);
       FUZZ_CHECK(std::equal(data.begin(), data.end(), stored.begin()));
     }
@@ -177,7 +180,8 @@ void RunOnePath(Rig& rig, PlayerPath path, std::span<const std::uint8_t> image) 
       rig.machine.RunSoundUntil(rig.host.now);
     }
   } else {
-    FUZZ_CHECK(!p.Enter(slots.start, call).ok);
+    // After a failed load the SB start refuses; the GUS start runs the clock over nothing.
+    FUZZ_CHECK(p.Enter(slots.start, call).ok == (path == PlayerPath::kGus));
   }
   p.Enter(slots.stop, call);
   p.Enter(slots.free, call);

@@ -1,6 +1,7 @@
 // Writes the fuzz targets' seed corpora under the directory given: module_fuzz/ (modules
 // built from text with the player tests' builder), environment_fuzz/ (host environments,
-// one string a line) and cache_fuzz/ (cache cases in the layout cache_fuzz.cpp reads).
+// one string a line), cache_fuzz/ (cache cases in the layout cache_fuzz.cpp reads) and
+// picture_fuzz/ (the embedded pack's records and a few small hand-made ones).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -8,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "data/assets.h"
 #include "tests/player/module_builder.h"
+#include "video/picture_pack.h"
 
 namespace {
 
@@ -106,6 +109,21 @@ std::vector<Bytes> CacheCases() {
   };
 }
 
+std::vector<Bytes> PictureRecords() {
+  std::vector<Bytes> out;
+  for (std::size_t page = 0; page < tidemark::video::kPageCount; ++page) {
+    const auto record = tidemark::video::LocateRecord(tidemark::data::kPicturePack, page);
+    out.emplace_back(record.begin(), record.end());
+  }
+  // A literal and a length-9 match of distance 1, with produce counts 10 and 5; a first
+  // token that is a match; a stream cut short.
+  out.push_back({12, 0, 0, 0, 58, 0, 0, 0, 0x00, 0x78, 'x', 0xFF});
+  out.push_back({12, 0, 0, 0, 53, 0, 0, 0, 0x00, 0x78, 'x', 0xFF});
+  out.push_back({11, 0, 0, 0, 52, 0, 0, 0, 0x80, 0x00, 0xFF});
+  out.push_back({12, 0, 0, 0, 148, 0, 0, 0, 0x00, 0x00, 'a', 'b'});
+  return out;
+}
+
 bool WriteCorpus(const fs::path& dir, const std::vector<Bytes>& seeds) {
   fs::create_directories(dir);
   for (std::size_t i = 0; i < seeds.size(); ++i) {
@@ -131,7 +149,8 @@ int main(int argc, char** argv) {
   environments.push_back(odd);
   const bool ok = WriteCorpus(root / "module_fuzz", Modules()) &&
                   WriteCorpus(root / "environment_fuzz", environments) &&
-                  WriteCorpus(root / "cache_fuzz", CacheCases());
+                  WriteCorpus(root / "cache_fuzz", CacheCases()) &&
+                  WriteCorpus(root / "picture_fuzz", PictureRecords());
   if (!ok) std::fprintf(stderr, "fuzz_seeds: cannot write under %s\n", argv[1]);
   return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "platform/dos.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <deque>
@@ -281,6 +282,33 @@ TEST_F(DosTest, FileErrorsCarryTheDosCode) {
     EXPECT_TRUE(c.result.carry) << c.what;
     EXPECT_EQ(c.result.ax(), c.error) << c.what;
   }
+}
+
+TEST_F(DosTest, FifoIsAMissingFileAndIsNeverWaitedOn) {
+  ASSERT_EQ(::mkfifo((dir.path() / "C").c_str(), 0644), 0);
+  // A blocking open of a FIFO without a writer would never return; end the test instead.
+  ::alarm(10);
+  Regs write_only = Name("C");
+  write_only.set_al(1);
+  const struct {
+    const char* what;
+    Regs result;
+    std::uint16_t error;
+  } cases[] = {
+      {"open to read", Call(0x3D, Name("C")), 2},
+      {"open to write", Call(0x3D, write_only), 2},
+      {"open ignoring case", Call(0x3D, Name("c")), 2},
+      {"create over it", Call(0x3C, Name("C")), 5},
+      {"delete", Call(0x41, Name("C")), 2},
+      {"rename", Rename("C", "X"), 2},
+  };
+  ::alarm(0);
+  for (const auto& c : cases) {
+    EXPECT_TRUE(c.result.carry) << c.what;
+    EXPECT_EQ(c.result.ax(), c.error) << c.what;
+  }
+  EXPECT_TRUE(fs::is_fifo(dir.path() / "C"));
+  EXPECT_FALSE(fs::exists(dir.path() / "X"));
 }
 
 TEST_F(DosTest, NamesOutsideTheCurrentDirectoryAreRefused) {

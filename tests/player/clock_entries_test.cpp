@@ -36,20 +36,26 @@ TEST(MusicClock, TicksPerSecondAndStepsFollowTheTempo) {
     EXPECT_EQ(player::TicksPerSecond(static_cast<std::uint8_t>(c.tempo), true), c.sb) << c.tempo;
   }
   EXPECT_EQ(player::TickStepFor(50), 209'715'200u);
-  EXPECT_EQ(player::TickStepFor(102), 102u * 4'194'304u);
+  EXPECT_EQ(player::TickStepFor(102), 427'819'008u);
+  EXPECT_EQ(player::TickStepFor(12), 50'331'648u);
 }
 
+// The clock itself over one second of interrupts: the carries are the ticks per second.
 TEST(MusicClock, CarriesPer1024InterruptsMatchTheTickRate) {
-  for (int tempo : {125, 126, 127, 128, 255}) {
-    const std::uint32_t step = player::TickStepFor(player::TicksPerSecond(tempo, false));
-    std::uint32_t phase = 0;
+  Harness h(PlayerPath::kGus);
+  const struct {
+    int tempo;
+    bool sbLimits;
+    int carries;
+  } cases[] = {{125, false, 50},  {126, false, 50}, {127, false, 50}, {128, false, 51},
+               {255, false, 102}, {32, false, 12},  {255, true, 80},  {32, true, 30}};
+  for (const auto& c : cases) {
+    player::MusicClock clock(h.machine, c.sbLimits, [] {});
+    clock.SetTempo(static_cast<std::uint8_t>(c.tempo));
+    clock.ResetPhase();
     int carries = 0;
-    for (int i = 0; i < 1024; ++i) {
-      const std::uint32_t before = phase;
-      phase += step;
-      carries += phase < before;
-    }
-    EXPECT_EQ(carries, player::TicksPerSecond(tempo, false)) << tempo;
+    for (int i = 0; i < 1024; ++i) carries += clock.Advance() ? 1 : 0;
+    EXPECT_EQ(carries, c.carries) << c.tempo << (c.sbLimits ? " (SB)" : " (GUS)");
   }
 }
 
@@ -125,13 +131,23 @@ TEST(PlayerEntries, WrongSignatureLeavesTheDefaults) {
     call.signature = 0x1234;
     call.config = &h.config;
     EXPECT_FALSE(h.Call(h.player().MainSlots().init, call).ok);
-    ASSERT_TRUE(h.Load(BuildModule(Simple())));
+    // The volumes are the defaults on the player that got the call.
+    if (path == PlayerPath::kGus) {
+      EXPECT_EQ(h.players.gus.musicScale(), 255);
+      EXPECT_EQ(h.Call(player::GusPlayer::kGetVolumes).values,
+                (std::array<std::uint16_t, 3>{255, 255, 255}));
+    } else {
+      EXPECT_EQ(h.players.sb.mixVolume(), 255);
+    }
+    ModuleSpec spec = Simple();
+    spec.songLength = 2;
+    spec.orders = {0, 1};
+    spec.patterns.push_back({"C-3 01 ..."});
+    ASSERT_TRUE(h.Load(BuildModule(spec)));
     ASSERT_TRUE(h.Start());
     h.RunTicks(6);
-    EXPECT_EQ(h.song().playingOrder, 0);
+    EXPECT_EQ(h.song().playingOrder, 0);  // not the first order position of the bad call
   }
-  Harness g(PlayerPath::kGus);
-  EXPECT_EQ(g.players.gus.musicScale(), 255);
 }
 
 TEST(PlayerEntries, GusVolumesAndSetPosition) {
@@ -196,7 +212,11 @@ TEST(PlayerEntries, FreeReturnsEveryBlockAndStopFreeAreSafeTwice) {
     }
     EXPECT_EQ(h.PlayerBlocks(), 0u);
     EXPECT_EQ(h.LargestFree(), h.largestFreeAtStart);  // and the free blocks merged again
-    EXPECT_FALSE(h.Start());                           // a start needs a new load
+    // A start needs a new load: the SB start refuses, the GUS start plays nothing.
+    const bool started = h.Start();
+    EXPECT_EQ(started, path == PlayerPath::kGus);
+    h.RunTicks(7);
+    EXPECT_EQ(h.ch(0).period, 0);
   }
 }
 

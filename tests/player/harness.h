@@ -35,7 +35,9 @@ class Harness {
                                              : static_cast<player::MusicPlayer&>(players.sb);
   }
   const player::Sequencer& seq() { return player().sequencer(); }
-  const player::ChannelState& ch(int c) { return seq().channels[c]; }
+  const player::ChannelState& ch(int c) { return seq().channel(c); }
+  const player::GusChannelState& gusCh(int c) { return players.gus.sequencer().channels[c]; }
+  const player::SbChannelState& sbCh(int c) { return players.sb.sequencer().channels[c]; }
   const player::SongState& song() { return seq().song; }
 
   player::PlayerResult Call(int slot, player::PlayerCall call = {}) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "player/loaded_module.h"
 #include "player/period_table.h"
 #include "tests/player/harness.h"
@@ -38,6 +40,18 @@ TEST(ModuleHeader, OrderEntriesPastTheSongLengthCountForThePatterns) {
   EXPECT_EQ(h.sampleDataAt, 1084u + 3 * 1024);
 }
 
+TEST(ModuleLoad, AnOrderEntryOf255GivesTheLargest256Patterns) {
+  ModuleSpec spec;
+  spec.orders.assign(128, 0);
+  spec.orders[127] = 255;
+  for (auto path : kBoth) {
+    Harness h(path);
+    ASSERT_TRUE(h.Init());
+    ASSERT_TRUE(h.Load(BuildModule(spec))) << player::Describe(h.player().loadError());
+    EXPECT_EQ(h.player().module().store.columns, 1);  // 256 empty patterns, one column
+  }
+}
+
 TEST(ModuleHeader, EveryTruncationOfAValidImageIsRefused) {
   ModuleSpec spec;
   spec.samples[1] = {40, 0, 64, 0, 0};
@@ -70,6 +84,14 @@ const FailureCase kFailures[] = {
     {"tag outside the table",
      [](ModuleSpec&, std::vector<std::uint8_t>& image) { image[1083] = '!'; },
      LoadError::kUnknownTag, LoadError::kUnknownTag},
+    // A packed file: its "sample lengths" are whatever it holds there.
+    {"packed file with a sample field past 16 bits",
+     [](ModuleSpec&, std::vector<std::uint8_t>& image) {
+       std::memcpy(image.data() + 1080, "PP20", 4);
+       image[20 + 22] = 0xFF;
+       image[20 + 23] = 0xFF;
+     },
+     LoadError::kUnknownTag, LoadError::kUnknownTag},
     {"6CHN on the SB path",
      [](ModuleSpec& s, std::vector<std::uint8_t>& image) {
        s.tag = "6CHN";
@@ -84,6 +106,8 @@ const FailureCase kFailures[] = {
      },
      LoadError::kSampleTooLong, LoadError::kSampleTooLong},
     {"song length 0", [](ModuleSpec&, std::vector<std::uint8_t>& image) { image[950] = 0; },
+     LoadError::kBadSongLength, LoadError::kBadSongLength},
+    {"song length 129", [](ModuleSpec&, std::vector<std::uint8_t>& image) { image[950] = 129; },
      LoadError::kBadSongLength, LoadError::kBadSongLength},
     {"more than 256 distinct columns",
      [](ModuleSpec& s, std::vector<std::uint8_t>& image) {
@@ -108,6 +132,25 @@ const FailureCase kFailures[] = {
      LoadError::kTooManyColumns, LoadError::kTooManyColumns},
 };
 
+// After a failed load the SB start refuses; the GUS start installs the clock, whose ticks
+// then play nothing.
+void ExpectStartPlaysNothing(Harness& h, PlayerPath path, const char* name) {
+  if (path == PlayerPath::kSb) {
+    EXPECT_FALSE(h.Start()) << name;
+    EXPECT_FALSE(h.player().clock().installed()) << name;
+    return;
+  }
+  EXPECT_TRUE(h.Start()) << name;
+  EXPECT_EQ(h.machine.memory().Read32(0x1C0), h.player().clock().handler().Packed()) << name;
+  h.RunTicks(10);
+  EXPECT_EQ(h.ticks, 10) << name;
+  EXPECT_EQ(h.song().row, 64) << name;  // no row was read
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(h.gusCh(c).voice.trigger, player::TriggerKind::kNone) << name;
+    EXPECT_EQ(h.gusCh(c).volume, 0) << name;
+  }
+}
+
 TEST(ModuleLoad, BadImagesFailWithTheirReasonOnBothPaths) {
   for (const FailureCase& c : kFailures) {
     for (auto path : kBoth) {
@@ -121,10 +164,8 @@ TEST(ModuleLoad, BadImagesFailWithTheirReasonOnBothPaths) {
       EXPECT_EQ(h.Load(image), want == LoadError::kNone) << c.name;
       EXPECT_EQ(h.player().loadError(), want) << c.name;
       EXPECT_FALSE(player::Describe(want).empty());
-      // Whatever the load left, start refuses and stop and free release it all.
-      if (want != LoadError::kNone) {
-        EXPECT_FALSE(h.Start()) << c.name;
-      }
+      // Whatever the load left, nothing plays, and stop and free release it all.
+      if (want != LoadError::kNone) ExpectStartPlaysNothing(h, path, c.name);
       h.Call(h.player().MainSlots().stop);
       h.Call(h.player().MainSlots().free);
       EXPECT_EQ(h.PlayerBlocks(), 0u) << c.name;
@@ -207,6 +248,29 @@ TEST(ModuleLoad, SixChannelModuleLoadsOnTheGusPath) {
   ASSERT_TRUE(h.Start());
   h.RunTicks(1);
   EXPECT_EQ(h.ch(5).period, 339);
+}
+
+// A loop reaching past the sample plays to the sample's end on both paths; on the SB path
+// it still loops (the header's loop length decides), unless too little of it is left.
+TEST(ModuleLoad, ALoopPastTheSampleEndIsCutAtTheEndAndStillLoops) {
+  ModuleSpec spec;
+  spec.samples[1] = {1000, 0, 64, 996, 10};
+  spec.samples[2] = {1000, 0, 64, 1000, 10};
+  spec.patterns = {{"C-2 01 ... | C-2 02 ..."}};
+  {
+    Harness h(PlayerPath::kSb);
+    ASSERT_TRUE(h.Play(spec));
+    h.RunTicks(6 - h.ticks);
+    EXPECT_EQ(h.sbCh(0).mix.loopStart, 996);
+    EXPECT_EQ(h.sbCh(0).mix.loopEnd, 1000);
+    EXPECT_EQ(h.sbCh(0).mix.end, 1000);
+    EXPECT_EQ(h.sbCh(1).mix.loopEnd, 0);  // nothing of it left: no loop
+  }
+  Harness g(PlayerPath::kGus);
+  ASSERT_TRUE(g.Play(spec));
+  g.RunTicks(1);
+  EXPECT_TRUE(g.gusCh(0).voice.loop);
+  EXPECT_EQ(g.gusCh(0).voice.playEnd, 1000);
 }
 
 }  // namespace

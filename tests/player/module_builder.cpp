@@ -87,4 +87,63 @@ std::vector<std::uint8_t> BuildModule(const ModuleSpec& spec) {
   return out;
 }
 
+ModuleSpec EveryEffectModule() {
+  ModuleSpec spec;
+  spec.songLength = 3;
+  spec.restart = 1;
+  spec.orders = {0, 1, 2};
+  spec.samples[1] = {1000, 0, 64, 0, 0};
+  spec.samples[2] = {2000, 0, 40, 100, 400};  // loops on both paths
+  spec.samples[3] = {600, 0x0A, 50, 0, 2};    // finetune -6; a 2-byte loop: loops on neither
+  spec.samples[4] = {800, 0, 48, 200, 4};     // loops on the GUS path only
+  spec.samples[5] = {800, 0, 56, 300, 8};     // the shortest loop of the SB path
+  spec.samples[6] = {500, 0, 60, 400, 200};   // a loop reaching past the sample's end
+  spec.patterns = {
+      {
+          "C-2 01 ... | E-2 02 ... | G-2 04 ... | C-3 05 ...",
+          "--- .. 037 | --- .. 102 | --- .. 203 | --- .. A20",  // arpeggio, slides
+          "--- .. ... | --- .. A03 | --- .. C20 | --- .. C28",  // after an arpeggio
+          "--- .. 448 | B-1 .. 304 | C-2 03 ... | --- .. 7A8",  // vibrato, tone portamento
+          "--- .. 300 | --- .. 300 | D-2 .. 305 | --- .. 700",  // negative finetune target
+          "--- .. 602 | --- .. 520 | --- .. 300 | --- .. E71",  // ramp tremolo
+          "--- .. E41 | --- .. E31 | --- .. ... | --- .. 744",  // ramp vibrato, glissando
+          "--- .. 400 | C-3 .. 303 | --- .. ... | --- .. E74",
+          "--- .. E44 | --- .. 300 | --- 06 ... | C-3 05 700",  // positions kept at a note
+          "C-2 01 448 | --- .. E30 | --- .. ... | --- .. E42",
+          "--- .. 400 | --- .. ... | --- .. ... | --- .. 482",  // square vibrato
+          "C-2 01 903 | C-2 02 E8F | --- .. EA4 | --- .. EB8",  // offset, pan, fine volume
+          "--- .. 900 | --- .. 901 | --- .. E01 | --- .. EF0",  // offset memory
+          "C-2 01 905 | --- .. ... | --- .. ... | --- .. ...",  // offset past the end
+          "--- .. E92 | --- .. ... | --- .. ... | --- .. ...",  // retrigger
+          "C-2 01 E93 | --- .. ... | --- .. ... | --- .. ...",
+          "C-2 01 EC3 | --- .. EC0 | --- .. ... | --- .. ...",  // note cut
+          "E-2 01 ED2 | --- .. ED3 | --- .. ... | --- .. ...",  // note delay
+          "--- .. E13 | --- .. E2F | --- .. ... | --- .. ...",  // fine portamento
+          "A#4 01 ... | B-3 02 ... | --- .. ... | --- .. ...",
+          "--- .. E1F | --- .. E1F | --- .. ... | --- .. ...",  // fine portamento limits
+          "--- .. 1FF | --- .. 2FF | --- .. ... | --- .. ...",  // portamento limits
+          "C-2 01 E58 | --- .. ... | --- .. ... | --- .. ...",  // finetune before the note
+          "--- .. E60 | --- .. 808 | --- .. ... | --- .. ...",  // pattern loop, sync marker
+          "--- .. A01 | --- .. ... | --- .. ... | --- .. ...",
+          "--- .. E62 | --- .. ... | --- .. ... | --- .. ...",
+          "--- .. EE1 | --- .. A10 | --- .. ... | --- .. ...",  // pattern delay
+          "--- .. F02 | --- .. ... | --- .. ... | --- .. ...",  // speed
+          "--- .. F04 | --- .. ... | --- .. ... | --- .. ...",
+          "--- .. ... | --- .. D01 | --- .. ... | --- .. ...",  // break
+      },
+      {
+          "C-2 01 C30 | --- .. ... | --- .. ... | --- .. ...",
+          "--- .. A02 | --- .. ... | --- .. ... | --- .. ...",
+          "--- .. B02 | --- .. D03 | --- .. ... | --- .. ...",  // jump, then break
+      },
+      {
+          "", "", "",
+          "--- .. F03 | --- .. F96 | --- .. ... | --- .. ...",  // speed 3, tempo 150
+          "--- .. A01 | --- .. ... | --- .. ... | --- .. ...",
+          "--- .. D00 | --- .. ... | --- .. ... | --- .. ...",  // past the end: restart
+      },
+  };
+  return spec;
+}
+
 }  // namespace tidemark::testing

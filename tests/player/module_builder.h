@@ -32,6 +32,10 @@ struct ModuleSpec {
 };
 
 std::vector<std::uint8_t> BuildModule(const ModuleSpec& spec);
+// A three-order song that uses every effect of both players, each in a setting where the
+// two paths part, with samples on both sides of each loop threshold; it ends with a
+// restart. The player tests keep its tick-by-tick trace.
+ModuleSpec EveryEffectModule();
 // The four file bytes of one cell in the notation above.
 std::vector<std::uint8_t> CellBytes(const std::string& text);
 // Byte i of sample s's data, as BuildModule writes it.

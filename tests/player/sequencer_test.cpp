@@ -43,7 +43,7 @@ ModuleSpec OnePattern(std::vector<std::string> rows) {
 
 // The pitch the output stage receives: the frequency word (GUS) or the mixer step (SB).
 int Pitch(Harness& h, PlayerPath path, int c) {
-  return path == PlayerPath::kGus ? h.ch(c).voice.frequency : h.ch(c).mix.step;
+  return path == PlayerPath::kGus ? h.gusCh(c).voice.frequency : h.sbCh(c).mix.step;
 }
 
 struct PathCase {
@@ -100,7 +100,7 @@ std::vector<PathCase> PathCases() {
       {"EC2 cuts at tick 2 on both (period)", OnePattern({"C-2 01 EC2"}), 0, 2, period, 0, 428},
       {"9xx past the sample's end: last byte vs silence", OnePattern({"C-2 01 905"}), 0, 0,
        [](Harness& h, PlayerPath p) {
-         return p == PlayerPath::kGus ? int{h.ch(0).voice.startOffset} : int{h.ch(0).mix.end};
+         return p == PlayerPath::kGus ? int{h.gusCh(0).voice.startOffset} : int{h.sbCh(0).mix.end};
        },
        999, 0},
       {"note delay: the SB path takes the period at the row", OnePattern({"C-2 01 ED2"}), 0, 1,
@@ -117,12 +117,13 @@ std::vector<PathCase> PathCases() {
       {"sync marker at speed 1 counts on the GUS path only",
        OnePattern({"--- .. F01 | --- .. 805"}), 0, 3,
        [](Harness& h, PlayerPath) { return int{h.song().SyncCount}; }, 1, 0},
+      // TickStep = ticks per second * 2^32 / 1,024.
       {"F20 sets tempo 32: 12 ticks a second vs 30", OnePattern({"--- .. F20"}), 0, 0,
        [](Harness& h, PlayerPath) { return static_cast<int>(h.player().clock().TickStep); },
-       static_cast<int>(player::TickStepFor(12)), static_cast<int>(player::TickStepFor(30))},
+       50'331'648, 125'829'120},
       {"FFF: 102 ticks a second vs 80", OnePattern({"--- .. FFF"}), 0, 0,
        [](Harness& h, PlayerPath) { return static_cast<int>(h.player().clock().TickStep); },
-       static_cast<int>(player::TickStepFor(102)), static_cast<int>(player::TickStepFor(80))},
+       427'819'008, 335'544'320},
       {"EE repeats the row and its tick-0 effects on the SB path only", delayed, 3, 0,
        [](Harness& h, PlayerPath) { return int{h.ch(1).volume}; }, 33, 35},
   };
@@ -171,9 +172,9 @@ TEST(Sequencer, SampleWithoutNoteResetsVolumeWithoutRestart) {
     EXPECT_EQ(h.ch(0).volume, 64);
     EXPECT_EQ(h.ch(0).period, 428);
     if (path == PlayerPath::kGus) {
-      EXPECT_EQ(h.ch(0).voice.trigger, player::TriggerKind::kSampleGiven);
+      EXPECT_EQ(h.gusCh(0).voice.trigger, player::TriggerKind::kSampleGiven);
     } else {
-      EXPECT_EQ(h.ch(0).mix.position, 512);  // still where the offset put it
+      EXPECT_EQ(h.sbCh(0).mix.position, 512);  // still where the offset put it
     }
   }
 }
@@ -191,7 +192,7 @@ TEST(Sequencer, RestartByte127EndsTheSongAndAJumpBackLoopsIt) {
       EXPECT_EQ(h.ch(0).volume, 0);  // rows are still read, but the voice pass clears them
     } else {
       EXPECT_EQ(h.players.sb.state(), player::PlayerState::kEnded);
-      EXPECT_EQ(h.ch(0).mix.sample, 0u);
+      EXPECT_EQ(h.sbCh(0).mix.sample, 0u);
     }
 
     // A machine's port table is large: one harness on the stack at a time.

@@ -45,16 +45,20 @@ inline std::filesystem::path FreshDir(const std::string& name) {
   return dir;
 }
 
-// `env` entries are NAME=value; ULTRASND and BLASTER are unset unless given.
-inline RunResult RunTidemark(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                             const std::vector<std::string>& env = {}) {
-  std::string cmd = "cd ";
-  cmd.append(Quote(dir.string()));
-  cmd.append(" && env -u ULTRASND -u BLASTER");
+// The command that runs tidemark with `args`; `env` entries are NAME=value, and ULTRASND
+// and BLASTER are unset unless given.
+inline std::string TidemarkCommand(const std::vector<std::string>& args,
+                                   const std::vector<std::string>& env = {}) {
+  std::string cmd = "env -u ULTRASND -u BLASTER";
   for (const auto& e : env) cmd.append(" ").append(Quote(e));
   cmd.append(" ").append(Quote(std::string(TIDEMARK_BINARY_DIR) + "/runner/tidemark"));
   for (const auto& a : args) cmd.append(" ").append(Quote(a));
-  cmd.append(" 2>").append(Quote((dir / "stderr.txt").string()));
+  return cmd;
+}
+
+// Runs a shell command line whose standard error goes to `err_file`.
+inline RunResult RunShell(const std::string& command, const std::filesystem::path& err_file) {
+  const std::string cmd = "(" + command + ") 2>" + Quote(err_file.string());
   RunResult r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -62,8 +66,14 @@ inline RunResult RunTidemark(const std::filesystem::path& dir, const std::vector
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
   const int raw = pclose(p);
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.err = ReadFile(dir / "stderr.txt");
+  r.err = ReadFile(err_file);
   return r;
+}
+
+inline RunResult RunTidemark(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env = {}) {
+  return RunShell("cd " + Quote(dir.string()) + " && " + TidemarkCommand(args, env),
+                  dir / "stderr.txt");
 }
 
 }  // namespace tidemark::testing

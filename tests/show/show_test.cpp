@@ -1,8 +1,10 @@
 // The intro run headless from the command line, end to end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 #include "data/assets.h"
@@ -191,6 +193,40 @@ TEST(Show, TwoIdenticalRunsWriteIdenticalFiles) {
   }
 }
 
+TEST(Show, RawShotsHoldTheScreenBytesThenTheColourTableAsShown) {
+  const auto dir = FreshDir("raw");
+  ASSERT_EQ(RunTidemark(dir, {"--headless", "--until", "20", "--shot", "setup:s.raw", "--shot",
+                              "15:g.raw", "--shot", "15:g.png", "--shot", "end:e.RAW"})
+                .status,
+            0);
+  const std::string text = ReadFile(dir / "s.raw");
+  ASSERT_EQ(text.size(), 4'000u + 768u);
+  // Row 18 of the setup screen, from column 2: GRAVIS, selected (white on red).
+  EXPECT_EQ(text.substr((18 * 80 + 6) * 2, 2), std::string("G\x4F"));
+  EXPECT_EQ(text.substr(4'000 + 4 * 3, 3), std::string("\x2A\x00\x00", 3));  // red
+  EXPECT_EQ(ReadFile(dir / "e.RAW").size(), 4'000u + 768u);
+
+  const std::string frame = ReadFile(dir / "g.raw");
+  ASSERT_EQ(frame.size(), 64'000u + 768u);
+  const auto png = Png(dir / "g.png");
+  const auto scale = [](char v) {
+    const auto six = static_cast<std::uint8_t>(v);
+    EXPECT_LT(six, 64);
+    return static_cast<std::uint8_t>(six << 2 | six >> 4);
+  };
+  int differing = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const auto index = static_cast<std::uint8_t>(frame[y * 320 + x]);
+      const std::size_t entry = 64'000u + index * 3u;
+      const std::array<std::uint8_t, 3> rgb = {scale(frame[entry]), scale(frame[entry + 1]),
+                                               scale(frame[entry + 2])};
+      if (rgb != Pixel(png, x, y)) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
 TEST(Show, PageTurnFlashIsNearWhite) {
   const auto dir = FreshDir("flash");
   ASSERT_EQ(RunTidemark(dir, {"--headless", "--until", "1262", "--shot", "1262:f.png"}).status, 0);
@@ -294,6 +330,15 @@ TEST(ShowCache, DeletedColourCachesAreWrittenAgainIdenticallyAndAShortOneIsRepla
   EXPECT_EQ(ReadFile(dir / "B"), blend);
 }
 
+TEST(ShowCache, AFifoInPlaceOfACacheFileIsComputedAroundAndLeftAlone) {
+  const auto dir = FreshDir("cache-fifo");
+  ASSERT_EQ(::mkfifo((dir / "C").c_str(), 0644), 0);
+  const auto r = RunTidemark(dir, {"--headless", "--until", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "C"));
+  EXPECT_EQ(ReadFile(dir / "B").size(), 65'535u);
+}
+
 TEST(ShowTables, DumpTablesWritesTheTablesInTheirFormats) {
   const auto dir = FreshDir("dump");
   ASSERT_EQ(RunTidemark(dir, {"--headless", "--until", "1", "--dump-tables", "tables"}).status, 0);
@@ -304,13 +349,19 @@ TEST(ShowTables, DumpTablesWritesTheTablesInTheirFormats) {
                {"palette.bin", 768},
                {"fade.bin", 32 * 768},
                {"shade.bin", 8'192},
-               {"blend.bin", 65'536}};
+               {"blend.bin", 65'536},
+               {"border.bin", 64'000},
+               {"streak.bin", 64'000},
+               {"heightmaps.bin", 12 * 64'000},
+               {"pack.bin", data::kPicturePack.size()}};
   for (const auto& f : files) EXPECT_EQ(ReadFile(dir / "tables" / f.name).size(), f.size) << f.name;
   // The shade table dumped is the one cached in "C".
   EXPECT_EQ(ReadFile(dir / "tables" / "shade.bin"), ReadFile(dir / "C"));
   const std::string blend = ReadFile(dir / "tables" / "blend.bin");
   EXPECT_EQ(blend.substr(0, 65'535), ReadFile(dir / "B"));
   EXPECT_EQ(blend[65'535], 15);
+  EXPECT_EQ(ReadFile(dir / "tables" / "border.bin"), ReadFile(dir / "1"));
+  EXPECT_EQ(ReadFile(dir / "tables" / "streak.bin"), ReadFile(dir / "2"));
 }
 
 }  // namespace
@@ -338,6 +389,50 @@ TEST(ShowErrors, BadFontsAndOptionsAreUsageErrorsNamingTheProblem) {
     EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << c.args.back();
   }
+}
+
+TEST(ShowErrors, HostFailuresExitThreeWithOneLineNamingTheProblem) {
+  const auto dir = FreshDir("host-failure");
+  { std::ofstream(dir / "plain") << "a file, not a directory"; }
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    const char* mentions;
+  } cases[] = {
+      {{"--headless", "--until", "1", "--log", "missing/run.log"}, {}, "--log"},
+      {{"--headless", "--until", "1", "--shot", "1:missing/x.png"}, {}, "missing/x.png"},
+      {{"--headless", "--until", "1", "--shot", "setup:missing/x.raw"}, {}, "missing/x.raw"},
+      {{"--headless", "--until", "1", "--dump-tables", "plain/tables"}, {}, "--dump-tables"},
+      {{"--headless", "--until", "10", "--shot", "50:x.png", "--shot", "5:y.png"},
+       {},
+       "shots never taken (the run ended at timeline tick 11): 50:x.png\n"},
+      {{"--until", "1"}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, "display"},
+  };
+  for (const auto& c : cases) {
+    const auto r = RunTidemark(dir, c.args, c.env);
+    EXPECT_EQ(r.status, 3) << c.mentions;
+    EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "y.png"));
+}
+
+TEST(ShowErrors, AVanishedCurrentDirectoryIsAHostFailure) {
+  const auto dir = FreshDir("vanished") / "gone";
+  std::filesystem::create_directory(dir);
+  const auto r = testing::RunShell("cd " + testing::Quote(dir.string()) + " && rmdir \"$PWD\" && " +
+                                       testing::TidemarkCommand({"--headless", "--until", "1"}),
+                                   dir.parent_path() / "stderr.txt");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("current directory"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST(ShowErrors, AStartUpFailureKeepsItsStatusWhenItsShotsAreNotTaken) {
+  const auto r = RunTidemark(FreshDir("failure-shots"),
+                             {"--headless", "--cpu", "286", "--shot", "setup:s.png"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("setup:s.png"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -109,18 +109,11 @@ bool Shows(const ScreenCapture& s, Rgb c) {
   return false;
 }
 
-// The picture the graphics part shows while its frame is all one colour: a 4:3 rectangle
-// lit evenly (a text screen never is).
-bool LitUniformly4By3(const ScreenCapture& s) {
+// A graphics frame lit to its edges, as the flash that ends part 1 lights it: a 4:3
+// rectangle (a text screen never is).
+bool Lit4By3(const ScreenCapture& s) {
   const auto lit = s.Lit();
-  if (lit.width == 0 || lit.width * 3 != lit.height * 4) return false;
-  const Rgb first = s.At(lit.x, lit.y);
-  for (int y = lit.y; y < lit.y + lit.height; y += 7) {
-    for (int x = lit.x; x < lit.x + lit.width; x += 7) {
-      if (!(s.At(x, y) == first)) return false;
-    }
-  }
-  return true;
+  return lit.width != 0 && lit.width * 3 == lit.height * 4;
 }
 
 void TypeKey(const std::string& display, KeySym key) {
@@ -181,11 +174,11 @@ TEST_F(WindowShow, SetupScreenThenGraphicsThenEscapeEndsWithTheEndScreen) {
   ASSERT_TRUE(ScreenShows(x_.name(), 20, [](const auto& s) { return Shows(s, kCursorMagenta); }))
       << "the setup screen never appeared";
   TypeKey(x_.name(), XK_Return);
-  // Mode 13h fades in from black; the frame is colour 0 until the flash that ends part 1
-  // (tick 1101, about 16 s in) lights the whole picture at once.
+  // Mode 13h fades in from black; the flash that ends part 1 (tick 1101, about 16 s in)
+  // lights the whole picture at once.
   ASSERT_TRUE(ScreenShows(x_.name(), 10, [](const auto& s) { return s.Lit().width == 0; }))
       << "the display never went to the graphics part";
-  ASSERT_TRUE(ScreenShows(x_.name(), 90, [](const auto& s) { return LitUniformly4By3(s); }))
+  ASSERT_TRUE(ScreenShows(x_.name(), 90, [](const auto& s) { return Lit4By3(s); }))
       << "no 4:3 graphics frame was shown";
   TypeKey(x_.name(), XK_Escape);
   EXPECT_EQ(run.Wait(10), 0);

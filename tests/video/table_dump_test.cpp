@@ -37,5 +37,29 @@ TEST(DumpColourTables, FileNamesSizesAndLittleEndianSine) {
   EXPECT_EQ(files[4].bytes.back(), 15);
 }
 
+TEST(DumpBackgrounds, BorderThenStreak) {
+  const std::vector<std::uint8_t> border(kBackgroundBytes, 1), streak(kBackgroundBytes, 2);
+  const auto files =
+      DumpBackgrounds(std::span<const std::uint8_t, kBackgroundBytes>(border),
+                      std::span<const std::uint8_t, kBackgroundBytes>(streak));
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].name, "border.bin");
+  EXPECT_EQ(files[0].bytes, border);
+  EXPECT_EQ(files[1].name, "streak.bin");
+  EXPECT_EQ(files[1].bytes, streak);
+}
+
+TEST(DumpPages, HeightMapsInPageOrderThenThePack) {
+  const std::vector<std::uint8_t> a(kHeightMapBytes, 1), b(kHeightMapBytes, 2), pack = {9, 8, 7};
+  const auto files = DumpPages({a, b}, pack);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].name, "heightmaps.bin");
+  ASSERT_EQ(files[0].bytes.size(), 2 * kHeightMapBytes);
+  EXPECT_EQ(files[0].bytes[kHeightMapBytes - 1], 1);
+  EXPECT_EQ(files[0].bytes[kHeightMapBytes], 2);
+  EXPECT_EQ(files[1].name, "pack.bin");
+  EXPECT_EQ(files[1].bytes, pack);
+}
+
 }  // namespace
 }  // namespace tidemark::video

@@ -1,0 +1,139 @@
+#include "video/invitation_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "data/assets.h"
+
+namespace tidemark::video {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A light map whose every entry tells where it was read (levels 1 to 30 only), and a
+// shade table that gives back the level, so the output shows the look-up.
+struct LightFixture {
+  Bytes heights = Bytes(kWorkImageBytes, 100);
+  Bytes colours = Bytes(65'536, 7);
+  Bytes lightMap = Bytes(kLightMapBytes);
+  Bytes shade = Bytes(kShadeBytes);
+  Bytes out = Bytes(kWorkImageBytes, 0xEE);
+
+  LightFixture() {
+    for (std::size_t i = 0; i < lightMap.size(); ++i) lightMap[i] = static_cast<std::uint8_t>(1 + (i * 7 + i / 256) % 30);
+    for (std::size_t i = 0; i < shade.size(); ++i) shade[i] = static_cast<std::uint8_t>(i >> 8);
+  }
+  void Light(std::int16_t lx, std::int16_t ly) {
+    LightPage({heights.data(), colours.data(),
+               std::span<const std::uint8_t, kLightMapBytes>(lightMap),
+               std::span<const std::uint8_t, kShadeBytes>(shade), out.data()},
+              lx, ly);
+  }
+  std::uint8_t Level(int u, int v) const { return lightMap[static_cast<std::size_t>(v * 256 + u)]; }
+  std::uint8_t Out(int x, int y) const { return out[static_cast<std::size_t>(y * 320 + x)]; }
+  std::uint8_t& Height(int x, int y) { return heights[static_cast<std::size_t>(y * 320 + x)]; }
+};
+
+TEST(LightPage, AFlatRegionIsAPlainSpotlight) {
+  LightFixture f;
+  f.Light(20, 50);
+  for (int y = 1; y < 199; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      ASSERT_EQ(f.Out(x, y), f.Level(20 + x / 2, 50 + (y + 1) / 2)) << x << "," << y;
+    }
+  }
+  // Rows 0 and 199 repeat the levels of rows 1 and 198.
+  for (int x = 0; x < 320; ++x) {
+    EXPECT_EQ(f.Out(x, 0), f.Out(x, 1));
+    EXPECT_EQ(f.Out(x, 199), f.Out(x, 198));
+  }
+  EXPECT_EQ(f.out[64'000], 0xEE) << "wrote past the image";
+}
+
+TEST(LightPage, CoordinatesOutsideTheMapReadItsFirstColumnOrRow) {
+  LightFixture f;
+  f.Light(-8, 41);  // the least LightX: the first 16 columns fall left of the map
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(f.Out(x, 100), f.Level(0, 41 + 50)) << x;
+  EXPECT_EQ(f.Out(16, 100), f.Level(0, 91));
+  EXPECT_EQ(f.Out(18, 100), f.Level(1, 91));
+
+  // Right neighbour 255 below the left one: gx = -255 pushes u past 255, to column 0.
+  LightFixture g;
+  g.Height(99, 60) = 255;
+  g.Height(101, 60) = 0;
+  g.Light(10, 60);
+  EXPECT_EQ(g.Out(100, 60), g.Level(0, 60 + 30 - 0));
+  // A rise of 128 from left to right moves the look-up 128 columns back.
+  LightFixture h;
+  h.Height(199, 60) = 0;
+  h.Height(201, 60) = 128;
+  h.Light(100, 60);
+  EXPECT_EQ(h.Out(200, 60), h.Level(100 + 100 - 128, 90));
+  // Below minus above past 255 in v: row 0 of the map.
+  h.Height(50, 129) = 0;
+  h.Height(50, 131) = 200;  // v = 98 + 65 - 200 < 0
+  h.Light(0, 98);
+  EXPECT_EQ(h.Out(50, 130), h.Level(25, 0));
+}
+
+// The two passes as written: the light levels of rows 1 to 198, then the shade of every
+// pixel (rows 0 and 199 filled from rows 1 and 198 first, as LightPage chooses).
+Bytes TwoPasses(const LightFixture& f, int lx, int ly) {
+  Bytes d(64'000, 0);
+  for (int r = 1; r <= 198; ++r) {
+    for (int x = 0; x < 320; ++x) {
+      const int p = r * 320 + x;
+      int u = lx + (x >> 1) - (f.heights[p + 1] - f.heights[p - 1]);
+      if (u < 0 || u > 255) u = 0;
+      int v = ly + ((r + 1) >> 1) - (f.heights[p + 320] - f.heights[p - 320]);
+      if (v < 0 || v > 255) v = 0;
+      d[p] = f.lightMap[v * 256 + u];
+    }
+  }
+  std::copy(d.begin() + 320, d.begin() + 640, d.begin());
+  std::copy(d.begin() + 198 * 320, d.begin() + 199 * 320, d.begin() + 199 * 320);
+  for (int p = 0; p < 64'000; ++p) d[p] = f.shade[d[p] * 256 + f.colours[p]];
+  return d;
+}
+
+TEST(LightPage, MatchesTheTwoPassesOnRandomPages) {
+  std::mt19937 random(7);
+  for (const auto& [lx, ly] : {std::pair{-8, 41}, {107, 98}, {50, 70}, {0, 0}}) {
+    LightFixture f;
+    for (auto& h : f.heights) h = static_cast<std::uint8_t>(random());
+    for (auto& c : f.colours) c = static_cast<std::uint8_t>(random());
+    for (auto& s : f.shade) s = static_cast<std::uint8_t>(random());
+    f.Light(static_cast<std::int16_t>(lx), static_cast<std::int16_t>(ly));
+    EXPECT_TRUE(std::equal(f.out.begin(), f.out.begin() + 64'000, TwoPasses(f, lx, ly).begin()))
+        << lx << "," << ly;
+  }
+}
+
+TEST(PictureStore, APageBroughtBackIsThePagePrepared) {
+  Bytes frame(65'536), work0(kWorkImageBytes), entry;
+  PictureStore store;
+  const auto record = LocateRecord(data::kPicturePack, 3);
+  ASSERT_TRUE(PreparePage(record, FrameBytes(frame), Image(work0)).complete);
+  const Bytes colours(frame.begin(), frame.begin() + 64'000);
+  const Bytes heights(work0.begin(), work0.begin() + 64'000);
+  // The height map is the heights of the colours, smoothed once.
+  Bytes expected(kWorkImageBytes, 0);
+  for (int p = 0; p < 64'000; ++p) expected[p] = frame[kHeightTableOffset + frame[p]];
+  Smooth(expected.data(), 320, 200, 2, 1, 9);
+  EXPECT_TRUE(std::equal(heights.begin(), heights.end(), expected.begin()));
+
+  entry.resize(PictureStore::EntryBytes(record));
+  store.Keep(3, 0x200000, entry.data(), Image(work0), record);
+  EXPECT_EQ(store.entry(3).address, 0x200000u);
+  EXPECT_EQ(store.entry(3).recordSize, record.size());
+  std::fill(frame.begin(), frame.end(), 0);
+  std::fill(work0.begin(), work0.end(), 0);
+  ASSERT_TRUE(store.Bring(entry.data(), 3, FrameBytes(frame), Image(work0)).complete);
+  EXPECT_TRUE(std::equal(colours.begin(), colours.end(), frame.begin()));
+  EXPECT_TRUE(std::equal(heights.begin(), heights.end(), work0.begin()));
+}
+
+}  // namespace
+}  // namespace tidemark::video
