@@ -59,6 +59,7 @@ class Program {
   const ProgramImage& image() const { return image_; }
   std::uint32_t fadePalettes() const { return fadePalettes_; }
   const video::PictureStore& pictures() const { return pictures_; }
+  const player::MusicPlayers& players() const { return players_; }
   // Called once the start-up steps are done (for --dump-tables).
   std::function<void()> onTablesBuilt;
 

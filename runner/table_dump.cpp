@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "data/assets.h"
+#include "player/table_dump.h"
 #include "runner/exit_status.h"
 #include "video/table_dump.h"
 
@@ -39,19 +40,22 @@ void DumpTables(const app::Program& program, platform::Machine& m, const std::st
       .blend = TableAt<std::uint8_t, video::kBlendTableBytes>(m, l.blendTable),
   };
   std::vector<video::DumpFile> files = video::DumpColourTables(tables);
-  for (video::DumpFile& f : video::DumpBackgrounds(
-           TableAt<std::uint8_t, video::kBackgroundBytes>(m, l.borderImage),
-           TableAt<std::uint8_t, video::kBackgroundBytes>(m, l.streakImage))) {
+  for (video::DumpFile& f :
+       video::DumpBackgrounds(TableAt<std::uint8_t, video::kBackgroundBytes>(m, l.borderImage),
+                              TableAt<std::uint8_t, video::kBackgroundBytes>(m, l.streakImage))) {
     files.push_back(std::move(f));
   }
   std::vector<std::span<const std::uint8_t>> heights;
   for (std::size_t page = 0; page < video::kPageCount; ++page) {
-    heights.push_back(TableAt<std::uint8_t, video::kHeightMapBytes>(
-        m, program.pictures().entry(page).address));
+    heights.push_back(
+        TableAt<std::uint8_t, video::kHeightMapBytes>(m, program.pictures().entry(page).address));
   }
   for (video::DumpFile& f : video::DumpPages(heights, data::kPicturePack)) {
     files.push_back(std::move(f));
   }
+  files.push_back({"frequency.bin",
+                   player::FrequencyTableBytes(program.players().gus.sequencer().frequencies())});
+  files.push_back({"gusvolume.bin", player::GusVolumeTableBytes()});
   for (const video::DumpFile& f : files) {
     WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
   }

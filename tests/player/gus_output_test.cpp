@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "player/period_table.h"
+#include "player/table_dump.h"
 #include "tests/player/harness.h"
 
 namespace tidemark::testing {
@@ -62,6 +63,23 @@ TEST(GusVolumeTableTest, LevelsFollowTheVolume) {
   for (int v = 1; v < 64; ++v) {
     EXPECT_NEAR(platform::Gf1::Amplitude(GusVolumeTable[v] >> 4), 256 * v, 2 * v) << v;
   }
+}
+
+TEST(GusTableDumpTest, FilesHoldLittleEndianWordsByPeriodAndByVolume) {
+  const std::vector<std::uint8_t> frequency = player::FrequencyTableBytes(player::FrequencyTable{});
+  ASSERT_EQ(frequency.size(), 909u * 2);
+  const auto word = [](const std::vector<std::uint8_t>& b, int i) {
+    return b[2 * i] | (b[2 * i + 1] << 8);
+  };
+  EXPECT_EQ(word(frequency, 53), 0);
+  EXPECT_EQ(word(frequency, 54), 2762);
+  EXPECT_EQ(word(frequency, 428), 348);
+  EXPECT_EQ(word(frequency, 856), 174);
+  EXPECT_EQ(word(frequency, 908), player::FrequencyTable{}[908]);
+  const std::vector<std::uint8_t> volume = player::GusVolumeTableBytes();
+  ASSERT_EQ(volume.size(), 128u);
+  EXPECT_EQ(word(volume, 0), 0x1000);
+  EXPECT_EQ(word(volume, 63), 0xEF80);
 }
 
 TEST_F(GusOutputTest, ResetAndStartLeaveTheCardPlayingWithTheStartPans) {
