@@ -89,9 +89,19 @@ constexpr std::array<int, 16> kPanRight = [] {
 
 // The auxiliary input's gain in 1/256 steps: +12 dB at step 0 down to -34.5 dB at 31.
 int AuxGain(std::uint8_t reg) {
-  if (reg & kCodecMute) return 0;
-  const int step = reg & 0x1F;
-  return static_cast<int>(std::lround(256.0 * std::pow(10.0, (kAuxUnity - step) * 1.5 / 20.0)));
+  static const std::array<int, 32> kGain = [] {
+    std::array<int, 32> g{};
+    for (int step = 0; step < 32; ++step) {
+      g[step] =
+          static_cast<int>(std::lround(256.0 * std::pow(10.0, (kAuxUnity - step) * 1.5 / 20.0)));
+    }
+    return g;
+  }();
+  return (reg & kCodecMute) ? 0 : kGain[reg & 0x1F];
+}
+
+std::int16_t Clamp16(std::int32_t s) {
+  return static_cast<std::int16_t>(std::clamp(s, -32768, 32767));
 }
 
 }  // namespace
@@ -110,6 +120,8 @@ Gf1::Gf1(Machine& machine, std::uint16_t base_port, Gf1Board board)
       mix_(2 * kChunkFrames) {
   codec_[kAuxLeft] = kAuxUnity;
   codec_[kAuxRight] = kAuxUnity;
+  nextFrameAt_ = FrameTime(1);
+  nextEvent_.store(FrameTime(kChunkFrames), std::memory_order_relaxed);
   ClaimPorts(machine);
   machine.AddSoundDevice(*this);
 }
@@ -371,6 +383,8 @@ void Gf1::SetActiveVoices(std::uint8_t value) {
   active_ = active;
   anchor_ = machine_.PresentTime();
   framesSinceAnchor_ = 0;
+  nextFrameAt_ = FrameTime(1);
+  nextEvent_.store(FrameTime(kChunkFrames), std::memory_order_relaxed);
 }
 
 Clocks Gf1::FrameTime(std::int64_t frame) const {
@@ -379,8 +393,7 @@ Clocks Gf1::FrameTime(std::int64_t frame) const {
 }
 
 Clocks Gf1::NextEventAt() const {
-  std::lock_guard lock(mutex_);
-  return FrameTime(framesSinceAnchor_ + kChunkFrames);
+  return nextEvent_.load(std::memory_order_relaxed);
 }
 
 void Gf1::RunEvent() {
@@ -388,32 +401,38 @@ void Gf1::RunEvent() {
 }
 
 void Gf1::Drain(Clocks t) {
-  std::vector<std::int16_t> former;
-  std::vector<std::int16_t> frames;
+  std::lock_guard drain(drainMutex_);
   int former_rate = 0;
   int rate = 0;
   {
     std::lock_guard lock(mutex_);
     RenderTo(t);
-    former.swap(formerPending_);
     former_rate = formerRate_;
-    frames.swap(pending_);
     rate = kVoiceServiceHz / active_;
+    draining_.assign(formerPending_.begin(), formerPending_.end());
+    formerPending_.clear();
+    const std::size_t former_samples = draining_.size();
+    draining_.insert(draining_.end(), pending_.begin(), pending_.end());
+    pending_.clear();
+    formerSamples_ = former_samples;
   }
-  // Played outside the lock: the host's output has locks of its own.
+  // Played outside the card's lock: the host's output has locks of its own.
   if (!output_) return;
-  if (!former.empty()) output_->Play(former, former_rate);
-  if (!frames.empty()) output_->Play(frames, rate);
+  const std::span<const std::int16_t> all(draining_);
+  if (formerSamples_ != 0) output_->Play(all.first(formerSamples_), former_rate);
+  if (all.size() > formerSamples_) output_->Play(all.subspan(formerSamples_), rate);
 }
 
 void Gf1::RenderTo(Clocks t) {
-  if (t <= anchor_) return;
+  if (t < nextFrameAt_) return;  // most accesses come before the next frame is due
   const std::int64_t due = (t - anchor_) * (kVoiceServiceHz / active_) / kPitHz;
   while (framesSinceAnchor_ < due) {
     const int n = static_cast<int>(std::min<std::int64_t>(kChunkFrames, due - framesSinceAnchor_));
     RenderFrames(n);
     framesSinceAnchor_ += n;
   }
+  nextFrameAt_ = FrameTime(framesSinceAnchor_ + 1);
+  nextEvent_.store(FrameTime(framesSinceAnchor_ + kChunkFrames), std::memory_order_relaxed);
 }
 
 void Gf1::RenderFrames(int frames) {
@@ -428,56 +447,90 @@ void Gf1::RenderFrames(int frames) {
   ClampInto(frames);
 }
 
-// One voice for `frames` frames: its sample into the mix (when the DAC hears it), then the
-// address step with the end and loop rules, then the ramp step.
+// One voice for `frames` frames: each frame its sample into the mix (when the DAC hears
+// it), then the address step with the end and loop rules, then the ramp step when one is
+// due. Frames go in runs that end where the address reaches the end or the ramp steps, so
+// the inner loop has nothing to test.
 void Gf1::RenderVoice(Voice& v, int frames, bool to_dac) {
   const std::uint32_t step = v.frequency >> 1;  // bit 0 is not used
   const int ramp_period = 1 << (3 * (v.rampRate >> 6));
   const int ramp_step = v.rampRate & 0x3F;
   const int left = kPanLeft[v.pan];
   const int right = kPanRight[v.pan];
+  const std::uint8_t* memory = dram_.data();
+  std::uint32_t current = v.current;
+  int volume = v.volume;
+  bool playing = v.playing();
+  bool ramping = v.ramping();
+  int ramp_wait = v.rampWait;
   std::int32_t* out = mix_.data();
-  for (int f = 0; f < frames; ++f, out += 2) {
-    if (v.playing()) {
+  for (int f = 0; f < frames;) {
+    int run = frames - f;
+    if (ramping) run = std::min(run, ramp_wait + 1);
+    if (playing && step != 0 && current < v.end) {
+      run = static_cast<int>(std::min<std::uint32_t>(run, (v.end - current + step - 1) / step));
+    }
+    if (playing) {
+      // Amplitude and pan in one factor of at most 32,704.
+      const int gain_left = (kAmplitude[volume] * left) >> 8;
+      const int gain_right = (kAmplitude[volume] * right) >> 8;
       if (to_dac) {
-        const std::uint32_t at = v.current >> 9;
-        const int s0 = static_cast<std::int8_t>(dram_[at]);
-        const int s1 = static_cast<std::int8_t>(dram_[(at + 1) & (kMemoryBytes - 1)]);
-        const int sample = (s0 << 8) + (((s1 - s0) * static_cast<int>(v.current & 0x1FF)) >> 1);
-        const int level = (sample * kAmplitude[v.volume]) >> 15;
-        out[0] += (level * left) >> 8;
-        out[1] += (level * right) >> 8;
+        for (int k = 0; k < run; ++k) {
+          const std::uint32_t at = current >> 9;
+          const int s0 = static_cast<std::int8_t>(memory[at]);
+          const int s1 = static_cast<std::int8_t>(memory[(at + 1) & (kMemoryBytes - 1)]);
+          const int sample = (s0 << 8) + (((s1 - s0) * static_cast<int>(current & 0x1FF)) >> 1);
+          out[2 * k] += (sample * gain_left) >> 15;
+          out[2 * k + 1] += (sample * gain_right) >> 15;
+          current += step;
+        }
+      } else {
+        current += step * static_cast<std::uint32_t>(run);
       }
-      v.current = (v.current + step) & kAddressMask;
-      if (v.current >= v.end) {
+      current &= kAddressMask;
+      if (current >= v.end) {
         if ((v.control & kLoop) && v.end > v.start) {
-          v.current = v.start + (v.current - v.end) % (v.end - v.start);
+          current = v.start + (current - v.end) % (v.end - v.start);
         } else {
-          v.current = v.end;
+          current = v.end;
           v.control |= kStopped;
+          playing = false;
         }
       }
     }
-    if (v.ramping() && v.rampWait-- == 0) {
-      v.rampWait = static_cast<std::uint16_t>(ramp_period - 1);
-      const int low = v.rampStart << 4;
-      const int high = v.rampEnd << 4;
-      const bool down = (v.rampControl & kRampDown) != 0;
-      int volume = v.volume + (down ? -ramp_step : ramp_step);
-      const bool past = down ? volume <= low : volume >= high;
-      if (past) {
-        volume = down ? low : high;
-        if (!(v.rampControl & kLoop)) {
-          v.rampControl |= kStopped;
-        } else if (v.rampControl & kRampBidirectional) {
-          v.rampControl ^= kRampDown;
-        } else {
-          volume = down ? high : low;
-        }
+    if (ramping) {
+      ramp_wait -= run;
+      if (ramp_wait < 0) {
+        ramp_wait = ramp_period - 1;
+        ramping = RampStep(v, volume, ramp_step);
       }
-      v.volume = static_cast<std::uint16_t>(volume);
     }
+    f += run;
+    out += 2 * run;
   }
+  v.current = current;
+  v.volume = static_cast<std::uint16_t>(volume);
+  v.rampWait = static_cast<std::uint16_t>(ramp_wait);
+}
+
+// One step of the volume ramp; false once it has stopped at its bound.
+bool Gf1::RampStep(Voice& v, int& volume, int ramp_step) {
+  const int low = v.rampStart << 4;
+  const int high = v.rampEnd << 4;
+  const bool down = (v.rampControl & kRampDown) != 0;
+  volume += down ? -ramp_step : ramp_step;
+  if (down ? volume > low : volume < high) return true;
+  volume = down ? low : high;
+  if (!(v.rampControl & kLoop)) {
+    v.rampControl |= kStopped;
+    return false;
+  }
+  if (v.rampControl & kRampBidirectional) {
+    v.rampControl ^= kRampDown;
+  } else {
+    volume = down ? high : low;
+  }
+  return true;
 }
 
 // The chunk to 16 bits (through the codec's auxiliary input on a GUS MAX) and into the
@@ -491,10 +544,13 @@ void Gf1::ClampInto(int frames) {
     gain_right = AuxGain(codec_[kAuxRight]);
   }
   if (!line_out) gain_left = gain_right = 0;
-  for (int i = 0; i < 2 * frames; ++i) {
-    const int gain = (i & 1) ? gain_right : gain_left;
-    const std::int32_t s = gain == 256 ? mix_[i] : (mix_[i] * gain) >> 8;
-    pending_.push_back(static_cast<std::int16_t>(std::clamp(s, -32768, 32767)));
+  const std::size_t at = pending_.size();
+  pending_.resize(at + 2 * static_cast<std::size_t>(frames));
+  std::int16_t* out = pending_.data() + at;
+  const std::int32_t* in = mix_.data();
+  for (int i = 0; i < frames; ++i) {
+    out[2 * i] = Clamp16((in[2 * i] * gain_left) >> 8);
+    out[2 * i + 1] = Clamp16((in[2 * i + 1] * gain_right) >> 8);
   }
 }
 

@@ -33,6 +33,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -118,6 +119,7 @@ class Gf1 final : public TimedDevice {
   Clocks FrameTime(std::int64_t frame) const;
   void RenderFrames(int frames);
   void RenderVoice(Voice& v, int frames, bool audible);
+  static bool RampStep(Voice& v, int& volume, int ramp_step);
   void ClampInto(int frames);
 
   Machine& machine_;
@@ -145,12 +147,18 @@ class Gf1 final : public TimedDevice {
   // Frame k after the anchor falls at anchor + k * kPitHz / rate.
   Clocks anchor_ = 0;
   std::int64_t framesSinceAnchor_ = 0;
+  Clocks nextFrameAt_ = 0;            // when the next frame falls due
+  std::atomic<Clocks> nextEvent_{0};  // read without the lock by the sound side's scheduler
   SoundOutput* output_;
   std::vector<std::int32_t> mix_;  // one chunk, left and right interleaved
   // Rendered frames not played yet, at the current rate, and any left from a former rate.
   std::vector<std::int16_t> pending_;
   std::vector<std::int16_t> formerPending_;
   int formerRate_ = 0;
+  // What a drain hands to the output, outside mutex_.
+  std::mutex drainMutex_;
+  std::vector<std::int16_t> draining_;
+  std::size_t formerSamples_ = 0;
 };
 
 }  // namespace tidemark::platform
