@@ -409,18 +409,16 @@ void Gf1::Drain(Clocks t) {
     RenderTo(t);
     former_rate = formerRate_;
     rate = kVoiceServiceHz / active_;
-    draining_.assign(formerPending_.begin(), formerPending_.end());
+    // Swapped, so both buffers keep their capacity.
+    formerDraining_.swap(formerPending_);
     formerPending_.clear();
-    const std::size_t former_samples = draining_.size();
-    draining_.insert(draining_.end(), pending_.begin(), pending_.end());
+    draining_.swap(pending_);
     pending_.clear();
-    formerSamples_ = former_samples;
   }
   // Played outside the card's lock: the host's output has locks of its own.
   if (!output_) return;
-  const std::span<const std::int16_t> all(draining_);
-  if (formerSamples_ != 0) output_->Play(all.first(formerSamples_), former_rate);
-  if (all.size() > formerSamples_) output_->Play(all.subspan(formerSamples_), rate);
+  if (!formerDraining_.empty()) output_->Play(formerDraining_, former_rate);
+  if (!draining_.empty()) output_->Play(draining_, rate);
 }
 
 void Gf1::RenderTo(Clocks t) {
@@ -548,6 +546,10 @@ void Gf1::ClampInto(int frames) {
   pending_.resize(at + 2 * static_cast<std::size_t>(frames));
   std::int16_t* out = pending_.data() + at;
   const std::int32_t* in = mix_.data();
+  if (gain_left == 256 && gain_right == 256) {
+    for (int i = 0; i < 2 * frames; ++i) out[i] = Clamp16(in[i]);
+    return;
+  }
   for (int i = 0; i < frames; ++i) {
     out[2 * i] = Clamp16((in[2 * i] * gain_left) >> 8);
     out[2 * i + 1] = Clamp16((in[2 * i + 1] * gain_right) >> 8);

@@ -158,7 +158,7 @@ class Gf1 final : public TimedDevice {
   // What a drain hands to the output, outside mutex_.
   std::mutex drainMutex_;
   std::vector<std::int16_t> draining_;
-  std::size_t formerSamples_ = 0;
+  std::vector<std::int16_t> formerDraining_;
 };
 
 }  // namespace tidemark::platform
