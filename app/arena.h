@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 
 namespace tidemark::app {
 
@@ -29,7 +29,7 @@ ArenaLayout LayOutArena(std::uint32_t base, std::uint32_t& top);
 
 class LinearArena {
  public:
-  explicit LinearArena(platform::Machine& machine) : m_(machine) {}
+  explicit LinearArena(platform::MachineInterface& machine) : m_(machine) {}
 
   // Finds the driver, takes the largest free block, zero-fills it and lays it out. False
   // when there is no usable driver or the block is smaller than kArenaRequirement; the
@@ -50,7 +50,7 @@ class LinearArena {
   bool FindDriver();
   std::uint16_t Call(std::uint8_t function, platform::Regs& regs);
 
-  platform::Machine& m_;
+  platform::MachineInterface& m_;
   platform::FarPtr driver_{};
   std::uint16_t handle_ = 0;
   bool locked_ = false;

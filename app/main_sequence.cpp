@@ -32,7 +32,7 @@ LightPosition PageLight(const std::int16_t* sine, std::uint32_t t) {
           static_cast<std::int16_t>(70 + ((sine[((t >> 1) & 511) + 128] * 30) >> 14))};
 }
 
-Program::Program(platform::Machine& machine)
+Program::Program(platform::MachineInterface& machine)
     : m_(machine),
       video_(machine),
       arena_(machine),
@@ -155,9 +155,9 @@ void Program::PlayerInitAndLoad() {
   init.signature = player::interfaceSignature;
   init.config = &config_;
   CallPlayer(player_->MainSlots().init, "init", init);
-  // The embedded module arrives with its generator; until then the load has no image and
-  // fails, and the show runs without music.
-  CallPlayer(player_->MainSlots().load, "load", player::PlayerCall{});
+  player::PlayerCall load;
+  load.image = data::kSoundtrack;
+  CallPlayer(player_->MainSlots().load, "load", load);
 }
 
 void Program::PlayerStart() {
@@ -207,18 +207,16 @@ void Program::BuildWorkImages() {
   workImage0_ = arena_.Allocate(65'536);
   // WorkImage 1 takes no space: it is the 64 KB just above ArenaTop at this moment.
   workImage1_ = arena_.ArenaTop();
-  video::BuildBackgrounds(
-      m_, {.workImage0 = workImage0_,
-           .workImage1 = workImage1_,
-           .borderImage = arena_.layout().borderImage,
-           .streakImage = arena_.layout().streakImage,
-           .frameBuffer = video_.frameBufferAddress(),
-           .nameArea = {video::kShadeBlockNameArea, image_.shadeSegment()}});
+  video::BuildBackgrounds(m_, {.workImage0 = workImage0_,
+                               .workImage1 = workImage1_,
+                               .borderImage = arena_.layout().borderImage,
+                               .streakImage = arena_.layout().streakImage,
+                               .frameBuffer = video_.frameBufferAddress(),
+                               .nameArea = {video::kShadeBlockNameArea, image_.shadeSegment()}});
 }
 
 video::Image Program::WorkImage(std::uint32_t address) {
-  return video::Image(m_.memory().Pointer(address, video::kWorkImageBytes),
-                      video::kWorkImageBytes);
+  return video::Image(m_.memory().Pointer(address, video::kWorkImageBytes), video::kWorkImageBytes);
 }
 
 void Program::PreparePicture(std::size_t page) {
@@ -240,16 +238,15 @@ void Program::DecodePage(std::size_t page) {
 
 void Program::LightPage() {
   const std::uint32_t shade = image_.shadeSegment() * 16u;
-  video::LightPage(
-      {.heights = m_.memory().Pointer(workImage0_, video::kHeightMapBytes),
-       .colours = video_.FrameBuffer().data(),
-       .lightMap = std::span<const std::uint8_t, video::kLightMapBytes>(
-           m_.memory().Pointer(arena_.layout().textureWindow, video::kLightMapBytes),
-           video::kLightMapBytes),
-       .shade = std::span<const std::uint8_t, video::kShadeBytes>(
-           m_.memory().Pointer(shade, video::kShadeBytes), video::kShadeBytes),
-       .out = m_.memory().Pointer(workImage1_, video::kScreenBytes)},
-      LightX, LightY);
+  video::LightPage({.heights = m_.memory().Pointer(workImage0_, video::kHeightMapBytes),
+                    .colours = video_.FrameBuffer().data(),
+                    .lightMap = std::span<const std::uint8_t, video::kLightMapBytes>(
+                        m_.memory().Pointer(arena_.layout().textureWindow, video::kLightMapBytes),
+                        video::kLightMapBytes),
+                    .shade = std::span<const std::uint8_t, video::kShadeBytes>(
+                        m_.memory().Pointer(shade, video::kShadeBytes), video::kShadeBytes),
+                    .out = m_.memory().Pointer(workImage1_, video::kScreenBytes)},
+                   LightX, LightY);
 }
 
 bool Program::EscapePressed() {

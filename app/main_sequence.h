@@ -10,7 +10,7 @@
 #include "app/arena.h"
 #include "app/event_log.h"
 #include "app/timeline.h"
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 #include "player/players.h"
 #include "setup/sound_config.h"
 #include "video/frame_buffer.h"
@@ -41,7 +41,7 @@ LightPosition PageLight(const std::int16_t* sine, std::uint32_t t);
 
 class Program {
  public:
-  explicit Program(platform::Machine& machine);
+  explicit Program(platform::MachineInterface& machine);
 
   // Runs from the entry point to DOS terminate (which does not return).
   [[noreturn]] void Run();
@@ -59,6 +59,7 @@ class Program {
   const ProgramImage& image() const { return image_; }
   std::uint32_t fadePalettes() const { return fadePalettes_; }
   const video::PictureStore& pictures() const { return pictures_; }
+  std::uint32_t workImage0() const { return workImage0_; }
   const player::MusicPlayers& players() const { return players_; }
   // Called once the start-up steps are done (for --dump-tables).
   std::function<void()> onTablesBuilt;
@@ -102,7 +103,7 @@ class Program {
   [[noreturn]] void ExitPath(Failure failure);
   void PrintMessage(const std::uint8_t* text, std::size_t size);
 
-  platform::Machine& m_;
+  platform::MachineInterface& m_;
   video::VideoOutput video_;
   LinearArena arena_;
   PulseRates pulses_{};

@@ -11,7 +11,7 @@ constexpr std::uint8_t kRetraceBit = 0x08;
 
 }  // namespace
 
-TimelineClock::TimelineClock(platform::Machine& machine, video::VideoOutput& video,
+TimelineClock::TimelineClock(platform::MachineInterface& machine, video::VideoOutput& video,
                              PulseRates& pulses, EventLog& log)
     : m_(machine), video_(video), pulses_(pulses), log_(log) {
   hook_ = m_.routines().Add("FrameHook", [this](platform::Regs&) { FrameHook(); });

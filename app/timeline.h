@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "app/event_log.h"
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 #include "video/frame_buffer.h"
 
 namespace tidemark::app {
@@ -30,7 +30,7 @@ using PulseRates = std::array<std::int16_t, 5>;
 
 class TimelineClock {
  public:
-  TimelineClock(platform::Machine& machine, video::VideoOutput& video, PulseRates& pulses,
+  TimelineClock(platform::MachineInterface& machine, video::VideoOutput& video, PulseRates& pulses,
                 EventLog& log);
 
   // Measures the display's frame period with the interval timer and hooks FrameHook.
@@ -56,7 +56,7 @@ class TimelineClock {
   void TakeRow();
   void WaitRetraceStart();
 
-  platform::Machine& m_;
+  platform::MachineInterface& m_;
   video::VideoOutput& video_;
   PulseRates& pulses_;
   EventLog& log_;

@@ -12,4 +12,7 @@ extern const std::span<const std::uint8_t> kEndScreen;
 // PicturePack: the twelve invitation pages, a directory of offsets and their records.
 extern const std::span<const std::uint8_t> kPicturePack;
 
+// The soundtrack: a four-channel "M.K." module, handed to the player's load entry.
+extern const std::span<const std::uint8_t> kSoundtrack;
+
 }  // namespace tidemark::data

@@ -11,7 +11,7 @@ using platform::Regs;
 namespace {
 
 // Carry starts set, so that with no DOS behind the vector a call never looks like success.
-Regs Call(platform::Machine& m, Regs r) {
+Regs Call(platform::MachineInterface& m, Regs r) {
   r.carry = true;
   m.Int(0x21, r);
   return r;
@@ -25,11 +25,11 @@ Regs Function(std::uint8_t ah) {
 
 }  // namespace
 
-std::uint16_t GetPsp(platform::Machine& m) {
+std::uint16_t GetPsp(platform::MachineInterface& m) {
   return Call(m, Function(0x62)).bx();
 }
 
-std::optional<std::uint16_t> Allocate(platform::Machine& m, std::uint16_t paragraphs) {
+std::optional<std::uint16_t> Allocate(platform::MachineInterface& m, std::uint16_t paragraphs) {
   Regs r = Function(0x48);
   r.set_bx(paragraphs);
   r = Call(m, r);
@@ -37,20 +37,20 @@ std::optional<std::uint16_t> Allocate(platform::Machine& m, std::uint16_t paragr
   return r.ax();
 }
 
-bool Resize(platform::Machine& m, std::uint16_t segment, std::uint16_t paragraphs) {
+bool Resize(platform::MachineInterface& m, std::uint16_t segment, std::uint16_t paragraphs) {
   Regs r = Function(0x4A);
   r.es = segment;
   r.set_bx(paragraphs);
   return !Call(m, r).carry;
 }
 
-void Free(platform::Machine& m, std::uint16_t segment) {
+void Free(platform::MachineInterface& m, std::uint16_t segment) {
   Regs r = Function(0x49);
   r.es = segment;
   Call(m, r);
 }
 
-void SetVector(platform::Machine& m, std::uint8_t vector, FarPtr handler) {
+void SetVector(platform::MachineInterface& m, std::uint8_t vector, FarPtr handler) {
   Regs r = Function(0x25);
   r.set_al(vector);
   r.ds = handler.segment;
@@ -58,25 +58,25 @@ void SetVector(platform::Machine& m, std::uint8_t vector, FarPtr handler) {
   Call(m, r);
 }
 
-FarPtr GetVector(platform::Machine& m, std::uint8_t vector) {
+FarPtr GetVector(platform::MachineInterface& m, std::uint8_t vector) {
   Regs r = Function(0x35);
   r.set_al(vector);
   r = Call(m, r);
   return FarPtr{r.bx(), r.es};
 }
 
-void PrintString(platform::Machine& m, std::uint32_t linear) {
+void PrintString(platform::MachineInterface& m, std::uint32_t linear) {
   Regs r = Function(0x09);
   r.ds = static_cast<std::uint16_t>(linear >> 4);
   r.set_dx(static_cast<std::uint16_t>(linear & 0xF));
   Call(m, r);
 }
 
-std::uint8_t ReadCharacter(platform::Machine& m) {
+std::uint8_t ReadCharacter(platform::MachineInterface& m) {
   return Call(m, Function(0x07)).al();
 }
 
-void Terminate(platform::Machine& m, std::uint8_t code) {
+void Terminate(platform::MachineInterface& m, std::uint8_t code) {
   Regs r = Function(0x4C);
   r.set_al(code);
   Call(m, r);

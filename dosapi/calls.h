@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 
 namespace tidemark::dosapi {
 
@@ -14,21 +14,21 @@ inline constexpr std::uint16_t ParagraphsFor(std::uint32_t bytes) {
 }
 
 // 62h: the program's prefix segment.
-std::uint16_t GetPsp(platform::Machine& m);
+std::uint16_t GetPsp(platform::MachineInterface& m);
 // 48h: the segment of a new block, or nullopt when DOS has no room.
-std::optional<std::uint16_t> Allocate(platform::Machine& m, std::uint16_t paragraphs);
+std::optional<std::uint16_t> Allocate(platform::MachineInterface& m, std::uint16_t paragraphs);
 // 4Ah on the block at `segment`.
-bool Resize(platform::Machine& m, std::uint16_t segment, std::uint16_t paragraphs);
+bool Resize(platform::MachineInterface& m, std::uint16_t segment, std::uint16_t paragraphs);
 // 49h.
-void Free(platform::Machine& m, std::uint16_t segment);
+void Free(platform::MachineInterface& m, std::uint16_t segment);
 // 25h / 35h.
-void SetVector(platform::Machine& m, std::uint8_t vector, platform::FarPtr handler);
-platform::FarPtr GetVector(platform::Machine& m, std::uint8_t vector);
+void SetVector(platform::MachineInterface& m, std::uint8_t vector, platform::FarPtr handler);
+platform::FarPtr GetVector(platform::MachineInterface& m, std::uint8_t vector);
 // 09h on a "$"-terminated string placed at `linear` (a segment:offset the program owns).
-void PrintString(platform::Machine& m, std::uint32_t linear);
+void PrintString(platform::MachineInterface& m, std::uint32_t linear);
 // 07h: one character without echo (0 announces an extended key's scan code).
-std::uint8_t ReadCharacter(platform::Machine& m);
+std::uint8_t ReadCharacter(platform::MachineInterface& m);
 // 4Ch: never returns.
-[[noreturn]] void Terminate(platform::Machine& m, std::uint8_t code);
+[[noreturn]] void Terminate(platform::MachineInterface& m, std::uint8_t code);
 
 }  // namespace tidemark::dosapi

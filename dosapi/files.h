@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 
 namespace tidemark::dosapi {
 
 class Files {
  public:
-  explicit Files(platform::Machine& m) : m_(m) {}
+  explicit Files(platform::MachineInterface& m) : m_(m) {}
 
   // 3Dh, access mode in AL.
   std::optional<std::uint16_t> Open(platform::FarPtr name, std::uint8_t mode);
@@ -34,7 +34,7 @@ class Files {
  private:
   platform::Regs Call(std::uint8_t function, platform::Regs regs);
 
-  platform::Machine& m_;
+  platform::MachineInterface& m_;
 };
 
 }  // namespace tidemark::dosapi

@@ -1,13 +1,9 @@
 #include "modplayer/mod_run.h"
 
-#include <memory>
+#include <algorithm>
 
-#include "modplayer/program_dos.h"
+#include "modplayer/player_machine.h"
 #include "modplayer/trace.h"
-#include "platform/dos.h"
-#include "platform/gf1.h"
-#include "platform/rtc.h"
-#include "player/players.h"
 
 namespace tidemark::modplayer {
 namespace {
@@ -22,41 +18,45 @@ class VirtualHost : public platform::Host {
 
 }  // namespace
 
+std::vector<std::uint8_t> CompleteSampleData(std::span<const std::uint8_t> image,
+                                             player::PlayerPath path, const std::string& file,
+                                             std::ostream& err) {
+  const player::ModuleHeader h = player::ParseModuleHeader(image, path);
+  if (h.error != player::LoadError::kShortSamples) return {};
+  const std::size_t full = std::size_t{h.sampleDataAt} + h.sampleDataBytes;
+  err << "tidemark-mod: " << file << ": warning: the file ends " << full - image.size()
+      << " bytes short of its sample data (in sample " << h.errorSample
+      << "); the missing bytes play as silence\n";
+  std::vector<std::uint8_t> complete(image.begin(), image.end());
+  complete.resize(full, 0);
+  return complete;
+}
+
 int PlayModule(const ModOptions& options, std::span<const std::uint8_t> image, std::ostream& out,
                std::ostream& err) {
-  const bool gus = options.path == player::PlayerPath::kGus;
   VirtualHost host;
-  platform::Machine machine(host, platform::CpuModel::k386, 0);
-  platform::Dos dos(machine, platform::DosConfig{});
-  if (!ShrinkProgramBlock(machine)) {
+  PlayerMachine pc(host, options.path);
+  if (!pc.ready()) {
     err << "tidemark-mod: DOS refused to shrink the program's block\n";
     return 1;
   }
-  platform::Rtc rtc(machine);
-  SoundConfig config;
-  config.card = static_cast<std::uint8_t>(gus ? CardType::kGravis : CardType::kSbMono);
+  SoundConfig config = pc.Config();
   config.firstOrder = static_cast<std::uint8_t>(options.order);
-  std::unique_ptr<platform::Gf1> card;
-  if (gus) card = std::make_unique<platform::Gf1>(machine, config.basePort);
-
-  player::MusicPlayers players(machine);
-  player::MusicPlayer& p = gus ? static_cast<player::MusicPlayer&>(players.gus)
-                               : static_cast<player::MusicPlayer&>(players.sb);
+  player::MusicPlayer& p = pc.player();
   const player::MainEntrySlots slots = p.MainSlots();
   if (options.trace) p.SetTickObserver([&] { out << FormatTickLine(p) << '\n'; });
 
-  player::PlayerCall call;
-  call.signature = player::interfaceSignature;
-  call.config = &config;
-  p.Enter(slots.init, call);
-  call.image = image;
-  if (!p.Enter(slots.load, call).ok) {
+  const std::vector<std::uint8_t> completed =
+      CompleteSampleData(image, options.path, options.file, err);
+  if (!completed.empty()) image = completed;
+  if (!pc.InitAndLoad(config, image)) {
     err << "tidemark-mod: " << options.file << ": " << player::Describe(p.loadError());
     if (p.loadErrorSample() != 0) err << " (sample " << p.loadErrorSample() << ")";
     err << '\n';
     return 1;
   }
-  if (!p.Enter(slots.start, call).ok) {
+  const player::PlayerCall none;
+  if (!p.Enter(slots.start, none).ok) {
     err << "tidemark-mod: " << options.file << ": the player did not start\n";
     return 1;
   }
@@ -64,10 +64,10 @@ int PlayModule(const ModOptions& options, std::span<const std::uint8_t> image, s
   constexpr platform::Clocks kSlice = platform::kPitHz / 100;
   while (host.now < end) {
     host.now = std::min(end, host.now + kSlice);
-    machine.RunSoundUntil(host.now);
+    pc.RunSoundUntil(host.now);
   }
-  p.Enter(slots.stop, call);
-  p.Enter(slots.free, call);
+  p.Enter(slots.stop, none);
+  p.Enter(slots.free, none);
   return 0;
 }
 

@@ -117,21 +117,22 @@ Gf1::Gf1(Machine& machine, std::uint16_t base_port, Gf1Board board)
       dram_(kMemoryBytes, 0),
       anchor_(machine.Now()),
       output_(machine.host().AddSoundSource()),
-      mix_(2 * kChunkFrames) {
+      mix_(2 * kChunkFrames),
+      ports_(machine.ports()) {
   codec_[kAuxLeft] = kAuxUnity;
   codec_[kAuxRight] = kAuxUnity;
   nextFrameAt_ = FrameTime(1);
   nextEvent_.store(FrameTime(kChunkFrames), std::memory_order_relaxed);
-  ClaimPorts(machine);
+  ClaimPorts();
   machine.AddSoundDevice(*this);
 }
 
 Gf1::~Gf1() {
-  ReleasePorts(machine_);
+  machine_.RemoveSoundDevice(*this);
 }
 
 // Every port of the card, in one place.
-void Gf1::ClaimPorts(Machine& machine) {
+void Gf1::ClaimPorts() {
   const auto reader = [this](std::uint16_t port) {
     return Read(static_cast<std::uint16_t>(port - base_));
   };
@@ -141,30 +142,15 @@ void Gf1::ClaimPorts(Machine& machine) {
   const auto at = [this](std::uint16_t offset) {
     return static_cast<std::uint16_t>(base_ + offset);
   };
-  PortBus& ports = machine.ports();
-  ports.Claim(at(kMixControl), at(kMixControl), reader, writer);
-  ports.Claim(at(kIrqStatus), at(kIrqStatus), reader, writer);
+  ports_.Add(at(kMixControl), at(kMixControl), reader, writer);
+  ports_.Add(at(kIrqStatus), at(kIrqStatus), reader, writer);
   if (board_ == Gf1Board::kMax) {
-    ports.Claim(at(kVoiceSelect), at(kDramData), reader, writer);
-    ports.Claim(at(kCodecIndex), at(kCodecData), reader, writer);
-    ports.Claim(at(kRevision), at(kRevision), reader, writer);
+    ports_.Add(at(kVoiceSelect), at(kDramData), reader, writer);
+    ports_.Add(at(kCodecIndex), at(kCodecData), reader, writer);
+    ports_.Add(at(kRevision), at(kRevision), reader, writer);
   } else {
-    ports.Claim(at(kVoiceSelect), at(kDataHigh), reader, writer);
-    ports.Claim(at(kDramData), at(kDramData), reader, writer);
-  }
-}
-
-void Gf1::ReleasePorts(Machine& machine) {
-  const auto at = [this](std::uint16_t offset) {
-    return static_cast<std::uint16_t>(base_ + offset);
-  };
-  PortBus& ports = machine.ports();
-  ports.Release(at(kMixControl), at(kMixControl));
-  ports.Release(at(kIrqStatus), at(kIrqStatus));
-  ports.Release(at(kVoiceSelect), at(kDramData));
-  if (board_ == Gf1Board::kMax) {
-    ports.Release(at(kCodecIndex), at(kCodecData));
-    ports.Release(at(kRevision), at(kRevision));
+    ports_.Add(at(kVoiceSelect), at(kDataHigh), reader, writer);
+    ports_.Add(at(kDramData), at(kDramData), reader, writer);
   }
 }
 

@@ -105,8 +105,7 @@ class Gf1 final : public TimedDevice {
   static int Amplitude(std::uint16_t volume12);
 
  private:
-  void ClaimPorts(Machine& machine);
-  void ReleasePorts(Machine& machine);
+  void ClaimPorts();
   std::uint8_t Read(std::uint16_t offset);
   void Write(std::uint16_t offset, std::uint8_t value);
   std::uint16_t ReadRegister();
@@ -159,6 +158,7 @@ class Gf1 final : public TimedDevice {
   std::mutex drainMutex_;
   std::vector<std::int16_t> draining_;
   std::vector<std::int16_t> formerDraining_;
+  PortClaim ports_;  // last: released before the state its handlers use
 };
 
 }  // namespace tidemark::platform

@@ -10,11 +10,6 @@
 
 namespace tidemark::platform {
 
-// Thrown out of a key wait when the user closed the window: nothing will ever be typed,
-// so the program leaves through its exit path instead of waiting. Deliberately not a
-// std::exception, so that no handler for errors swallows it on its way.
-struct ShutdownRequested {};
-
 class Host {
  public:
   virtual ~Host() = default;

@@ -59,8 +59,9 @@ std::uint8_t ModifierBit(std::uint8_t code, bool extended) {
 
 }  // namespace
 
-KeyboardController::KeyboardController(Machine& machine) : machine_(machine) {
-  machine_.ports().Claim(kDataPort, kDataPort, [this](std::uint16_t) { return ReadData(); }, {});
+KeyboardController::KeyboardController(Machine& machine)
+    : machine_(machine), ports_(machine.ports()) {
+  ports_.Add(kDataPort, kDataPort, [this](std::uint16_t) { return ReadData(); }, {});
   machine_.SetVector(
       0x09, machine_.routines().Add("bios keyboard irq", [this](Regs&) { BiosIrqHandler(); }));
   machine_.SetVector(0x16,

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/port_bus.h"
 #include "platform/timed_device.h"
 #include "platform/types.h"
 
@@ -65,6 +66,7 @@ class KeyboardController final : public TimedDevice {
   std::array<std::uint16_t, kQueueSize> queue_{};
   int queue_head_ = 0;
   int queue_count_ = 0;
+  PortClaim ports_;  // last: released before the state its handlers use
 };
 
 }  // namespace tidemark::platform

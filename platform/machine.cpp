@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace tidemark::platform {
 namespace {
@@ -26,7 +27,6 @@ IrqContext CurrentIrqContext() {
 
 Machine::Machine(Host& host, CpuModel cpu, std::uint32_t extended_bytes)
     : host_(host), cpu_(cpu), memory_(extended_bytes) {
-  pic_.Attach(ports_);
   // Every vector starts at a bare IRET, as the BIOS leaves unused vectors.
   iret_stub_ = routines_.Add("iret", [](Regs&) {});
   for (int n = 0; n < 256; ++n) SetVector(static_cast<std::uint8_t>(n), iret_stub_);
@@ -66,16 +66,14 @@ void Machine::CallVector(std::uint8_t vector, Regs& regs) {
   }
 }
 
+// Sound-side code keeps its own flag: its handlers already hold the guard.
 void Machine::Cli() {
-  if (in_sound_context || !main_if_) return;
-  guard_.lock();
-  main_if_ = false;
+  if (!in_sound_context) guard_.Disable();
 }
 
 void Machine::Sti() {
-  if (in_sound_context || main_if_) return;
-  main_if_ = true;
-  guard_.unlock();
+  if (in_sound_context || guard_.enabled()) return;
+  guard_.Enable();
   Service();
 }
 
@@ -104,20 +102,13 @@ void Machine::Service() {
 }
 
 void Machine::DeliverMainInterrupts() {
-  while (main_if_) {
+  while (guard_.enabled()) {
     const auto irq = pic_.Pending(IrqContext::kMain);
     if (!irq) return;
     const std::uint8_t vector = pic_.Acknowledge(*irq, IrqContext::kMain);
-    // The interrupt gate clears IF for the handler; IRET restores it.
-    guard_.lock();
-    main_if_ = false;
+    InterruptGuard::HandlerFrame frame(guard_);
     Regs regs;
     CallVector(vector, regs);
-    // IRET sets IF again, unless the handler already did (STI releases the guard).
-    if (!main_if_) {
-      main_if_ = true;
-      guard_.unlock();
-    }
   }
 }
 
@@ -132,6 +123,7 @@ TimedDevice* Machine::NextSoundEvent(Clocks until) {
   for (TimedDevice* d : sound_devices_) {
     if (d->NextEventAt() <= until && (!due || d->NextEventAt() < due->NextEventAt())) due = d;
   }
+  running_sound_device_.store(due);
   return due;
 }
 
@@ -141,7 +133,17 @@ void Machine::RunSoundUntil(Clocks until) {
   while (TimedDevice* due = NextSoundEvent(until)) {
     sound_time_.store(due->NextEventAt(), std::memory_order_relaxed);
     due->RunEvent();
+    running_sound_device_.store(nullptr);
   }
+}
+
+void Machine::RemoveSoundDevice(TimedDevice& device) {
+  {
+    std::lock_guard lock(sound_devices_mutex_);
+    std::erase(sound_devices_, &device);
+  }
+  // No new event of the device can start now; let one that runs finish.
+  while (running_sound_device_.load() == &device) std::this_thread::yield();
 }
 
 Clocks Machine::PresentTime() {
@@ -149,7 +151,7 @@ Clocks Machine::PresentTime() {
 }
 
 void Machine::DeliverSoundIrq(int irq) {
-  std::lock_guard lock(guard_);
+  std::lock_guard lock(guard_.lock());
   if (pic_.IsMasked(irq)) return;
   const std::uint8_t vector = pic_.AcknowledgeDirect(irq, IrqContext::kSound);
   Regs regs;

@@ -1,6 +1,6 @@
 // The emulated PC's backplane: memory, I/O ports, interrupt vectors and controllers, the
 // processor and machine time. Devices attach themselves to it; the program reaches the
-// machine only through the calls below (ports, software interrupts, far calls, memory).
+// machine only through MachineInterface.
 //
 // Interrupts of main-thread devices are delivered at service points: every port access,
 // software interrupt and frame present first runs what is due. Sound-side devices run in
@@ -15,6 +15,8 @@
 
 #include "platform/cpu.h"
 #include "platform/host.h"
+#include "platform/interrupt_guard.h"
+#include "platform/machine_interface.h"
 #include "platform/memory.h"
 #include "platform/pic.h"
 #include "platform/port_bus.h"
@@ -24,29 +26,26 @@
 
 namespace tidemark::platform {
 
-class Machine {
+class Machine final : public MachineInterface {
  public:
   Machine(Host& host, CpuModel cpu, std::uint32_t extended_bytes);
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
   // --- What the program uses -----------------------------------------------------------
-  std::uint8_t In(std::uint16_t port);
-  void Out(std::uint16_t port, std::uint8_t value);
-  // INT n: runs the routine the vector points at.
-  void Int(std::uint8_t vector, Regs& regs);
-  // CALL FAR to a driver entry point.
-  void CallFar(FarPtr address, Regs& regs);
-  void Cli();
-  void Sti();
-  bool InterruptsEnabled() const { return main_if_; }
-  // The program finished copying a frame to screen memory.
-  void FramePresented();
-
-  PhysicalMemory& memory() { return memory_; }
-  const Cpu& cpu() const { return cpu_; }
-  // Code addresses for the program's own interrupt handlers.
-  RoutineTable& routines() { return routines_; }
+  std::uint8_t In(std::uint16_t port) override;
+  void Out(std::uint16_t port, std::uint8_t value) override;
+  void Int(std::uint8_t vector, Regs& regs) override;
+  void CallFar(FarPtr address, Regs& regs) override;
+  void Cli() override;
+  void Sti() override;
+  bool InterruptsEnabled() const override { return guard_.enabled(); }
+  FarPtr GetVector(std::uint8_t n) override { return FarPtr::FromPacked(memory_.Read32(n * 4u)); }
+  void SetVector(std::uint8_t n, FarPtr p) override { memory_.Write32(n * 4u, p.Packed()); }
+  void FramePresented() override;
+  PhysicalMemory& memory() override { return memory_; }
+  RoutineTable& routines() override { return routines_; }
+  const Cpu& cpu() const override { return cpu_; }
 
   // --- What devices and hosts use ------------------------------------------------------
   Host& host() { return host_; }
@@ -58,12 +57,12 @@ class Machine {
   // register change.
   Clocks PresentTime();
 
-  FarPtr GetVector(std::uint8_t n) { return FarPtr::FromPacked(memory_.Read32(n * 4u)); }
-  void SetVector(std::uint8_t n, FarPtr p) { memory_.Write32(n * 4u, p.Packed()); }
-
   void AddMainDevice(TimedDevice& device) { main_devices_.push_back(&device); }
   // Safe while the sound side runs (a card installed once the setup screen chose it).
   void AddSoundDevice(TimedDevice& device);
+  // Takes a sound device out, waiting for an event of it that runs (a card removed while
+  // the sound side plays); call it without holding the interrupt guard.
+  void RemoveSoundDevice(TimedDevice& device);
 
   // Runs every main-thread event that is due and delivers pending interrupts.
   void Service();
@@ -80,19 +79,15 @@ class Machine {
   Host& host_;
   Cpu cpu_;
   PhysicalMemory memory_;
-  PortBus ports_;
+  InterruptGuard guard_;
+  PortBus ports_{guard_.lock()};
   RoutineTable routines_;
-  Pic pic_;
+  Pic pic_{ports_};
   std::vector<TimedDevice*> main_devices_;
   std::vector<TimedDevice*> sound_devices_;  // guarded by sound_devices_mutex_
   std::mutex sound_devices_mutex_;
   std::atomic<Clocks> sound_time_{0};  // the sound event being run
-
-  // Held while main-thread interrupts are disabled and while any handler runs, so sound
-  // handlers and the main program's critical sections exclude each other. Recursive: the
-  // headless host runs the sound side on the main thread.
-  std::recursive_mutex guard_;
-  bool main_if_ = true;
+  std::atomic<TimedDevice*> running_sound_device_{nullptr};
   bool servicing_ = false;
   FarPtr iret_stub_;
 };

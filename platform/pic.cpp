@@ -1,7 +1,5 @@
 #include "platform/pic.h"
 
-#include "platform/port_bus.h"
-
 namespace tidemark::platform {
 namespace {
 
@@ -24,9 +22,9 @@ int HighestPriority(std::uint8_t bits) {
 
 }  // namespace
 
-void Pic::Attach(PortBus& ports) {
+Pic::Pic(PortBus& ports) : ports_(ports) {
   for (std::uint16_t base : {std::uint16_t{0x20}, std::uint16_t{0xA0}}) {
-    ports.Claim(
+    ports_.Add(
         base, static_cast<std::uint16_t>(base + 1), [this](std::uint16_t p) { return ReadPort(p); },
         [this](std::uint16_t p, std::uint8_t v) { WritePort(p, v, CurrentIrqContext()); });
   }

@@ -13,9 +13,9 @@
 #include <mutex>
 #include <optional>
 
-namespace tidemark::platform {
+#include "platform/port_bus.h"
 
-class PortBus;
+namespace tidemark::platform {
 
 enum class IrqContext : std::uint8_t { kMain = 0, kSound = 1 };
 
@@ -24,7 +24,9 @@ class Pic {
   static constexpr std::uint8_t kMasterMaskAtBoot = 0xB8;  // timer, keyboard, cascade open
   static constexpr std::uint8_t kSlaveMaskAtBoot = 0xFF;
 
-  void Attach(PortBus& ports);
+  explicit Pic(PortBus& ports);
+  Pic(const Pic&) = delete;
+  Pic& operator=(const Pic&) = delete;
 
   // A device's interrupt line went active (edge).
   void Raise(int irq);
@@ -60,6 +62,7 @@ class Pic {
   mutable std::mutex mutex_;
   Chip chips_[2] = {{kMasterMaskAtBoot}, {kSlaveMaskAtBoot}};
   std::uint16_t sound_lines_ = 0;
+  PortClaim ports_;
 };
 
 // Which context the calling code runs in; set by the machine around sound-side work.

@@ -11,8 +11,8 @@ constexpr int kIrq = 0;
 
 }  // namespace
 
-Pit::Pit(Machine& machine) : machine_(machine) {
-  machine_.ports().Claim(
+Pit::Pit(Machine& machine) : machine_(machine), ports_(machine.ports()) {
+  ports_.Add(
       kDataPort, kControlPort,
       [this](std::uint16_t port) -> std::uint8_t {
         return port == kDataPort ? ReadData() : std::uint8_t{0xFF};

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "platform/port_bus.h"
 #include "platform/timed_device.h"
 #include "platform/types.h"
 
@@ -56,6 +57,7 @@ class Pit final : public TimedDevice {
   bool read_high_next_ = false;
   std::uint16_t read_value_ = 0;
   std::uint32_t bios_ticks_ = 0;
+  PortClaim ports_;  // last: released before the state its handlers use
 };
 
 }  // namespace tidemark::platform

@@ -1,10 +1,20 @@
-// The ISA I/O space: devices claim ports when they are attached; a read of an unclaimed
-// port returns 0xFF, as a floating data bus does, and a write to one goes nowhere.
+// The ISA I/O space as a small table of claimed port ranges. A device claims its ranges
+// through a PortClaim it owns, in its constructor; when the device goes, the claim releases
+// them, the latest first. A claim over ports already claimed shadows the earlier owner
+// until it is released, so releasing in reverse order always restores the previous state.
+// A read of an unclaimed port returns 0xFF, as a floating data bus does, and a write to
+// one goes nowhere.
+//
+// The table is changed only with `exclusion` held: the machine passes its interrupt guard,
+// which the sound side holds around each of its handlers, the only place it reaches the
+// bus from. So a card can be installed or removed while the sound side runs: no handler
+// sees the table half-changed, and none runs code of a device being released.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 namespace tidemark::platform {
 
@@ -12,21 +22,51 @@ class PortBus {
  public:
   using Reader = std::function<std::uint8_t(std::uint16_t port)>;
   using Writer = std::function<void(std::uint16_t port, std::uint8_t value)>;
+  using RangeId = std::uint32_t;
 
-  // Claims ports first..last (inclusive). Either handler may be empty. Claims are made
-  // while the machine is assembled, before any thread runs, and then only read.
-  void Claim(std::uint16_t first, std::uint16_t last, Reader reader, Writer writer);
-  void Release(std::uint16_t first, std::uint16_t last);
+  explicit PortBus(std::recursive_mutex& exclusion) : exclusion_(exclusion) {}
+  PortBus(const PortBus&) = delete;
+  PortBus& operator=(const PortBus&) = delete;
+
+  // Claims ports first..last (inclusive); either handler may be empty (that direction then
+  // reads 0xFF or goes nowhere). Returns the range's id for Release.
+  RangeId Claim(std::uint16_t first, std::uint16_t last, Reader reader, Writer writer);
+  void Release(RangeId id);
 
   std::uint8_t In(std::uint16_t port) const;
   void Out(std::uint16_t port, std::uint8_t value) const;
 
+  std::size_t ranges_claimed() const { return ranges_.size(); }
+
  private:
-  struct Slot {
+  struct Range {
+    RangeId id;
+    std::uint16_t first;
+    std::uint16_t last;
     Reader reader;
     Writer writer;
   };
-  std::array<Slot, 0x10000> slots_{};
+  // The latest claim covering `port`, or null.
+  const Range* Owner(std::uint16_t port) const;
+
+  std::recursive_mutex& exclusion_;
+  std::vector<Range> ranges_;  // in claiming order
+  RangeId next_id_ = 1;
+};
+
+// The port ranges one device holds; released, latest first, when the claim goes.
+class PortClaim {
+ public:
+  explicit PortClaim(PortBus& bus) : bus_(bus) {}
+  ~PortClaim();
+  PortClaim(const PortClaim&) = delete;
+  PortClaim& operator=(const PortClaim&) = delete;
+
+  void Add(std::uint16_t first, std::uint16_t last, PortBus::Reader reader, PortBus::Writer writer);
+
+ private:
+  PortBus& bus_;
+  std::vector<PortBus::RangeId> ranges_;
 };
 
 }  // namespace tidemark::platform

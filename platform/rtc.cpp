@@ -28,12 +28,12 @@ std::uint64_t DivisorOf(std::uint8_t register_a) {
 
 }  // namespace
 
-Rtc::Rtc(Machine& machine) : machine_(machine) {
+Rtc::Rtc(Machine& machine) : machine_(machine), ports_(machine.ports()) {
   cmos_[kRegA] = kRegisterAAtBoot;
   cmos_[kRegB] = 0x02;  // 24-hour mode, every interrupt off
   cmos_[kRegD] = kValidRam;
   RestartPeriodic(0);
-  machine_.ports().Claim(
+  ports_.Add(
       kIndexPort, kDataPort,
       [this](std::uint16_t port) { return port == kDataPort ? Read() : std::uint8_t{0xFF}; },
       [this](std::uint16_t port, std::uint8_t v) {

@@ -53,6 +53,7 @@ class Rtc : public TimedDevice {
   std::uint64_t count_ = 0;    // events run since the anchor
   bool line_active_ = false;   // IRQ delivered and register C not read yet
   std::uint64_t delivered_ = 0;
+  PortClaim ports_;  // last: released before the state its handlers use
 };
 
 }  // namespace tidemark::platform

@@ -1,5 +1,5 @@
-// Basic vocabulary of the emulated PC: machine time, far pointers and the register file
-// that BIOS, DOS and driver calls exchange.
+// Basic vocabulary of the emulated PC: machine time, far pointers, the register file that
+// BIOS, DOS and driver calls exchange, and the end of a key wait when the window closes.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,11 @@ namespace tidemark::platform {
 using Clocks = std::int64_t;
 inline constexpr Clocks kPitHz = 1'193'182;
 inline constexpr Clocks kNever = std::numeric_limits<Clocks>::max();
+
+// Thrown out of a key wait when the user closed the window: nothing will ever be typed,
+// so the program leaves through its exit path instead of waiting. Deliberately not a
+// std::exception, so that no handler for errors swallows it on its way.
+struct ShutdownRequested {};
 
 // A real-mode segment:offset address.
 struct FarPtr {

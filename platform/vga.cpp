@@ -70,17 +70,17 @@ void Put(RgbImage& out, std::size_t pixel, const std::array<std::uint8_t, 3>& c)
 
 }  // namespace
 
-Vga::Vga(Machine& machine, PsfFont font) : machine_(machine), font_(std::move(font)) {
+Vga::Vga(Machine& machine, PsfFont font)
+    : machine_(machine), font_(std::move(font)), ports_(machine.ports()) {
   if (font_.width() > 8 || font_.height() > kCellHeight) {
     throw std::runtime_error("font glyphs are " + std::to_string(font_.width()) + "x" +
                              std::to_string(font_.height()) +
                              " pixels; text mode needs at most 8x16");
   }
-  machine_.ports().Claim(
+  ports_.Add(
       kDacReadIndex, kDacData, [this](std::uint16_t p) { return ReadPort(p); },
       [this](std::uint16_t p, std::uint8_t v) { WritePort(p, v); });
-  machine_.ports().Claim(kInputStatus, kInputStatus,
-                         [this](std::uint16_t p) { return ReadPort(p); }, {});
+  ports_.Add(kInputStatus, kInputStatus, [this](std::uint16_t p) { return ReadPort(p); }, {});
   SetMode(0x03);
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/port_bus.h"
 #include "platform/psf_font.h"
 #include "platform/types.h"
 
@@ -102,6 +103,7 @@ class Vga {
   std::uint8_t cursor_row_ = 0;
   std::uint8_t cursor_column_ = 0;
   bool blink_enabled_ = true;
+  PortClaim ports_;  // last: released before the state its handlers use
 };
 
 }  // namespace tidemark::platform

@@ -28,8 +28,7 @@ void GusSequencer::RowEffect(GusChannelState& ch) {
       if (xy != 0) ch.portamentoSpeed = xy;
       break;
     case Effect::kVibrato:
-      if (Low(xy) != 0) ch.vibratoDepth = static_cast<std::uint8_t>(Low(xy));
-      if (High(xy) != 0) ch.vibratoSpeed = static_cast<std::uint8_t>(High(xy));
+      RememberVibrato(ch);
       break;
     case Effect::kSyncMarker:
       SyncMarker(xy);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 
 namespace tidemark::player {
 
@@ -68,7 +68,7 @@ class GusCard {
   // Voices the reset and start set up; the module's channels use the first ones.
   static constexpr int kCardVoices = 25;
 
-  explicit GusCard(platform::Machine& machine) : machine_(machine) {}
+  explicit GusCard(platform::MachineInterface& machine) : machine_(machine) {}
 
   void SetPort(std::uint16_t port) { port_ = port; }
 
@@ -105,7 +105,7 @@ class GusCard {
   void ClearPending();
   void SetUpMaxCodec();
 
-  platform::Machine& machine_;
+  platform::MachineInterface& machine_;
   std::uint16_t port_ = 0x220;
 };
 

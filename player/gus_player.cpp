@@ -25,7 +25,7 @@ const std::array<GusPlayer::Entry, GusPlayer::kSlotCount> GusPlayer::kEntries = 
     &GusPlayer::SyncQuery,
 };
 
-GusPlayer::GusPlayer(platform::Machine& machine)
+GusPlayer::GusPlayer(platform::MachineInterface& machine)
     : MusicPlayer(machine, PlayerPath::kGus), card_(machine) {}
 
 PlayerResult GusPlayer::Enter(int slot, const PlayerCall& call) {

@@ -40,7 +40,7 @@ class GusPlayer : public MusicPlayer {
   };
   static constexpr int kCardVoices = GusCard::kCardVoices;
 
-  explicit GusPlayer(platform::Machine& machine);
+  explicit GusPlayer(platform::MachineInterface& machine);
 
   int SlotCount() const override { return kSlotCount; }
   MainEntrySlots MainSlots() const override { return {kInit, kLoad, kStart, kStop, kFree}; }

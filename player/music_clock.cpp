@@ -27,7 +27,7 @@ std::uint32_t TickStepFor(int ticks_per_second) {
   return (high << 16) | low;
 }
 
-MusicClock::MusicClock(platform::Machine& machine, bool limit_tempo,
+MusicClock::MusicClock(platform::MachineInterface& machine, bool limit_tempo,
                        std::function<void()> on_interrupt)
     : machine_(machine), limit_tempo_(limit_tempo), on_interrupt_(std::move(on_interrupt)) {
   handler_ = machine_.routines().Add("music clock", [this](platform::Regs&) { Handle(); });

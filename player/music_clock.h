@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 
 namespace tidemark::player {
 
@@ -25,7 +25,7 @@ class MusicClock {
  public:
   // `limit_tempo`: the SB path's tempo limits. `on_interrupt` runs on every interrupt after
   // the acknowledgement and the end-of-interrupt.
-  MusicClock(platform::Machine& machine, bool limit_tempo, std::function<void()> on_interrupt);
+  MusicClock(platform::MachineInterface& machine, bool limit_tempo, std::function<void()> on_interrupt);
   MusicClock(const MusicClock&) = delete;
   MusicClock& operator=(const MusicClock&) = delete;
 
@@ -60,7 +60,7 @@ class MusicClock {
   void WriteRtc(std::uint8_t index, std::uint8_t value);
   void IoDelay();
 
-  platform::Machine& machine_;
+  platform::MachineInterface& machine_;
   bool limit_tempo_;
   std::function<void()> on_interrupt_;
   platform::FarPtr handler_;

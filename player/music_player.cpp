@@ -10,7 +10,7 @@ constexpr std::uint16_t kPatternBufferParagraphs = kMaxChannels * kColumnBytes /
 
 }  // namespace
 
-MusicPlayer::MusicPlayer(platform::Machine& machine, PlayerPath path)
+MusicPlayer::MusicPlayer(platform::MachineInterface& machine, PlayerPath path)
     : machine_(machine),
       path_(path),
       clock_(machine, path == PlayerPath::kSb, [this] { OnClockInterrupt(); }) {}

@@ -8,7 +8,7 @@
 #include <functional>
 #include <span>
 
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 #include "player/loaded_module.h"
 #include "player/music_clock.h"
 #include "player/player_module.h"
@@ -31,7 +31,7 @@ class MusicPlayer : public PlayerModule {
   void SetTickObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
  protected:
-  MusicPlayer(platform::Machine& machine, PlayerPath path);
+  MusicPlayer(platform::MachineInterface& machine, PlayerPath path);
 
   virtual Sequencer& mutable_sequencer() = 0;
   virtual void OnClockInterrupt() = 0;
@@ -49,7 +49,7 @@ class MusicPlayer : public PlayerModule {
   void RemoveClock();
   void TickAndObserve();
 
-  platform::Machine& machine_;
+  platform::MachineInterface& machine_;
   PlayerPath path_;
   LoadedModule module_;
   MusicClock clock_;

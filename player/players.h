@@ -9,7 +9,7 @@
 namespace tidemark::player {
 
 struct MusicPlayers {
-  explicit MusicPlayers(platform::Machine& machine) : gus(machine), sb(machine) {}
+  explicit MusicPlayers(platform::MachineInterface& machine) : gus(machine), sb(machine) {}
 
   // Card 0: none (the show runs silent); card 3: the GUS player; any other: the SB player.
   PlayerModule* ForCard(std::uint8_t card) {

@@ -206,10 +206,7 @@ void SbSequencer::TonePortamentoTick(SbChannelState& ch, bool take_speed) {
 
 // The position moves after the step is set; the period itself does not change.
 void SbSequencer::VibratoTick(SbChannelState& ch, bool take_parameters) {
-  if (take_parameters) {
-    if (Low(ch.parameter) != 0) ch.vibratoDepth = static_cast<std::uint8_t>(Low(ch.parameter));
-    if (High(ch.parameter) != 0) ch.vibratoSpeed = static_cast<std::uint8_t>(High(ch.parameter));
-  }
+  if (take_parameters) RememberVibrato(ch);
   const int delta = (Wave(ch.waveControl, ch.vibratoPosition) * ch.vibratoDepth) >> 7;
   SetStep(ch, UpperHalf(ch.vibratoPosition) ? ch.period + delta : ch.period - delta);
   ch.vibratoPosition = static_cast<std::uint8_t>(ch.vibratoPosition + 4 * ch.vibratoSpeed);

@@ -13,7 +13,7 @@ const std::array<SbPlayer::Entry, SbPlayer::kSlotCount> SbPlayer::kEntries = {
     &SbPlayer::SyncQuery,
 };
 
-SbPlayer::SbPlayer(platform::Machine& machine) : MusicPlayer(machine, PlayerPath::kSb) {}
+SbPlayer::SbPlayer(platform::MachineInterface& machine) : MusicPlayer(machine, PlayerPath::kSb) {}
 
 PlayerResult SbPlayer::Enter(int slot, const PlayerCall& call) {
   if (slot < 0 || slot >= kSlotCount) return {false, {}};

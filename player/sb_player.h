@@ -41,7 +41,7 @@ class SbPlayer : public MusicPlayer {
   };
   static constexpr std::uint16_t kMixBlockParagraphs = 0x600;
 
-  explicit SbPlayer(platform::Machine& machine);
+  explicit SbPlayer(platform::MachineInterface& machine);
 
   int SlotCount() const override { return kSlotCount; }
   MainEntrySlots MainSlots() const override { return {kInit, kLoad, kStart, kStop, kFree}; }

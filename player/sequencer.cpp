@@ -51,6 +51,11 @@ void Sequencer::VolumeSlide(ChannelState& ch) {
   ch.volume = x != 0 ? ClampVolume(ch.volume + x) : ClampVolume(ch.volume - Low(ch.parameter));
 }
 
+void Sequencer::RememberVibrato(ChannelState& ch) {
+  if (Low(ch.parameter) != 0) ch.vibratoDepth = static_cast<std::uint8_t>(Low(ch.parameter));
+  if (High(ch.parameter) != 0) ch.vibratoSpeed = static_cast<std::uint8_t>(High(ch.parameter));
+}
+
 std::uint8_t Sequencer::ClampVolume(int v) {
   return static_cast<std::uint8_t>(std::clamp(v, 0, 64));
 }

@@ -3,9 +3,9 @@
 // rule, sync markers, speed and tempo, the volume slide). Each player has its own sequencer
 // (gus_sequencer.h, sb_sequencer.h): where a row starts, how the tick counts, how a cell is
 // read and what each effect computes differ between them, and each keeps the state only
-// its path has in its own channel and song records. Both implement every effect in one
-// routine per effect, in effect order, under the same names, so the two files read
-// against each other effect by effect.
+// its path has in its own channel and song records. Both effect files take the effects in
+// effect order, with the larger ones in routines of the same name, so the two read against
+// each other effect by effect.
 #pragma once
 
 #include <cstdint>
@@ -94,6 +94,8 @@ class Sequencer {
   bool SetSpeedOrTempo(std::uint8_t value);
   // Axy: x up, else y down, within 0..64.
   static void VolumeSlide(ChannelState& ch);
+  // 4xy: a non-zero y replaces the remembered depth, a non-zero x the speed.
+  static void RememberVibrato(ChannelState& ch);
 
   static int High(std::uint8_t parameter) { return parameter >> 4; }
   static int Low(std::uint8_t parameter) { return parameter & 0x0F; }

@@ -28,7 +28,7 @@ std::uint8_t TimeConstant(std::uint16_t rate, bool stereo) {
   return static_cast<std::uint8_t>(256 - ((quotient >> (stereo ? 1 : 0)) & 0xFF));
 }
 
-SbCard::SbCard(platform::Machine& machine) : machine_(machine) {
+SbCard::SbCard(platform::MachineInterface& machine) : machine_(machine) {
   handler_ = machine_.routines().Add("sb card interrupt", [this](platform::Regs&) {
     CardInterrupt();
   });

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 #include "sbout/mixer.h"
 
 namespace tidemark::sbout {
@@ -27,7 +27,7 @@ class SbCard final : public MixerCard {
  public:
   static constexpr std::array<std::uint16_t, 4> kPagePorts = {0x87, 0x83, 0x81, 0x82};
 
-  explicit SbCard(platform::Machine& machine);
+  explicit SbCard(platform::MachineInterface& machine);
   SbCard(const SbCard&) = delete;
   SbCard& operator=(const SbCard&) = delete;
 
@@ -64,7 +64,7 @@ class SbCard final : public MixerCard {
   }
   std::uint8_t Vector() const;
 
-  platform::Machine& machine_;
+  platform::MachineInterface& machine_;
   bool stereo_ = false;
   std::uint8_t dspMajor_ = 1;
   std::uint16_t ringLow_ = 0;

@@ -6,7 +6,7 @@
 
 namespace tidemark::setup {
 
-EnvironmentBlock EnvironmentBlock::Read(platform::Machine& m) {
+EnvironmentBlock EnvironmentBlock::Read(platform::MachineInterface& m) {
   const std::uint16_t psp = dosapi::GetPsp(m);
   const std::uint16_t segment = m.memory().Read16(platform::FarPtr{0x2C, psp}.Linear());
   const std::uint32_t start = platform::FarPtr{0, segment}.Linear();

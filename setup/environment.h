@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 
 namespace tidemark::setup {
 
@@ -19,7 +19,7 @@ class EnvironmentBlock {
   static constexpr std::uint32_t kConventionalEnd = 0xA0000;
 
   // Finds the block through the program prefix (DOS 62h; its segment at offset 2Ch).
-  static EnvironmentBlock Read(platform::Machine& m);
+  static EnvironmentBlock Read(platform::MachineInterface& m);
   explicit EnvironmentBlock(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
   // The position just past `name`, scanning the block as one run of bytes: a mismatch

@@ -6,7 +6,7 @@
 
 namespace tidemark::setup {
 
-void PrintProgress(platform::Machine& m, int value, std::uint16_t textSegment) {
+void PrintProgress(platform::MachineInterface& m, int value, std::uint16_t textSegment) {
   std::string text = "Please wait 00% calculation complete";
   text[12] = static_cast<char>('0' + value / 10);
   text[13] = static_cast<char>('0' + value % 10);

@@ -2,11 +2,11 @@
 // printed before each start-up step.
 #pragma once
 
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 
 namespace tidemark::setup {
 
 // `value` from 0 to 99.
-void PrintProgress(platform::Machine& m, int value, std::uint16_t textSegment);
+void PrintProgress(platform::MachineInterface& m, int value, std::uint16_t textSegment);
 
 }  // namespace tidemark::setup

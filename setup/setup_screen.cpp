@@ -23,7 +23,7 @@ constexpr std::array<TextRecord, 12> kHeader = {{
     {59, 9, 0xCF, "ENTER"},
 }};
 
-void VideoBios(platform::Machine& m, std::uint16_t ax, std::uint16_t bx, std::uint16_t cx) {
+void VideoBios(platform::MachineInterface& m, std::uint16_t ax, std::uint16_t bx, std::uint16_t cx) {
   platform::Regs r;
   r.set_ax(ax);
   r.set_bx(bx);
@@ -32,7 +32,7 @@ void VideoBios(platform::Machine& m, std::uint16_t ax, std::uint16_t bx, std::ui
 }
 
 // DOS 07h; an extended key comes as 0 and then its scan code.
-std::uint8_t ReadKey(platform::Machine& m) {
+std::uint8_t ReadKey(platform::MachineInterface& m) {
   const std::uint8_t c = dosapi::ReadCharacter(m);
   return c != 0 ? c : dosapi::ReadCharacter(m);
 }
@@ -51,13 +51,13 @@ void DrawMenu(TextWriter& text, const SetupMenu& menu) {
 
 }  // namespace
 
-SetupMenu StartingMenu(platform::Machine& m) {
+SetupMenu StartingMenu(platform::MachineInterface& m) {
   SetupMenu menu;
   menu.ApplyPresets(EnvironmentBlock::Read(m));
   return menu;
 }
 
-void RunSetupScreen(platform::Machine& m, SoundConfig& config, std::uint16_t textSegment) {
+void RunSetupScreen(platform::MachineInterface& m, SoundConfig& config, std::uint16_t textSegment) {
   SetupMenu menu = StartingMenu(m);
   VideoBios(m, 0x0003, 0, 0);       // text mode 3, which clears the screen
   VideoBios(m, 0x0100, 0, 0x0100);  // cursor start line 1, end line 0: hidden

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 #include "setup/setup_menu.h"
 #include "setup/sound_config.h"
 
@@ -19,10 +19,10 @@ namespace tidemark::setup {
 
 // Start-up step 01.
 // `textSegment`: the program's text area (see TextWriter).
-void RunSetupScreen(platform::Machine& m, SoundConfig& config, std::uint16_t textSegment);
+void RunSetupScreen(platform::MachineInterface& m, SoundConfig& config, std::uint16_t textSegment);
 
 // The menu as the screen starts it on this machine: presets from the program's environment.
-SetupMenu StartingMenu(platform::Machine& m);
+SetupMenu StartingMenu(platform::MachineInterface& m);
 
 // The cards' names on the command line and in the log, in CardType order.
 inline constexpr std::array<std::string_view, 5> kCardNames = {"silent", "sb-stereo", "sb-mono",
@@ -34,7 +34,7 @@ std::optional<CardType> CardFromName(std::string_view name);
 // The keys that move the cursor from where `start` has it to `card`, select it with Space
 // and confirm with Enter: names from left, right, up, down, space, enter.
 std::vector<std::string> CardSelectionKeys(SetupMenu start, CardType card);
-inline std::vector<std::string> CardSelectionKeys(platform::Machine& m, CardType card) {
+inline std::vector<std::string> CardSelectionKeys(platform::MachineInterface& m, CardType card) {
   return CardSelectionKeys(StartingMenu(m), card);
 }
 

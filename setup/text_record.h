@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 
 namespace tidemark::setup {
 
@@ -24,13 +24,13 @@ class TextWriter {
  public:
   static constexpr std::uint16_t kAreaBytes = 64;
 
-  TextWriter(platform::Machine& m, std::uint16_t segment) : m_(m), segment_(segment) {}
+  TextWriter(platform::MachineInterface& m, std::uint16_t segment) : m_(m), segment_(segment) {}
 
   void Write(const TextRecord& record) { Write(record, record.attribute); }
   void Write(const TextRecord& record, std::uint8_t attribute);
 
  private:
-  platform::Machine& m_;
+  platform::MachineInterface& m_;
   std::uint16_t segment_;
 };
 

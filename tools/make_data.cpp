@@ -7,6 +7,7 @@
 
 #include "tools/end_screen_art.h"
 #include "tools/page_art.h"
+#include "tools/soundtrack.h"
 
 namespace {
 
@@ -36,6 +37,17 @@ int main(int argc, char** argv) {
     }
   } catch (const std::runtime_error& e) {
     std::fprintf(stderr, "make_data: %s\n", e.what());
+    return 1;
+  }
+  std::vector<std::uint8_t> module;
+  try {
+    module = tidemark::tools::MakeSoundtrack();
+  } catch (const std::invalid_argument& e) {
+    std::fprintf(stderr, "make_data: soundtrack.mod: %s\n", e.what());
+    return 1;
+  }
+  if (!WriteFile(dir + "/soundtrack.mod", module)) {
+    std::fprintf(stderr, "make_data: cannot write %s/soundtrack.mod\n", dir.c_str());
     return 1;
   }
   return 0;

@@ -1,8 +1,8 @@
 #include "tools/page_art.h"
 
-#include "tools/pack_encoder.h"
-
 #include <ft2build.h>
+
+#include "tools/pack_encoder.h"
 #include FT_FREETYPE_H
 
 #include <array>
@@ -70,8 +70,7 @@ class Canvas {
   }
   void Frame(int x0, int y0, int x1, int y1, int thickness, std::uint8_t colour) {
     Fill(x0, y0, x1, y1, colour, [=](int x, int y) {
-      return x < x0 + thickness || x >= x1 - thickness || y < y0 + thickness ||
-             y >= y1 - thickness;
+      return x < x0 + thickness || x >= x1 - thickness || y < y0 + thickness || y >= y1 - thickness;
     });
   }
   void Ellipse(int cx, int cy, int rx, int ry, std::uint8_t colour) {
@@ -82,8 +81,9 @@ class Canvas {
   }
   void Disc(int cx, int cy, int r, std::uint8_t colour) { Ellipse(cx, cy, r, r, colour); }
   // The band between two radii, where `keep` holds.
-  void Ring(int cx, int cy, int outer, int inner, std::uint8_t colour,
-            const std::function<bool(int, int)>& keep = [](int, int) { return true; }) {
+  void Ring(
+      int cx, int cy, int outer, int inner, std::uint8_t colour,
+      const std::function<bool(int, int)>& keep = [](int, int) { return true; }) {
     Fill(cx - outer, cy - outer, cx + outer + 1, cy + outer + 1, colour, [=](int x, int y) {
       const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
       return d <= outer * outer && d > inner * inner && keep(x, y);
@@ -232,8 +232,14 @@ std::vector<std::uint8_t> TitlePage(Lettering& l) {
     c.Disc(x, 150, 13, kGold);
     c.Disc(x, 150, 7, kOrange);
   }
-  StandardHeights(c, {{kMidGrey, 50}, {kNavy, 100}, {kBlue, 128}, {kSky, 150}, {kScarlet, 255},
-                      {kOrange, 200}, {kDarkGrey, 128}, {kGold, 100}});
+  StandardHeights(c, {{kMidGrey, 50},
+                      {kNavy, 100},
+                      {kBlue, 128},
+                      {kSky, 150},
+                      {kScarlet, 255},
+                      {kOrange, 200},
+                      {kDarkGrey, 128},
+                      {kGold, 100}});
   return c.Finish();
 }
 
@@ -287,7 +293,8 @@ void Coral(Canvas& c) {
   c.Polygon({{68, 110}, {72, 104}, {52, 76}, {46, 80}}, kRed);
   c.Polygon({{70, 104}, {74, 110}, {94, 80}, {88, 76}}, kRed);
   c.Polygon({{69, 98}, {73, 98}, {72, 64}, {68, 64}}, kRed);
-  for (const Point& p : {Point{49, 76}, Point{91, 76}, Point{70, 62}}) c.Disc(p.x, p.y, 6, kScarlet);
+  for (const Point& p : {Point{49, 76}, Point{91, 76}, Point{70, 62}})
+    c.Disc(p.x, p.y, 6, kScarlet);
 }
 
 // A wave inside a circle.
@@ -328,7 +335,8 @@ void Speaker(Canvas& c) {
   c.Rect(30, 86, 48, 114, kPlum);
   c.Polygon({{48, 86}, {70, 66}, {70, 134}, {48, 114}}, kMagenta);
   for (const int r : {24, 36, 48}) {
-    c.Ring(70, 100, r + 4, r, kPlum, [](int x, int y) { return x > 78 && std::abs(y - 100) < x - 70; });
+    c.Ring(70, 100, r + 4, r, kPlum,
+           [](int x, int y) { return x > 78 && std::abs(y - 100) < x - 70; });
   }
 }
 
@@ -400,7 +408,8 @@ void Star(Canvas& c) {
   for (int i = 0; i < 10; ++i) {
     const double a = -1.5708 + i * 0.6283;
     const int r = i % 2 ? 12 : 30;
-    star.push_back({160 + static_cast<int>(r * std::cos(a)), 74 + static_cast<int>(r * std::sin(a))});
+    star.push_back(
+        {160 + static_cast<int>(r * std::cos(a)), 74 + static_cast<int>(r * std::sin(a))});
   }
   c.Polygon(star, kYellow);
 }
@@ -412,29 +421,24 @@ std::vector<std::vector<std::uint8_t>> MakePages(const std::string& fontDirector
   std::vector<std::vector<std::uint8_t>> pages;
   pages.push_back(TitlePage(l));
   pages.push_back(SidePage(l, Coral, kSerifBig, "KORALIK", "SOFT", kRed,
-                           "TOOLS FOR CODERS SINCE 1991", kTeal,
-                           {{kTeal, 128}, {kScarlet, 255}}));
+                           "TOOLS FOR CODERS SINCE 1991", kTeal, {{kTeal, 128}, {kScarlet, 255}}));
   pages.push_back(SidePage(l, WaveDisc, kCondensed, "BITFALA", "MODEMS", kNavy,
                            "28800 BPS  -  FREE LINE FOR SCENERS", kBlue,
                            {{kBlue, 100}, {kSky, 150}}));
   pages.push_back(SidePage(l, PixelGrid, kMonoBig, "PIKSEL", "OWNIA", kGreen,
-                           "HAND-MADE GRAPHICS  *  PALETTES", kLeaf,
-                           {{kLeaf, 150}, {kCyan, 128}}));
+                           "HAND-MADE GRAPHICS  *  PALETTES", kLeaf, {{kLeaf, 150}, {kCyan, 128}}));
   pages.push_back(SidePage(l, Floppy, kSansBig, "MORSKI", "DYSK", kNavy,
                            "DISKS  *  DRIVES  *  STREAMERS", kMidGrey,
                            {{kSky, 150}, {kPaleGrey, 128}}));
   pages.push_back(SidePage(l, Speaker, kOblique, "ZEFIRON", "AUDIO", kPlum,
-                           "SOUND CARDS FOR EVERY TRACKER", kMagenta,
-                           {{kMagenta, 150}}));
+                           "SOUND CARDS FOR EVERY TRACKER", kMagenta, {{kMagenta, 150}}));
   pages.push_back(SidePage(l, Shards, kCondensed, "OKRUCHY", "SYSTEMS", kRust,
                            "386 - 486 - PENTIUM  MACHINES", kOrange,
                            {{kOrange, 150}, {kAmber, 200}, {kGold, 255}}));
   pages.push_back(SidePage(l, Mast, kMonoBig, "WIDNOKRAG", "BBS", kTeal,
-                           "NODE 2:480/77  *  (058) 555 01 37", kDarkGrey,
-                           {{kScarlet, 255}}));
+                           "NODE 2:480/77  *  (058) 555 01 37", kDarkGrey, {{kScarlet, 255}}));
   pages.push_back(SidePage(l, Chip, kSansBig, "KRZEMYK", "CHIPS", kDarkGrey,
-                           "SIMMS  *  CACHE  *  COPROCESSORS", kGold,
-                           {{kAmber, 255}}));
+                           "SIMMS  *  CACHE  *  COPROCESSORS", kGold, {{kAmber, 255}}));
   pages.push_back(SidePage(l, Lighthouse, kCondensed, "LATARNIK", "PRESS", kNavy,
                            "THE DISKMAG OF THE NORTH COAST", kScarlet,
                            {{kGold, 255}, {kYellow, 150}}));

@@ -29,7 +29,7 @@ void Streak(ImageRandom& random, Image image) {
   }
 }
 
-Image ImageAt(platform::Machine& m, std::uint32_t linear) {
+Image ImageAt(platform::MachineInterface& m, std::uint32_t linear) {
   return Image(m.memory().Pointer(linear, kWorkImageBytes), kWorkImageBytes);
 }
 
@@ -65,7 +65,7 @@ void GenerateStreakImage(ImageRandom& random, Image work0) {
   SmoothTimes(work0, 1, 2);
 }
 
-void BuildBackgrounds(platform::Machine& m, const BackgroundBuffers& buffers) {
+void BuildBackgrounds(platform::MachineInterface& m, const BackgroundBuffers& buffers) {
   ImageRandom random;
   CacheFiles files(m, buffers.nameArea);
   std::uint8_t* frame = m.memory().Pointer(buffers.frameBuffer.Linear(), kBackgroundBytes);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 #include "video/image_ops.h"
 
 namespace tidemark::video {
@@ -19,7 +19,7 @@ void GenerateStreakImage(ImageRandom& random, Image work0);
 
 // Where start-up step 51 finds its buffers.
 struct BackgroundBuffers {
-  std::uint32_t workImage0 = 0;   // linear, 65,536 bytes each
+  std::uint32_t workImage0 = 0;  // linear, 65,536 bytes each
   std::uint32_t workImage1 = 0;
   std::uint32_t borderImage = 0;  // linear, 64,000 bytes each
   std::uint32_t streakImage = 0;
@@ -31,6 +31,6 @@ struct BackgroundBuffers {
 
 // Step 51: BorderImage from "1" or generated, then StreakImage from "2" or generated, one
 // ImageRandom sequence across both generators.
-void BuildBackgrounds(platform::Machine& m, const BackgroundBuffers& buffers);
+void BuildBackgrounds(platform::MachineInterface& m, const BackgroundBuffers& buffers);
 
 }  // namespace tidemark::video

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "dosapi/files.h"
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 
 namespace tidemark::video {
 
@@ -26,7 +26,7 @@ class CacheFiles {
   // The names are written into `nameArea`: kNameAreaBytes of conventional memory.
   static constexpr std::uint16_t kNameAreaBytes = 8;
 
-  CacheFiles(platform::Machine& m, platform::FarPtr nameArea) : dos_(m), m_(m), names_(nameArea) {}
+  CacheFiles(platform::MachineInterface& m, platform::FarPtr nameArea) : dos_(m), m_(m), names_(nameArea) {}
 
   // True when the file exists with exactly file.size bytes and they were read into the
   // buffer; the buffer may hold anything otherwise.
@@ -46,7 +46,7 @@ class CacheFiles {
   platform::FarPtr TemporaryName(char name);
 
   dosapi::Files dos_;
-  platform::Machine& m_;
+  platform::MachineInterface& m_;
   platform::FarPtr names_;
 };
 

@@ -88,7 +88,7 @@ void ComputeBlendTable(const NearestColourSearch& search,
   }
 }
 
-void BuildColourTables(platform::Machine& m, const ColourTableBuffers& buffers) {
+void BuildColourTables(platform::MachineInterface& m, const ColourTableBuffers& buffers) {
   const auto base = BasePalette();
   std::copy(base.begin(), base.end(), buffers.paletteCopy.begin());
   const std::span<const std::uint8_t, kPaletteBytes> palette = buffers.paletteCopy;

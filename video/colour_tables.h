@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 #include "video/nearest_colour.h"
 #include "video/palette.h"
 
@@ -44,6 +44,6 @@ struct ColourTableBuffers {
 
 // Step 18: the palette copy, then ShadeTable from "C" or computed, then BlendTable from
 // "B" or computed. Files are taken only when their size is exact, and written whole.
-void BuildColourTables(platform::Machine& m, const ColourTableBuffers& buffers);
+void BuildColourTables(platform::MachineInterface& m, const ColourTableBuffers& buffers);
 
 }  // namespace tidemark::video

@@ -6,7 +6,7 @@ namespace tidemark::video {
 namespace {
 
 // Video BIOS 0Fh: the current mode.
-std::uint8_t GetVideoMode(platform::Machine& m) {
+std::uint8_t GetVideoMode(platform::MachineInterface& m) {
   platform::Regs r;
   r.set_ah(0x0F);
   m.Int(0x10, r);
@@ -14,7 +14,7 @@ std::uint8_t GetVideoMode(platform::Machine& m) {
 }
 
 // Video BIOS 00h: set a mode (clears the screen, loads the default colour table).
-void SetVideoMode(platform::Machine& m, std::uint8_t mode) {
+void SetVideoMode(platform::MachineInterface& m, std::uint8_t mode) {
   platform::Regs r;
   r.set_ah(0x00);
   r.set_al(mode);

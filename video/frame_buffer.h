@@ -8,7 +8,7 @@
 #include <functional>
 #include <span>
 
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 
 namespace tidemark::video {
 
@@ -30,7 +30,7 @@ struct ScreenWindow {
 
 class VideoOutput {
  public:
-  explicit VideoOutput(platform::Machine& machine) : m_(machine) {}
+  explicit VideoOutput(platform::MachineInterface& machine) : m_(machine) {}
 
   // FrameBuffer lives in the program's own conventional memory, at offset 0 of the
   // paragraph `segment`, so DOS can read cache files straight into it.
@@ -68,7 +68,7 @@ class VideoOutput {
  private:
   void Presented();
 
-  platform::Machine& m_;
+  platform::MachineInterface& m_;
   std::uint16_t frameSegment_ = 0;
   std::span<std::uint8_t, 65'536> frame_{static_cast<std::uint8_t*>(nullptr), 65'536};
   std::uint32_t fadePalettes_ = 0;

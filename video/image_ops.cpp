@@ -103,8 +103,7 @@ void Clear(Image image) {
   std::fill(image.begin(), image.begin() + kClearBytes, std::uint8_t{0});
 }
 
-void Scatter(Image image, ImageRandom& random, int count, std::uint16_t range,
-             std::uint8_t value) {
+void Scatter(Image image, ImageRandom& random, int count, std::uint16_t range, std::uint8_t value) {
   for (int i = 0; i < count; ++i) image[random(0, range)] = value;
 }
 
@@ -140,8 +139,8 @@ void Smooth(std::uint8_t* image, int w, int h, std::uint8_t centre, std::uint8_t
   }
 }
 
-void TwoBand(std::uint8_t* image, std::uint32_t count, std::int8_t threshold,
-             std::uint8_t upper, std::uint8_t lower) {
+void TwoBand(std::uint8_t* image, std::uint32_t count, std::int8_t threshold, std::uint8_t upper,
+             std::uint8_t lower) {
   for (std::uint32_t i = 0; i < count; ++i) {
     image[i] = static_cast<std::int8_t>(image[i]) < threshold ? lower : upper;
   }
@@ -162,7 +161,8 @@ void RadialFill(Image image, const RadialParameters& p, std::uint8_t baseColour,
     for (std::int16_t x = p.x0; x <= p.x1; ++x) {
       const std::int32_t dy = y - p.cy;
       const std::int32_t dx = x - p.cx;
-      const auto d = static_cast<std::int32_t>(IntSqrt(static_cast<std::uint32_t>(dy * dy + dx * dx), 7));
+      const auto d =
+          static_cast<std::int32_t>(IntSqrt(static_cast<std::uint32_t>(dy * dy + dx * dx), 7));
       const std::int32_t scaled = d * p.levels;
       std::int32_t value = p.levels - scaled / p.radius;
       // The remainder dithers between two neighbouring levels.

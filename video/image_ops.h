@@ -30,8 +30,7 @@ std::uint32_t IntSqrt(std::uint32_t n, int iterations);
 // Zeroes the first 65,532 bytes.
 void Clear(Image image);
 // `count` dots of `value` at random offsets 0 to range - 1.
-void Scatter(Image image, ImageRandom& random, int count, std::uint16_t range,
-             std::uint8_t value);
+void Scatter(Image image, ImageRandom& random, int count, std::uint16_t range, std::uint8_t value);
 // One in-place pass: the zero neighbours (eight, wrapping round the edges) of every pixel
 // that holds `from` become `to`.
 void Grow(std::uint8_t* image, int w, int h, std::uint8_t from, std::uint8_t to);
@@ -40,8 +39,8 @@ void Grow(std::uint8_t* image, int w, int h, std::uint8_t from, std::uint8_t to)
 void Smooth(std::uint8_t* image, int w, int h, std::uint8_t centre, std::uint8_t neighbour,
             std::uint16_t divisor);
 // Bytes read as signed: below `threshold` gives `lower`, else `upper`.
-void TwoBand(std::uint8_t* image, std::uint32_t count, std::int8_t threshold,
-             std::uint8_t upper, std::uint8_t lower);
+void TwoBand(std::uint8_t* image, std::uint32_t count, std::int8_t threshold, std::uint8_t upper,
+             std::uint8_t lower);
 // Compares each source byte with the next (signed): equal, falling or rising. Reads one
 // byte past `count`.
 void Emboss(std::uint8_t* destination, const std::uint8_t* source, std::uint32_t count,

@@ -8,9 +8,10 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 
-// A light coordinate outside 0..255 reads entry 0, not the nearest edge.
-inline std::int16_t Wrapped(std::int16_t c) {
-  return static_cast<std::uint16_t>(c) <= 255 ? c : std::int16_t{0};
+// A light coordinate outside 0..255 reads entry 0, not the nearest edge; negative ones
+// read as unsigned lie past 255 too, so one compare does.
+inline std::uint16_t Wrapped(std::uint16_t c) {
+  return c <= 255 ? c : std::uint16_t{0};
 }
 
 }  // namespace
@@ -37,33 +38,40 @@ DecodeResult PictureStore::Bring(const std::uint8_t* at, std::size_t page, Frame
 }
 
 void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly) {
-  // Both passes in one: each row's light-map indices first (a loop the compiler
-  // vectorises), then the two table look-ups per pixel. The shade pass is per pixel, so
-  // fusing changes no result.
+  // Both passes in one, a row at a time: the shade pass is per pixel, so fusing changes no
+  // result. First the row's light-map indices, in 16-bit arithmetic that wraps as the
+  // signed one does (a loop the compiler vectorises), then two look-ups per pixel.
+  std::array<std::uint16_t, kWidth> uBase;
+  for (int x = 0; x < kWidth; ++x) uBase[x] = static_cast<std::uint16_t>(lx + (x >> 1));
+  // Local copies of the pointers: the byte stores could alias `p`, which would make the
+  // compiler reload them for every pixel.
+  const std::uint8_t* const lightMap = p.lightMap.data();
+  const std::uint8_t* const shade = p.shade.data();
+  const std::uint8_t* const heights = p.heights;
+  const std::uint8_t* const colours = p.colours;
+  std::uint8_t* const out = p.out;
   std::array<std::uint16_t, kWidth> index;
-  const auto shadeRow = [&](int row) {
-    const std::uint8_t* colours = p.colours + row * kWidth;
-    std::uint8_t* out = p.out + row * kWidth;
+  // Row `row` lit with the slopes and light row of row `from`: itself, but for rows 0 and
+  // 199, which have no vertical neighbour and take the levels of rows 1 and 198.
+  const auto lightRow = [&](int row, int from) {
+    const std::uint8_t* s = heights + from * kWidth;
+    const auto vBase = static_cast<std::uint16_t>(ly + ((from + 1) >> 1));
     for (int x = 0; x < kWidth; ++x) {
-      // Levels are 1 to 30; the mask keeps a foreign map inside the table.
-      const unsigned level = p.lightMap[index[static_cast<std::size_t>(x)]] & 31u;
-      out[x] = p.shade[(level << 8) | colours[x]];
-    }
-  };
-  for (int r = 1; r <= kHeight - 2; ++r) {
-    const std::uint8_t* s = p.heights + r * kWidth;
-    const auto vBase = static_cast<std::int16_t>(ly + ((r + 1) >> 1));
-    for (int x = 0; x < kWidth; ++x) {
-      const auto gx = static_cast<std::int16_t>(s[x + 1] - s[x - 1]);
-      const auto gy = static_cast<std::int16_t>(s[x + kWidth] - s[x - kWidth]);
-      const std::int16_t u = Wrapped(static_cast<std::int16_t>(lx + (x >> 1) - gx));
-      const std::int16_t v = Wrapped(static_cast<std::int16_t>(vBase - gy));
+      const std::uint16_t u = Wrapped(static_cast<std::uint16_t>(uBase[x] - s[x + 1] + s[x - 1]));
+      const std::uint16_t v =
+          Wrapped(static_cast<std::uint16_t>(vBase - s[x + kWidth] + s[x - kWidth]));
       index[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>((v << 8) | u);
     }
-    shadeRow(r);
-    if (r == 1) shadeRow(0);
-    if (r == kHeight - 2) shadeRow(kHeight - 1);
-  }
+    const std::uint8_t* c = colours + row * kWidth;
+    std::uint8_t* d = out + row * kWidth;
+    for (int x = 0; x < kWidth; ++x) {
+      // Levels are 1 to 30; the mask keeps a foreign map inside the table.
+      d[x] = shade[((lightMap[index[static_cast<std::size_t>(x)]] & 31u) << 8) | c[x]];
+    }
+  };
+  for (int r = 1; r <= kHeight - 2; ++r) lightRow(r, r);
+  lightRow(0, 1);
+  lightRow(kHeight - 1, kHeight - 2);
 }
 
 }  // namespace tidemark::video

@@ -37,8 +37,7 @@ class PictureStore {
   void Keep(std::size_t page, std::uint32_t address, std::uint8_t* at, Image work0,
             std::span<const std::uint8_t> record);
   // Decode page: the height map back into `work0`, the record copy decoded into `frame`.
-  DecodeResult Bring(const std::uint8_t* at, std::size_t page, FrameBytes frame,
-                     Image work0) const;
+  DecodeResult Bring(const std::uint8_t* at, std::size_t page, FrameBytes frame, Image work0) const;
 
   const Entry& entry(std::size_t page) const { return entries_[page]; }
 

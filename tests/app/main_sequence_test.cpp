@@ -7,11 +7,14 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <string>
 #include <vector>
 
+#include "data/assets.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/pc.h"
 #include "tests/platform/tiny_font.h"
+#include "video/picture_pack.h"
 #include "video/sine_table.h"
 
 namespace tidemark::app {
@@ -154,6 +157,46 @@ TEST_F(MainSequenceTest, SlowFrameAtTheEndOfPartOneMissesItsSync) {
   RunToExit();
   ASSERT_TRUE(slowed);
   EXPECT_EQ(part2_from, 1259);
+}
+
+// Part 2 shows page i from its first frame after sync i: FrameBuffer holds the page's
+// colours and WorkImage 0 its height map as prepared at start-up. Escape during a page
+// leaves at once, and the pages after it are never decoded.
+TEST_F(MainSequenceTest, EachPageTurnBringsBackTheNextPreparedPageUntilEscape) {
+  struct Sink : EventSink {
+    void Write(std::string_view line) override {
+      if (line.find(": decoded") != std::string_view::npos) decodes.emplace_back(line);
+    }
+    std::vector<std::string> decodes;
+  } sink;
+  program.log.SetSink(&sink);
+  std::vector<std::vector<std::uint8_t>> heightMaps;
+  program.onTablesBuilt = [&] {
+    for (std::size_t page = 0; page < video::kPageCount; ++page) {
+      const auto at =
+          pc.machine.memory().Bytes(program.pictures().entry(page).address, video::kHeightMapBytes);
+      heightMaps.emplace_back(at.begin(), at.end());
+    }
+  };
+  int checked = -1;
+  program.video().SetPresentObserver([&] {
+    if (program.part() != ShowPart::kPart2 || program.PageIndex == checked) return;
+    checked = program.PageIndex;
+    std::vector<std::uint8_t> decoded(65'536);
+    ASSERT_TRUE(
+        video::DecodePicture(video::LocateRecord(data::kPicturePack, checked), decoded).complete);
+    const auto frame = program.video().FrameBuffer();
+    EXPECT_TRUE(std::equal(decoded.begin(), decoded.begin() + 64'000, frame.begin()))
+        << "page " << checked;
+    const auto work0 = pc.machine.memory().Bytes(program.workImage0(), video::kHeightMapBytes);
+    EXPECT_TRUE(std::equal(work0.begin(), work0.end(), heightMaps[checked].begin()))
+        << "page " << checked;
+    if (checked == 3) host_.PressEscape();
+  });
+  RunToExit();
+  EXPECT_EQ(checked, 3);
+  ASSERT_EQ(sink.decodes.size(), 4u);
+  EXPECT_EQ(sink.decodes[3].rfind("page 3 at timeline tick 1573", 0), 0u) << sink.decodes[3];
 }
 
 TEST(PageLight, WandersOverItsDocumentedRange) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/machine.h"
 #include "platform/pit.h"
 #include "platform/vga.h"
 #include "tests/platform/tiny_font.h"
@@ -32,8 +33,8 @@ class TimelineTest : public ::testing::Test {
       }
     });
     machine.SetVector(0x21, dos);
-    machine.ports().Claim(0x3C8, 0x3C8, nullptr,
-                          [this](std::uint16_t, std::uint8_t) { ++palette_uploads; });
+    palette_port.Add(0x3C8, 0x3C8, nullptr,
+                     [this](std::uint16_t, std::uint8_t) { ++palette_uploads; });
     video.SetFadePalettes(platform::PhysicalMemory::kExtendedBase);
   }
 
@@ -58,6 +59,7 @@ class TimelineTest : public ::testing::Test {
   PulseRates pulses{};
   EventLog log;
   TimelineClock clock{machine, video, pulses, log};
+  platform::PortClaim palette_port{machine.ports()};  // over the VGA's
   int palette_uploads = 0;
 };
 

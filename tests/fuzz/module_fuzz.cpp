@@ -10,11 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "modplayer/player_machine.h"
 #include "modplayer/program_dos.h"
-#include "platform/dos.h"
-#include "platform/gf1.h"
-#include "platform/rtc.h"
-#include "player/players.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/fake_host.h"
 
@@ -27,27 +24,16 @@ using player::PlayerPath;
 constexpr std::uint32_t kCardMemoryBytes = 1u << 20;
 constexpr int kInterruptsPerRun = 400;
 
-// One machine for the whole fuzzing session: building the PC per input would cost more
-// than the load itself, and reusing it checks that stop and free leave it as it was.
+// One machine per path for the whole fuzzing session: building the PC per input would cost
+// more than the load itself, and reusing it checks that stop and free leave it as it was.
 struct Rig {
-  Rig() {
-    FUZZ_CHECK(modplayer::ShrinkProgramBlock(machine));
-    largestFree = modplayer::LargestFreeBlock(machine);
-  }
-
-  player::MusicPlayer& For(PlayerPath path) {
-    return path == PlayerPath::kGus ? static_cast<player::MusicPlayer&>(players.gus)
-                                    : static_cast<player::MusicPlayer&>(players.sb);
+  explicit Rig(PlayerPath path) : pc(host, path) {
+    FUZZ_CHECK(pc.ready());
+    largestFree = modplayer::LargestFreeBlock(pc.machine());
   }
 
   testing::FakeHost host;
-  std::unique_ptr<platform::Machine> storage =
-      std::make_unique<platform::Machine>(host, platform::CpuModel::k386, 0);
-  platform::Machine& machine = *storage;
-  platform::Dos dos{machine, platform::DosConfig{}};
-  platform::Rtc rtc{machine};
-  platform::Gf1 gf1{machine, 0x220};
-  player::MusicPlayers players{machine};
+  modplayer::PlayerMachine pc;
   std::uint16_t largestFree = 0;
 };
 
@@ -97,7 +83,7 @@ Columns BuildColumnsAlone(std::span<const std::uint8_t> image, const player::Mod
 // player's own tables say it is.
 void CheckLoaded(Rig& rig, PlayerPath path, std::span<const std::uint8_t> image,
                  const player::ModuleHeader& h, const Columns& columns) {
-  const player::LoadedModule& m = rig.For(path).module();
+  const player::LoadedModule& m = rig.pc.player().module();
   FUZZ_CHECK(m.loaded);
   FUZZ_CHECK(m.channelCount == h.channels && m.songLength == h.songLength);
   FUZZ_CHECK(m.store.columns == columns.count && m.store.bytes != nullptr);
@@ -116,16 +102,16 @@ void CheckLoaded(Rig& rig, PlayerPath path, std::span<const std::uint8_t> image,
       FUZZ_CHECK(info.cardAddress % 32 == 0);
       FUZZ_CHECK(info.cardAddress + info.length + 1u <= kCardMemoryBytes);
       for (std::uint32_t i = 0; i < info.length; ++i) {
-        FUZZ_CHECK(rig.gf1.Peek(info.cardAddress + i) == data[i]);
+        FUZZ_CHECK(rig.pc.gf1()->Peek(info.cardAddress + i) == data[i]);
       }
-      FUZZ_CHECK(rig.gf1.Peek(info.cardAddress + info.length) == data.back());
+      FUZZ_CHECK(rig.pc.gf1()->Peek(info.cardAddress + info.length) == data.back());
     } else {
       FUZZ_CHECK(info.data % 16 == 0);
       FUZZ_CHECK(info.data + info.length <= std::uint32_t{platform::DosMemory::kEndSegment} << 4);
       // A loop the mixer can play: inside the sample and at least 2 bytes long, or none.
       FUZZ_CHECK(info.loopEnd <= info.length);
       FUZZ_CHECK(info.loopEnd == 0 || info.loopEnd >= info.loopStart + 2);
-      const auto stored = rig.machine.memory().Bytes(info.data, info.length);
+      const auto stored = rig.pc.machine().memory().Bytes(info.data, info.length);
       FUZZ_CHECK(std::equal(data.begin(), data.end(), stored.begin()));
     }
   }
@@ -133,20 +119,19 @@ void CheckLoaded(Rig& rig, PlayerPath path, std::span<const std::uint8_t> image,
 
 // Blocks still owned by anyone but the program itself and its environment.
 std::size_t HeldBlocks(Rig& rig) {
-  const auto chain = rig.dos.memory().Blocks();
+  const auto chain = rig.pc.dos().memory().Blocks();
   FUZZ_CHECK(!chain.empty());  // the chain is intact
   return static_cast<std::size_t>(std::count_if(chain.begin(), chain.end(), [&](const auto& b) {
-    return b.owner != 0 && b.segment != rig.dos.psp_segment() &&
-           b.segment != rig.dos.environment_segment();
+    return b.owner != 0 && b.segment != rig.pc.dos().psp_segment() &&
+           b.segment != rig.pc.dos().environment_segment();
   }));
 }
 
-void RunOnePath(Rig& rig, PlayerPath path, std::span<const std::uint8_t> image) {
-  player::MusicPlayer& p = rig.For(path);
+void RunOnePath(Rig& rig, std::span<const std::uint8_t> image) {
+  const PlayerPath path = rig.pc.path();
+  player::MusicPlayer& p = rig.pc.player();
   const player::MainEntrySlots slots = p.MainSlots();
-  SoundConfig config;
-  config.card =
-      static_cast<std::uint8_t>(path == PlayerPath::kGus ? CardType::kGravis : CardType::kSbMono);
+  const SoundConfig config = rig.pc.Config();
   player::PlayerCall call;
   call.signature = player::interfaceSignature;
   call.config = &config;
@@ -176,8 +161,8 @@ void RunOnePath(Rig& rig, PlayerPath path, std::span<const std::uint8_t> image) 
     FUZZ_CHECK(HeldBlocks(rig) > 0);
     FUZZ_CHECK(p.Enter(slots.start, call).ok);
     for (int i = 0; i < kInterruptsPerRun; ++i) {
-      rig.host.now = rig.rtc.NextEventAt();
-      rig.machine.RunSoundUntil(rig.host.now);
+      rig.host.now = rig.pc.rtc().NextEventAt();
+      rig.pc.RunSoundUntil(rig.host.now);
     }
   } else {
     // After a failed load the SB start refuses; the GUS start runs the clock over nothing.
@@ -186,7 +171,7 @@ void RunOnePath(Rig& rig, PlayerPath path, std::span<const std::uint8_t> image) 
   p.Enter(slots.stop, call);
   p.Enter(slots.free, call);
   FUZZ_CHECK(HeldBlocks(rig) == 0);
-  FUZZ_CHECK(modplayer::LargestFreeBlock(rig.machine) == rig.largestFree);
+  FUZZ_CHECK(modplayer::LargestFreeBlock(rig.pc.machine()) == rig.largestFree);
 }
 
 }  // namespace
@@ -194,11 +179,11 @@ void RunOnePath(Rig& rig, PlayerPath path, std::span<const std::uint8_t> image) 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tidemark;
-  static fuzz::Rig rig;
+  static fuzz::Rig gus(player::PlayerPath::kGus);
+  static fuzz::Rig sb(player::PlayerPath::kSb);
   // The load is handed a copy of exactly the input, so reading past it is caught.
   const std::vector<std::uint8_t> image(data, data + size);
-  for (const player::PlayerPath path : {player::PlayerPath::kGus, player::PlayerPath::kSb}) {
-    fuzz::RunOnePath(rig, path, image);
-  }
+  fuzz::RunOnePath(gus, image);
+  fuzz::RunOnePath(sb, image);
   return 0;
 }

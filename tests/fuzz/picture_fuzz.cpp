@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t field = ReadLittleEndian32(record, 4);
     target = field >= kProduceCountBias ? field - kProduceCountBias : 0;
   }
-  const std::size_t capacity = std::min<std::size_t>(std::size_t{target} + kDecodeSpareBytes, 65'536);
+  const std::size_t capacity =
+      std::min<std::size_t>(std::size_t{target} + kDecodeSpareBytes, 65'536);
   std::vector<std::uint8_t> out(capacity);
   const DecodeResult r = DecodePicture(record, out);
   FUZZ_CHECK(r.produced <= capacity);

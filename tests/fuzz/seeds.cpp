@@ -75,6 +75,7 @@ std::vector<Bytes> Modules() {
   out.push_back(BuildModule(jumps));
 
   out.push_back(BuildModule(ModuleSpec{}));  // one empty pattern, no samples
+  out.push_back(BuildModule(tidemark::testing::EveryEffectModule()));
   return out;
 }
 

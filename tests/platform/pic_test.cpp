@@ -7,10 +7,15 @@
 namespace tidemark::platform {
 namespace {
 
-TEST(Pic, DeliversHighestPriorityOpenLineAndHoldsLowerOnesUntilEoi) {
-  PortBus bus;
-  Pic pic;
-  pic.Attach(bus);
+// The controllers on a bus of their own.
+class PicTest : public ::testing::Test {
+ protected:
+  std::recursive_mutex exclusion_;
+  PortBus bus{exclusion_};
+  Pic pic{bus};
+};
+
+TEST_F(PicTest, DeliversHighestPriorityOpenLineAndHoldsLowerOnesUntilEoi) {
   bus.Out(0x21, 0x00);
   pic.Raise(1);
   pic.Raise(0);
@@ -22,10 +27,7 @@ TEST(Pic, DeliversHighestPriorityOpenLineAndHoldsLowerOnesUntilEoi) {
   EXPECT_EQ(pic.Acknowledge(1, IrqContext::kMain), 0x09);
 }
 
-TEST(Pic, MaskedLineStaysRequestedUntilOpened) {
-  PortBus bus;
-  Pic pic;
-  pic.Attach(bus);
+TEST_F(PicTest, MaskedLineStaysRequestedUntilOpened) {
   bus.Out(0x21, 0x01);
   pic.Raise(0);
   EXPECT_EQ(pic.Pending(IrqContext::kMain), std::nullopt);
@@ -34,10 +36,7 @@ TEST(Pic, MaskedLineStaysRequestedUntilOpened) {
   EXPECT_EQ(pic.Pending(IrqContext::kMain), 0);
 }
 
-TEST(Pic, SlaveLineNeedsBothMasksOpenAndMapsToVector70h) {
-  PortBus bus;
-  Pic pic;
-  pic.Attach(bus);
+TEST_F(PicTest, SlaveLineNeedsBothMasksOpenAndMapsToVector70h) {
   pic.SetContext(8, IrqContext::kSound);
   EXPECT_TRUE(pic.IsMasked(8));  // the BIOS leaves IRQ 8 masked
   bus.Out(0xA1, 0xFE);
@@ -48,10 +47,7 @@ TEST(Pic, SlaveLineNeedsBothMasksOpenAndMapsToVector70h) {
   EXPECT_EQ(pic.AcknowledgeDirect(8, IrqContext::kSound), 0x70);
 }
 
-TEST(Pic, SoundSideEoiDoesNotEndTheMainThreadsInterrupt) {
-  PortBus bus;
-  Pic pic;
-  pic.Attach(bus);
+TEST_F(PicTest, SoundSideEoiDoesNotEndTheMainThreadsInterrupt) {
   bus.Out(0x21, 0x00);
   pic.Raise(0);
   pic.Acknowledge(0, IrqContext::kMain);

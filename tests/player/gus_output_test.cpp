@@ -47,7 +47,7 @@ class GusOutputTest : public ::testing::Test {
   void MoreInterrupts(int n) {
     for (int i = 0; i < n; ++i) h.Interrupt();
   }
-  Voice V0() { return h.gf1.VoiceAt(0); }
+  Voice V0() { return h.gf1().VoiceAt(0); }
   std::uint32_t Byte0() { return V0().current >> 9; }
   GusPlayer& gus() { return h.players.gus; }
 
@@ -84,21 +84,21 @@ TEST(GusTableDumpTest, FilesHoldLittleEndianWordsByPeriodAndByVolume) {
 
 TEST_F(GusOutputTest, ResetAndStartLeaveTheCardPlayingWithTheStartPans) {
   Play("");
-  EXPECT_TRUE(h.gf1.audible());
-  EXPECT_EQ(h.gf1.activeVoices(), 25);
-  EXPECT_EQ(h.gf1.FrameRate(), 24'696);
+  EXPECT_TRUE(h.gf1().audible());
+  EXPECT_EQ(h.gf1().activeVoices(), 25);
+  EXPECT_EQ(h.gf1().FrameRate(), 24'696);
   const int pans[] = {3, 12, 12, 3, 3, 12, 12, 3, 2, 13, 2};
-  for (int v = 0; v < 11; ++v) EXPECT_EQ(h.gf1.VoiceAt(v).pan, pans[v]) << "voice " << v;
-  EXPECT_EQ(h.gf1.VoiceAt(24).pan, 2);
-  const Voice spare = h.gf1.VoiceAt(20);
+  for (int v = 0; v < 11; ++v) EXPECT_EQ(h.gf1().VoiceAt(v).pan, pans[v]) << "voice " << v;
+  EXPECT_EQ(h.gf1().VoiceAt(24).pan, 2);
+  const Voice spare = h.gf1().VoiceAt(20);
   EXPECT_FALSE(spare.playing());
   EXPECT_EQ(spare.rampRate, 0x3F);
   EXPECT_EQ(spare.volume, 0x100);
   h.Call(GusPlayer::kStop);
-  EXPECT_FALSE(h.gf1.audible());
+  EXPECT_FALSE(h.gf1().audible());
   for (int v = 0; v < 25; ++v) {
-    EXPECT_FALSE(h.gf1.VoiceAt(v).playing()) << v;
-    EXPECT_FALSE(h.gf1.VoiceAt(v).ramping()) << v;
+    EXPECT_FALSE(h.gf1().VoiceAt(v).playing()) << v;
+    EXPECT_FALSE(h.gf1().VoiceAt(v).ramping()) << v;
   }
 }
 
@@ -239,11 +239,11 @@ TEST_F(GusOutputTest, ResetSetsUpTheGusMaxCodec) {
     h.machine.Out(0x220 + 0x10D, static_cast<std::uint8_t>(value));
   }
   h.Call(GusPlayer::kResetCard);
-  EXPECT_EQ(h.gf1.boardControl(), 0x42);
-  EXPECT_EQ(h.gf1.codecRegister(2), 8);
-  EXPECT_EQ(h.gf1.codecRegister(3), 8);
-  EXPECT_EQ(h.gf1.codecRegister(6), 0);
-  EXPECT_EQ(h.gf1.codecRegister(7), 0);
+  EXPECT_EQ(h.gf1().boardControl(), 0x42);
+  EXPECT_EQ(h.gf1().codecRegister(2), 8);
+  EXPECT_EQ(h.gf1().codecRegister(3), 8);
+  EXPECT_EQ(h.gf1().codecRegister(6), 0);
+  EXPECT_EQ(h.gf1().codecRegister(7), 0);
 }
 
 TEST(GusOlderBoardTest, RevisionFFSkipsTheCodec) {

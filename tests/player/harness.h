@@ -1,19 +1,15 @@
-// One emulated PC with the real-time clock, the card's memory, DOS with the program's
-// block shrunk as the intro shrinks it, and both players; a test loads a module built from text
-// into one player and runs the music clock tick by tick, keeping a trace line per tick.
+// The machine with the players that the module player uses (modplayer/player_machine.h);
+// a test loads a module built from text into the path's player and runs the music clock
+// tick by tick, keeping a trace line per tick.
 #pragma once
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "modplayer/player_machine.h"
 #include "modplayer/program_dos.h"
 #include "modplayer/trace.h"
-#include "platform/dos.h"
-#include "platform/gf1.h"
-#include "platform/rtc.h"
-#include "player/players.h"
 #include "tests/player/module_builder.h"
 #include "tests/support/fake_host.h"
 
@@ -21,8 +17,9 @@ namespace tidemark::testing {
 
 class Harness {
  public:
-  explicit Harness(player::PlayerPath path) : path_(path) {
-    EXPECT_TRUE(modplayer::ShrinkProgramBlock(machine));
+  explicit Harness(player::PlayerPath path) : pc(host, path) {
+    EXPECT_TRUE(pc.ready());
+    config = pc.Config();
     largestFreeAtStart = modplayer::LargestFreeBlock(machine);
     player().SetTickObserver([this] {
       ++ticks;
@@ -30,15 +27,14 @@ class Harness {
     });
   }
 
-  player::MusicPlayer& player() {
-    return path_ == player::PlayerPath::kGus ? static_cast<player::MusicPlayer&>(players.gus)
-                                             : static_cast<player::MusicPlayer&>(players.sb);
-  }
+  player::MusicPlayer& player() { return pc.player(); }
   const player::Sequencer& seq() { return player().sequencer(); }
   const player::ChannelState& ch(int c) { return seq().channel(c); }
   const player::GusChannelState& gusCh(int c) { return players.gus.sequencer().channels[c]; }
   const player::SbChannelState& sbCh(int c) { return players.sb.sequencer().channels[c]; }
   const player::SongState& song() { return seq().song; }
+  // The GUS path's card.
+  platform::Gf1& gf1() { return *pc.gf1(); }
 
   player::PlayerResult Call(int slot, player::PlayerCall call = {}) {
     return player().Enter(slot, call);
@@ -82,22 +78,18 @@ class Harness {
     machine.RunSoundUntil(host.now);
   }
 
-  SoundConfig config;
   FakeHost host;
-  // On the heap: the machine's port table is too large for a test's stack.
-  std::unique_ptr<platform::Machine> machine_storage =
-      std::make_unique<platform::Machine>(host, platform::CpuModel::k386, 0);
-  platform::Machine& machine = *machine_storage;
-  platform::Dos dos{machine, platform::DosConfig{}};
+  modplayer::PlayerMachine pc;
+  platform::Machine& machine = pc.machine();
+  platform::Dos& dos = pc.dos();
+  platform::Rtc& rtc = pc.rtc();
+  player::MusicPlayers& players = pc.players();
+  SoundConfig config;
   std::uint16_t largestFreeAtStart = 0;
-  platform::Rtc rtc{machine};
-  platform::Gf1 gf1{machine, 0x220};
-  player::MusicPlayers players{machine};
   int ticks = 0;
   std::vector<std::string> lines;
 
  private:
-  player::PlayerPath path_;
   std::vector<std::uint8_t> image_;
 };
 

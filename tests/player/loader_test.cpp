@@ -208,11 +208,11 @@ TEST(ModuleLoad, GusSamplesGoToCardMemoryAt32ByteStepsWithTheirLastByteRepeated)
   EXPECT_EQ(s[2].cardAddress, 0u);
   EXPECT_EQ(s[3].cardAddress, 128u);  // after 0..100 (the extra byte at 100)
   EXPECT_EQ(s[4].cardAddress, 192u);  // after 128..190
-  EXPECT_EQ(h.gf1.Peek(99), SampleByte(1, 99));
-  EXPECT_EQ(h.gf1.Peek(100), SampleByte(1, 99));
-  EXPECT_EQ(h.gf1.Peek(128), SampleByte(3, 0));
-  EXPECT_EQ(h.gf1.Peek(190), SampleByte(3, 61));
-  EXPECT_EQ(h.gf1.Peek(192 + 29), SampleByte(4, 29));
+  EXPECT_EQ(h.gf1().Peek(99), SampleByte(1, 99));
+  EXPECT_EQ(h.gf1().Peek(100), SampleByte(1, 99));
+  EXPECT_EQ(h.gf1().Peek(128), SampleByte(3, 0));
+  EXPECT_EQ(h.gf1().Peek(190), SampleByte(3, 61));
+  EXPECT_EQ(h.gf1().Peek(192 + 29), SampleByte(4, 29));
 }
 
 TEST(ModuleLoad, SbKeepsSamplesInParagraphAreasAndConvertsCells) {

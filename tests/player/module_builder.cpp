@@ -116,8 +116,8 @@ ModuleSpec EveryEffectModule() {
           "C-2 01 905 | --- .. ... | --- .. ... | --- .. ...",  // offset past the end
           "--- .. E92 | --- .. ... | --- .. ... | --- .. ...",  // retrigger
           "C-2 01 E93 | --- .. ... | --- .. ... | --- .. ...",
-          "C-2 01 EC3 | --- .. EC0 | --- .. ... | --- .. ...",  // note cut
-          "E-2 01 ED2 | --- .. ED3 | --- .. ... | --- .. ...",  // note delay
+          "C-2 01 EC3 | --- .. EC0 | --- .. C50 | --- .. ED2",  // note cut, delay, volume 80
+          "E-2 01 ED2 | --- .. ED3 | --- .. ... | --- .. 482",  // note delay, vibrato after it
           "--- .. E13 | --- .. E2F | --- .. ... | --- .. ...",  // fine portamento
           "A#4 01 ... | B-3 02 ... | --- .. ... | --- .. ...",
           "--- .. E1F | --- .. E1F | --- .. ... | --- .. ...",  // fine portamento limits

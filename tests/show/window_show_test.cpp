@@ -109,8 +109,7 @@ bool Shows(const ScreenCapture& s, Rgb c) {
   return false;
 }
 
-// A graphics frame lit to its edges, as the flash that ends part 1 lights it: a 4:3
-// rectangle (a text screen never is).
+// A graphics frame lit to its edges: a 4:3 rectangle (a text screen never is).
 bool Lit4By3(const ScreenCapture& s) {
   const auto lit = s.Lit();
   return lit.width != 0 && lit.width * 3 == lit.height * 4;
@@ -174,10 +173,8 @@ TEST_F(WindowShow, SetupScreenThenGraphicsThenEscapeEndsWithTheEndScreen) {
   ASSERT_TRUE(ScreenShows(x_.name(), 20, [](const auto& s) { return Shows(s, kCursorMagenta); }))
       << "the setup screen never appeared";
   TypeKey(x_.name(), XK_Return);
-  // Mode 13h fades in from black; the flash that ends part 1 (tick 1101, about 16 s in)
-  // lights the whole picture at once.
-  ASSERT_TRUE(ScreenShows(x_.name(), 10, [](const auto& s) { return s.Lit().width == 0; }))
-      << "the display never went to the graphics part";
+  // Part 1 fades in from black over its background, which reaches the frame's edges; the
+  // dark moment between the text screen and the fade is too short to be sure to see.
   ASSERT_TRUE(ScreenShows(x_.name(), 90, [](const auto& s) { return Lit4By3(s); }))
       << "no 4:3 graphics frame was shown";
   TypeKey(x_.name(), XK_Escape);

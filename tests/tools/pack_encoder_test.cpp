@@ -41,7 +41,8 @@ TEST(EncodePicture, AdversarialInputsRoundTrip) {
   for (std::size_t i = 0; i < period2.size(); ++i) period2[i] = i & 1 ? 0x55 : 0xAA;
   ExpectRoundTrip(period2, "period 2");
   Bytes period257(20'000);  // repeats just beyond the window
-  for (std::size_t i = 0; i < period257.size(); ++i) period257[i] = static_cast<std::uint8_t>(i % 257);
+  for (std::size_t i = 0; i < period257.size(); ++i)
+    period257[i] = static_cast<std::uint8_t>(i % 257);
   ExpectRoundTrip(period257, "period 257");
 }
 

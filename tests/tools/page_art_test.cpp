@@ -13,10 +13,10 @@ namespace {
 
 TEST(PicturePack, EmbeddedBytesAreWhatTheGeneratorMakes) {
   const std::vector<std::uint8_t> made = MakePicturePack();
-  EXPECT_TRUE(std::equal(made.begin(), made.end(), data::kPicturePack.begin(),
-                         data::kPicturePack.end()))
-      << "rerun make_data data/ (" << made.size() << " bytes made, "
-      << data::kPicturePack.size() << " embedded)";
+  EXPECT_TRUE(
+      std::equal(made.begin(), made.end(), data::kPicturePack.begin(), data::kPicturePack.end()))
+      << "rerun make_data data/ (" << made.size() << " bytes made, " << data::kPicturePack.size()
+      << " embedded)";
 }
 
 TEST(PicturePack, EveryRecordDecodesToItsPageAndIsCompact) {

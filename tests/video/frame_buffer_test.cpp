@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/machine.h"
 #include "platform/vga.h"
 #include "platform/video_bios.h"
 #include "tests/platform/tiny_font.h"
@@ -19,13 +20,14 @@ class VideoOutputTest : public ::testing::Test {
  protected:
   VideoOutputTest() {
     video.PlaceFrameBuffer(0x2000);
-    machine.ports().Claim(0x3C8, 0x3C9, nullptr, [this](std::uint16_t port, std::uint8_t v) {
+    palette_ports.Add(0x3C8, 0x3C9, nullptr, [this](std::uint16_t port, std::uint8_t v) {
       (port == 0x3C8 ? index_writes : data_writes).push_back(v);
     });
   }
   testing::FakeHost host;
   Machine machine{host, platform::CpuModel::k386, 1 << 20};
   VideoOutput video{machine};
+  platform::PortClaim palette_ports{machine.ports()};
   std::vector<std::uint8_t> index_writes;
   std::vector<std::uint8_t> data_writes;
 };

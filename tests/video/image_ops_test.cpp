@@ -49,7 +49,8 @@ TEST(Clear, ZeroesAllButTheLastFourBytes) {
   TestImage t;
   std::fill(t.bytes.begin(), t.bytes.end(), std::uint8_t{7});
   Clear(t.image());
-  EXPECT_TRUE(std::all_of(t.bytes.begin(), t.bytes.begin() + 65'532, [](auto v) { return v == 0; }));
+  EXPECT_TRUE(
+      std::all_of(t.bytes.begin(), t.bytes.begin() + 65'532, [](auto v) { return v == 0; }));
   EXPECT_EQ(t.bytes[65'532], 7);
   EXPECT_EQ(t.bytes[65'535], 7);
 }
@@ -59,8 +60,8 @@ TEST(Grow, WrapsRoundEveryEdgeAndKeepsNonZeroNeighbours) {
   t.at(0, 0) = 10;
   t.at(1, 0) = 3;
   Grow(t.bytes.data(), 320, 200, 10, 8);
-  for (const auto& [x, y] : {std::pair{319, 199}, {0, 199}, {1, 199}, {319, 0}, {319, 1}, {0, 1},
-                            {1, 1}}) {
+  for (const auto& [x, y] :
+       {std::pair{319, 199}, {0, 199}, {1, 199}, {319, 0}, {319, 1}, {0, 1}, {1, 1}}) {
     EXPECT_EQ(t.at(x, y), 8) << x << "," << y;
   }
   EXPECT_EQ(t.at(1, 0), 3);

@@ -22,14 +22,15 @@ struct LightFixture {
   Bytes out = Bytes(kWorkImageBytes, 0xEE);
 
   LightFixture() {
-    for (std::size_t i = 0; i < lightMap.size(); ++i) lightMap[i] = static_cast<std::uint8_t>(1 + (i * 7 + i / 256) % 30);
+    for (std::size_t i = 0; i < lightMap.size(); ++i)
+      lightMap[i] = static_cast<std::uint8_t>(1 + (i * 7 + i / 256) % 30);
     for (std::size_t i = 0; i < shade.size(); ++i) shade[i] = static_cast<std::uint8_t>(i >> 8);
   }
   void Light(std::int16_t lx, std::int16_t ly) {
-    LightPage({heights.data(), colours.data(),
-               std::span<const std::uint8_t, kLightMapBytes>(lightMap),
-               std::span<const std::uint8_t, kShadeBytes>(shade), out.data()},
-              lx, ly);
+    LightPage(
+        {heights.data(), colours.data(), std::span<const std::uint8_t, kLightMapBytes>(lightMap),
+         std::span<const std::uint8_t, kShadeBytes>(shade), out.data()},
+        lx, ly);
   }
   std::uint8_t Level(int u, int v) const { return lightMap[static_cast<std::size_t>(v * 256 + u)]; }
   std::uint8_t Out(int x, int y) const { return out[static_cast<std::size_t>(y * 320 + x)]; }

@@ -77,7 +77,8 @@ TEST(DecodePicture, RecordsItCannotReadBackAreIncomplete) {
       {"a first match with distance 1", Record(4, {0x80, 0x00, 0xFF})},
       {"the stream ends early", Record(4, {0x00, 0x00, 'a', 'b'})},
       {"a count past the output", Record(100, {0x00, 0x78, 'x', 0xFF})},
-      {"a count field below 48", [] {
+      {"a count field below 48",
+       [] {
          Bytes r = Record(0, {0x00, 0x00});
          r[4] = 47;
          return r;

@@ -14,10 +14,10 @@ TEST(DumpColourTables, FileNamesSizesAndLittleEndianSine) {
   std::vector<std::uint8_t> fade(kFadePaletteBytes, 1), shade(kShadeTableBytes, 2),
       blend(kBlendTableBytes, 3);
   blend.back() = 15;
-  const auto files = DumpColourTables({sine, BasePalette(),
-                                       std::span<const std::uint8_t, kFadePaletteBytes>(fade),
-                                       std::span<const std::uint8_t, kShadeTableBytes>(shade),
-                                       std::span<const std::uint8_t, kBlendTableBytes>(blend)});
+  const auto files =
+      DumpColourTables({sine, BasePalette(), std::span<const std::uint8_t, kFadePaletteBytes>(fade),
+                        std::span<const std::uint8_t, kShadeTableBytes>(shade),
+                        std::span<const std::uint8_t, kBlendTableBytes>(blend)});
   const std::pair<const char*, std::size_t> expected[] = {{"sine.bin", 1'282},
                                                           {"palette.bin", 768},
                                                           {"fade.bin", 24'576},
@@ -39,9 +39,8 @@ TEST(DumpColourTables, FileNamesSizesAndLittleEndianSine) {
 
 TEST(DumpBackgrounds, BorderThenStreak) {
   const std::vector<std::uint8_t> border(kBackgroundBytes, 1), streak(kBackgroundBytes, 2);
-  const auto files =
-      DumpBackgrounds(std::span<const std::uint8_t, kBackgroundBytes>(border),
-                      std::span<const std::uint8_t, kBackgroundBytes>(streak));
+  const auto files = DumpBackgrounds(std::span<const std::uint8_t, kBackgroundBytes>(border),
+                                     std::span<const std::uint8_t, kBackgroundBytes>(streak));
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0].name, "border.bin");
   EXPECT_EQ(files[0].bytes, border);

@@ -1,5 +1,7 @@
-// One part-2 frame (light and shade passes over a real page) and the decoding of one page,
-// each as a ratio to copying 64,000 bytes, measured in the same run and in one unit.
+// The picture work, each as a ratio to a block copy measured in the same run and in one
+// unit: the two background generators against copying 64,000 bytes twice (the block moves
+// of one frame); one part-2 frame (light and shade passes over a real page) and decoding
+// one page against copying 64,000 bytes once.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,6 +10,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "data/assets.h"
+#include "video/backgrounds.h"
 #include "video/colour_tables.h"
 #include "video/invitation_pages.h"
 
@@ -15,6 +18,34 @@ namespace tidemark::video {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+void CopyTwice(benchmark::State& state) {
+  Bytes a(kBackgroundBytes, 1), b(kBackgroundBytes), c(kBackgroundBytes);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), kBackgroundBytes);
+    benchmark::ClobberMemory();
+    std::memcpy(c.data(), b.data(), kBackgroundBytes);
+    benchmark::DoNotOptimize(c.data());
+  }
+}
+
+void BorderGenerator(benchmark::State& state) {
+  Bytes w0(kWorkImageBytes), w1(kWorkImageBytes);
+  for (auto _ : state) {
+    ImageRandom random;
+    GenerateBorderImage(random, Image(w0), Image(w1));
+    benchmark::DoNotOptimize(w1.data());
+  }
+}
+
+void StreakGenerator(benchmark::State& state) {
+  Bytes w0(kWorkImageBytes);
+  for (auto _ : state) {
+    ImageRandom random;
+    GenerateStreakImage(random, Image(w0));
+    benchmark::DoNotOptimize(w0.data());
+  }
+}
 
 struct Page {
   Bytes frame = Bytes(65'536);
@@ -69,6 +100,9 @@ void DecodeOnePage(benchmark::State& state) {
   }
 }
 
+BENCHMARK(CopyTwice)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BorderGenerator)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StreakGenerator)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Copy64000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Part2Frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DecodeOnePage)->Unit(benchmark::kMicrosecond);
@@ -82,13 +116,19 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const struct {
     const char* name;
+    const char* baseline;
     const char* what;
-    int goal;
-  } results[] = {{"Part2Frame", "one part-2 frame (light and shade)", 25},
-                 {"DecodeOnePage", "decoding one page", 40}};
+    const char* goal;
+  } results[] = {
+      {"BorderGenerator", "CopyTwice", "BorderImage generator", "copying 64,000 bytes twice"},
+      {"StreakGenerator", "CopyTwice", "StreakImage generator", "copying 64,000 bytes twice"},
+      {"Part2Frame", "Copy64000", "one part-2 frame (light and shade)",
+       "a 64,000-byte copy (goal: at most 25)"},
+      {"DecodeOnePage", "Copy64000", "decoding one page", "a 64,000-byte copy (goal: at most 40)"},
+  };
   for (const auto& r : results) {
-    if (const double ratio = reporter.Ratio(r.name, "Copy64000"); ratio > 0) {
-      std::printf("%s: %.1fx a 64,000-byte copy (goal: at most %d)\n", r.what, ratio, r.goal);
+    if (const double ratio = reporter.Ratio(r.name, r.baseline); ratio > 0) {
+      std::printf("%s: %.1fx %s\n", r.what, ratio, r.goal);
     }
   }
   benchmark::Shutdown();

@@ -1,0 +1,40 @@
+#include "modplayer/player_machine.h"
+
+#include "modplayer/program_dos.h"
+
+namespace tidemark::modplayer {
+
+PlayerMachine::PlayerMachine(platform::Host& host, player::PlayerPath path)
+    : path_(path),
+      machine_(std::make_unique<platform::Machine>(host, platform::CpuModel::k386, 0)),
+      dos_(*machine_, platform::DosConfig{}),
+      ready_(ShrinkProgramBlock(*machine_)),
+      rtc_(*machine_),
+      gf1_(path == player::PlayerPath::kGus
+               ? std::make_unique<platform::Gf1>(*machine_, SoundConfig{}.basePort)
+               : nullptr),
+      players_(*machine_) {}
+
+player::MusicPlayer& PlayerMachine::player() {
+  if (path_ == player::PlayerPath::kGus) return players_.gus;
+  return players_.sb;
+}
+
+SoundConfig PlayerMachine::Config() const {
+  SoundConfig config;
+  config.card = static_cast<std::uint8_t>(path_ == player::PlayerPath::kGus ? CardType::kGravis
+                                                                            : CardType::kSbMono);
+  return config;
+}
+
+bool PlayerMachine::InitAndLoad(const SoundConfig& config, std::span<const std::uint8_t> image) {
+  player::MusicPlayer& p = player();
+  player::PlayerCall call;
+  call.signature = player::interfaceSignature;
+  call.config = &config;
+  p.Enter(p.MainSlots().init, call);
+  call.image = image;
+  return p.Enter(p.MainSlots().load, call).ok;
+}
+
+}  // namespace tidemark::modplayer

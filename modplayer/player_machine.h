@@ -1,0 +1,55 @@
+// One emulated PC with the music players and nothing else: the machine on the caller's
+// host (kept on the heap: its port table is large), DOS with the program's block shrunk as
+// the intro shrinks it, the real-time clock, the sound card of the chosen path at the
+// default port, and both players. The module player, the player tests and the module fuzz
+// target all build this one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/dos.h"
+#include "platform/gf1.h"
+#include "platform/machine.h"
+#include "platform/rtc.h"
+#include "player/players.h"
+#include "setup/sound_config.h"
+
+namespace tidemark::modplayer {
+
+class PlayerMachine {
+ public:
+  PlayerMachine(platform::Host& host, player::PlayerPath path);
+  PlayerMachine(const PlayerMachine&) = delete;
+  PlayerMachine& operator=(const PlayerMachine&) = delete;
+
+  // False when DOS refused to shrink the program's block (never in practice).
+  bool ready() const { return ready_; }
+  player::PlayerPath path() const { return path_; }
+  // The player of the path, reached as the program reaches it.
+  player::MusicPlayer& player();
+  // The sound settings of the path's card, as the setup screen leaves them.
+  SoundConfig Config() const;
+  // Init (with the interface signature) and load; false when the load fails.
+  bool InitAndLoad(const SoundConfig& config, std::span<const std::uint8_t> image);
+  // Runs the sound side up to `until`, as the host's audio would.
+  void RunSoundUntil(platform::Clocks until) { machine().RunSoundUntil(until); }
+
+  platform::Machine& machine() { return *machine_; }
+  platform::Dos& dos() { return dos_; }
+  platform::Rtc& rtc() { return rtc_; }
+  // The GUS path's card; none on the SB path.
+  platform::Gf1* gf1() { return gf1_.get(); }
+  player::MusicPlayers& players() { return players_; }
+
+ private:
+  player::PlayerPath path_;
+  std::unique_ptr<platform::Machine> machine_;
+  platform::Dos dos_;
+  bool ready_;
+  platform::Rtc rtc_;
+  std::unique_ptr<platform::Gf1> gf1_;
+  player::MusicPlayers players_;
+};
+
+}  // namespace tidemark::modplayer

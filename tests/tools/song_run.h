@@ -1,0 +1,57 @@
+// Plays a module image through one path's sequencer on the host, one tick at a time, and
+// an estimate of what the Sound Blaster path's software mixer makes of it: mono, the
+// mixer's volume table and signed saturation, without the card and its DMA ring.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/machine.h"
+#include "player/gus_sequencer.h"
+#include "player/sb_sequencer.h"
+#include "tests/support/fake_host.h"
+
+namespace tidemark::testing {
+
+class SongRun {
+ public:
+  SongRun(std::span<const std::uint8_t> image, player::PlayerPath path);
+
+  player::Sequencer& seq() { return *seq_; }
+  // The SB path's sequencer; null on the GUS path.
+  player::SbSequencer* sb() { return sb_; }
+  const player::ModuleHeader& header() const { return header_; }
+  const player::LoadedModule& module() const { return module_; }
+  int columns() const { return columns_; }
+  // The bytes of sample s (1..31).
+  std::span<const std::int8_t> SampleBytes(int s) const;
+
+ private:
+  FakeHost host_;
+  std::unique_ptr<platform::Machine> machine_;
+  player::ModuleHeader header_;
+  std::vector<std::uint8_t> store_;
+  std::vector<std::int8_t> sampleData_;
+  std::vector<std::uint32_t> sampleAt_;  // offset of sample s in sampleData_
+  player::LoadedModule module_;
+  player::MusicClock clock_;
+  std::unique_ptr<player::Sequencer> seq_;
+  player::SbSequencer* sb_ = nullptr;
+  int columns_ = 0;
+};
+
+struct MixLevels {
+  std::uint64_t samples = 0;
+  std::uint64_t saturated = 0;  // output samples where the signed sum overflowed
+  int peak = 0;                 // largest magnitude, of 128
+  double rms = 0;               // of 128
+};
+
+// Renders `ticks` ticks of a started SB-path run at `rate` samples per second, advancing
+// the channels as the mixer does.
+MixLevels EstimateSbMix(player::SbSequencer& seq, const SongRun& run, int ticks,
+                        std::uint16_t rate);
+
+}  // namespace tidemark::testing
