@@ -75,17 +75,15 @@ constexpr std::array<int, 4096> kAmplitude = [] {
   return a;
 }();
 
-// Linear balance in 1/256 steps.
-constexpr std::array<int, 16> kPanLeft = [] {
+// Linear balance in 1/256 steps: the share of pan position p (0 left .. 15 right) on the
+// side whose own end is `side_end`.
+constexpr std::array<int, 16> PanShares(int side_end) {
   std::array<int, 16> a{};
-  for (int p = 0; p < 16; ++p) a[p] = (15 - p) * 256 / 15;
+  for (int p = 0; p < 16; ++p) a[p] = (side_end == 0 ? 15 - p : p) * 256 / 15;
   return a;
-}();
-constexpr std::array<int, 16> kPanRight = [] {
-  std::array<int, 16> a{};
-  for (int p = 0; p < 16; ++p) a[p] = p * 256 / 15;
-  return a;
-}();
+}
+constexpr std::array<int, 16> kPanLeft = PanShares(0);
+constexpr std::array<int, 16> kPanRight = PanShares(15);
 
 // The auxiliary input's gain in 1/256 steps: +12 dB at step 0 down to -34.5 dB at 31.
 int AuxGain(std::uint8_t reg) {
