@@ -153,6 +153,8 @@ void Gf1::ClaimPorts() {
 }
 
 std::uint8_t Gf1::Read(std::uint16_t offset) {
+  // The mix control reads back nothing (programs read it as an I/O delay): no state.
+  if (offset == kMixControl) return 0xFF;
   std::lock_guard lock(mutex_);
   RenderTo(machine_.PresentTime());
   switch (offset) {
@@ -175,7 +177,7 @@ std::uint8_t Gf1::Read(std::uint16_t offset) {
     case kRevision:
       return kMaxRevision;
     default:
-      return 0xFF;  // the mix control and board control cannot be read back
+      return 0xFF;  // the board control cannot be read back
   }
 }
 
