@@ -132,6 +132,20 @@ TEST_F(Gf1Test, LoopingVoiceWrapsFromTheEndToTheLoopStart) {
   EXPECT_TRUE(gf1.VoiceAt(0).playing());
 }
 
+// The card renders up to the moment of each access, so a voice started between two
+// drains sounds from the frame of the write, not from the drain.
+TEST_F(Gf1Test, RegisterWriteTakesEffectAtItsFrame) {
+  for (std::uint32_t a = 0; a < 4; ++a) Poke(a, 64);
+  SetUpVoice(0, 0, 4, 3);  // set up, stopped
+  Frames(10);
+  const int rate = gf1.FrameRate();
+  host.now = (40 * kPitHz + rate - 1) / rate;  // the moment frame 40 falls due
+  Reg8(0x00, 8);
+  const std::vector<std::int16_t> out = Frames(60);
+  for (int f = 0; f < 30; ++f) ASSERT_EQ(out[2 * f], 0) << "frame " << 10 + f;
+  for (int f = 30; f < 60; ++f) ASSERT_NE(out[2 * f], 0) << "frame " << 10 + f;
+}
+
 TEST_F(Gf1Test, LoopStepCarriesPastTheEndIntoTheLoop) {
   SetUpVoice(0, 100, 110, 8);
   Reg16(0x01, 3 * 1024);  // three bytes a frame
