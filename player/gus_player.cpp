@@ -209,7 +209,7 @@ void GusPlayer::RampDownPass() {
 }
 
 void GusPlayer::StartPass() {
-  for (int c = 0; c < sequencer_.channelCount(); ++c) StartVoice(c);
+  for (int c = 0; c < sequencer_.channelCount(); ++c) SetUpVoice(c);
   for (int c = 0; c < sequencer_.channelCount(); ++c) {
     VoiceRecord& v = sequencer_.channels[c].voice;
     card_.SelectVoice(c);
@@ -226,7 +226,7 @@ void GusPlayer::StartPass() {
 }
 
 // Everything of channel c but the start of a new note: pan, addresses, volume, frequency.
-void GusPlayer::StartVoice(int c) {
+void GusPlayer::SetUpVoice(int c) {
   GusChannelState& ch = sequencer_.channels[c];
   VoiceRecord& v = ch.voice;
   const bool new_sample = ch.sampleNumber != ch.previousSampleNumber;

@@ -81,7 +81,7 @@ class GusPlayer : public MusicPlayer {
   std::uint16_t VolumeLevel(std::uint8_t volume) const;
   void RampDownPass();
   void StartPass();
-  void StartVoice(int c);
+  void SetUpVoice(int c);
   void SwitchSample(GusChannelState& ch);
 
   static const std::array<Entry, kSlotCount> kEntries;
