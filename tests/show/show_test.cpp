@@ -390,7 +390,9 @@ TEST(ShowTables, DumpTablesWritesTheTablesInTheirFormats) {
                {"border.bin", 64'000},
                {"streak.bin", 64'000},
                {"heightmaps.bin", 12 * 64'000},
-               {"pack.bin", data::kPicturePack.size()}};
+               {"pack.bin", data::kPicturePack.size()},
+               {"frequency.bin", 909 * 2},
+               {"gusvolume.bin", 64 * 2}};
   for (const auto& f : files) EXPECT_EQ(ReadFile(dir / "tables" / f.name).size(), f.size) << f.name;
   // The shade table dumped is the one cached in "C".
   EXPECT_EQ(ReadFile(dir / "tables" / "shade.bin"), ReadFile(dir / "C"));
