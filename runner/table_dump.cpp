@@ -7,6 +7,7 @@
 #include "player/table_dump.h"
 #include "runner/exit_status.h"
 #include "part3/table_dump.h"
+#include "sbout/mix_block.h"
 #include "scene3d/table_dump.h"
 #include "video/table_dump.h"
 
@@ -67,6 +68,8 @@ void DumpTables(const app::Program& program, platform::Machine& m, const std::st
   for (const video::DumpFile& f : part3::DumpPart3Tables()) {
     WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
   }
+  const auto volume = sbout::VolumeTableBytes();
+  WriteFile(std::filesystem::path(dir) / "sbvolume.bin", {volume.begin(), volume.end()});
 }
 
 }  // namespace tidemark::runner
