@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
+#include <string>
 
 #include "data/assets.h"
 #include "part3/flat_shapes.h"
@@ -32,11 +32,11 @@ TEST(ShowPart3, PageTurnsLoggedTablesDumpedTextAndShapesInsideTheWindowOnly) {
   // Part 3 starts at timeline tick 3105: 1,895 ticks of it show at least two page turns,
   // each after the last at more than 200 ticks.
   const std::string log = ReadFile(dir / "log.txt");
-  const std::regex turn("part 3 page turn at tick (\\d+): page at byte (\\d+)");
+  // (No std::regex: GCC 12 warns inside it under the sanitizers.)
+  const std::string turn = "part 3 page turn at tick ";
   std::vector<long> ticks;
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), turn); it != std::sregex_iterator();
-       ++it) {
-    ticks.push_back(std::stol((*it)[1]));
+  for (auto at = log.find(turn); at != std::string::npos; at = log.find(turn, at + 1)) {
+    ticks.push_back(std::stol(log.substr(at + turn.size())));
   }
   ASSERT_GE(ticks.size(), 2u) << log;
   EXPECT_GT(ticks[0], 400);
