@@ -391,6 +391,8 @@ TEST(ShowTables, DumpTablesWritesTheTablesInTheirFormats) {
                {"streak.bin", 64'000},
                {"heightmaps.bin", 12 * 64'000},
                {"pack.bin", data::kPicturePack.size()},
+               {"frequency.bin", 909 * 2},
+               {"gusvolume.bin", 64 * 2},
                {"sbvolume.bin", 64 * 256}};
   for (const auto& f : files) EXPECT_EQ(ReadFile(dir / "tables" / f.name).size(), f.size) << f.name;
   // The shade table dumped is the one cached in "C".
