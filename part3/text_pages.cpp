@@ -143,8 +143,8 @@ void TextPages::DrawGlyph(Frame frame, std::uint8_t character, int cx, int cy, i
   if (size == kRestingSize) {
     for (int j = jBegin; j < jEnd; ++j) {
       const std::uint8_t* row = glyph + j * kGlyphWidth;
-      std::uint8_t* out = frame.data() + (top + j) * kFrameWidth + left;
-      for (int i = iBegin; i < iEnd; ++i) out[i] = row[i] != 0 ? row[i] : out[i];
+      std::uint8_t* out = frame.data() + (top + j) * kFrameWidth;
+      for (int i = iBegin; i < iEnd; ++i) out[left + i] = row[i] != 0 ? row[i] : out[left + i];
     }
     return;
   }
@@ -152,10 +152,10 @@ void TextPages::DrawGlyph(Frame frame, std::uint8_t character, int cx, int cy, i
   for (int i = iBegin; i < iEnd; ++i) column[i] = static_cast<std::uint8_t>((i * xStep) >> 8);
   for (int j = jBegin; j < jEnd; ++j) {
     const std::uint8_t* row = glyph + ((j * yStep) >> 8) * kGlyphWidth;
-    std::uint8_t* out = frame.data() + (top + j) * kFrameWidth + left;
+    std::uint8_t* out = frame.data() + (top + j) * kFrameWidth;
     for (int i = iBegin; i < iEnd; ++i) {
       const std::uint8_t pixel = row[column[i]];
-      out[i] = pixel != 0 ? pixel : out[i];
+      out[left + i] = pixel != 0 ? pixel : out[left + i];
     }
   }
 }
