@@ -170,9 +170,8 @@ void Program::LoadObjects() {
   }
   // The original leaves silently when the file cannot be opened and reads any file
   // unchecked; here both are refused with the reason.
-  std::string name = scene_.objectFile();
-  std::replace(name.begin(), name.end(), '$', '?');  // "$" would end the DOS message
-  objectProblem_ = "3D object file " + name + " " + problem + "\x07\x0A\x0D";
+  std::replace(problem.begin(), problem.end(), '$', '?');  // "$" would end the DOS message
+  objectProblem_ = problem + "\x07\x0A\x0D";
   ExitPath(Failure::kObjectFile);
 }
 

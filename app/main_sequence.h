@@ -63,6 +63,7 @@ class Program {
   const video::PictureStore& pictures() const { return pictures_; }
   std::uint32_t workImage0() const { return workImage0_; }
   const scene3d::Scene& scene() const { return scene_; }
+  const player::MusicPlayers& players() const { return players_; }
   // Called once the start-up steps are done (for --dump-tables).
   std::function<void()> onTablesBuilt;
 
