@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
+#include <cstdio>
 
 #include "data/assets.h"
 #include "part3/flat_shapes.h"
@@ -29,16 +29,18 @@ TEST(ShowPart3, APassOfTheTextAndAFreshStartTablesDumpedTextAndShapesInTheWindow
   EXPECT_EQ(ReadFile(dir / "t" / "text.bin"), Bytes(data::kPageText));
   EXPECT_EQ(ReadFile(dir / "t" / "shapes.bin"), Bytes(part3::ShapeTable()));
 
-  // Part 3 starts at timeline tick 3105, so the run shows one whole pass of the text: 35
-  // turns to the pages behind, three empty pages of 201 ticks at the end, back to the start,
-  // and the first page once more for as long as the first time.
+  // Part 3 starts at timeline tick 3105, so the run shows one whole pass of the text: the
+  // 33 pages of text, the three empty ones of 201 ticks each (the end marker's the last),
+  // then the first page again, shown as long as the first time.
   const std::string log = ReadFile(dir / "log.txt");
-  const std::regex turn("part 3 page turn at tick (\\d+): page at byte (\\d+)");
   std::vector<long> ticks, bytes;
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), turn); it != std::sregex_iterator();
-       ++it) {
-    ticks.push_back(std::stol((*it)[1]));
-    bytes.push_back(std::stol((*it)[2]));
+  const std::string turn = "part 3 page turn at tick ";
+  for (std::size_t at = log.find(turn); at != std::string::npos; at = log.find(turn, at + 1)) {
+    long tick = 0, byte = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + at + turn.size(), "%ld: page at byte %ld", &tick, &byte),
+              2);
+    ticks.push_back(tick);
+    bytes.push_back(byte);
   }
   ASSERT_EQ(ticks.size(), 37u) << log;
   for (std::size_t i = 1; i < 33; ++i) EXPECT_GT(ticks[i] - ticks[i - 1], 400) << i;
