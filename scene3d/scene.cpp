@@ -84,28 +84,35 @@ bool Scene::ReadObjectFile(const std::string& name, std::vector<std::uint8_t>& b
     problem = "cannot be opened: " + DosReason(files.LastError());
     return false;
   }
-  const auto size = files.Seek(*handle, 2, 0);
-  bool ok = size && files.Seek(*handle, 0, 0);
-  if (ok && *size > kMaxDescriptionBytes) {
+  // The size from a seek to the end, then back to the start.
+  const std::optional<std::uint32_t> end = files.Seek(*handle, 2, 0);
+  if (!end || !files.Seek(*handle, 0, 0)) {
     files.Close(*handle);
-    problem = "is " + std::to_string(*size) + " bytes long (at most 65,535)";
+    problem = "cannot be read: " + DosReason(files.LastError());
+    return false;
+  }
+  const std::uint32_t size = *end;
+  if (size > kMaxDescriptionBytes) {
+    files.Close(*handle);
+    problem = "is " + std::to_string(size) + " bytes long (at most 65,535)";
     return false;
   }
   // The FrameBuffer holds the file until the description is built.
   const platform::FarPtr buffer = video_.frameBufferAddress();
-  std::uint16_t count = 0;
-  if (ok) {
-    const auto read = files.Read(*handle, buffer, static_cast<std::uint16_t>(*size));
-    ok = read && *read == *size;
-    if (ok) count = *read;
-  }
+  const std::optional<std::uint16_t> got =
+      files.Read(*handle, buffer, static_cast<std::uint16_t>(size));
   files.Close(*handle);
-  if (!ok) {
+  if (!got) {
     problem = "cannot be read: " + DosReason(files.LastError());
     return false;
   }
-  const std::uint8_t* data = m_.memory().Pointer(buffer.segment * 16u, count);
-  bytes.assign(data, data + count);
+  const std::uint32_t read = *got;
+  if (read != size) {
+    problem = "gave " + std::to_string(read) + " of its " + std::to_string(size) + " bytes";
+    return false;
+  }
+  const std::uint8_t* data = m_.memory().Pointer(buffer.segment * 16u, read);
+  bytes.assign(data, data + read);
   return true;
 }
 
@@ -128,8 +135,8 @@ bool Scene::LoadObjects(std::span<const std::uint8_t> table, const ArenaAllocato
   std::string name;
   if (CommandLineFile(name)) {
     std::vector<std::uint8_t> bytes;
-    const auto mesh = ReadObjectFile(name, bytes, problem) ? ParseObject(bytes, Sine(), problem)
-                                                           : std::nullopt;
+    const auto mesh =
+        ReadObjectFile(name, bytes, problem) ? ParseObject(bytes, Sine(), problem) : std::nullopt;
     if (!mesh) {
       problem = "3D object file " + name + " " + problem;
       return false;
