@@ -62,6 +62,7 @@ class Program {
   std::uint32_t fadePalettes() const { return fadePalettes_; }
   const video::PictureStore& pictures() const { return pictures_; }
   std::uint32_t workImage0() const { return workImage0_; }
+  const part3::FlatShapes& shapes() const { return shapes_; }
   const scene3d::Scene& scene() const { return scene_; }
   const player::MusicPlayers& players() const { return players_; }
   // Called once the start-up steps are done (for --dump-tables).

@@ -193,17 +193,26 @@ void ShapeDrawer::FillBlendTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c,
   left += rowOffset;
   right += rowOffset;
 
-  BlendRows(left, right, std::min(sAB, sAC), std::max(sAB, sAC), b.screenY - a.screenY, colour);
-  BlendRows(left, right, std::max(sAC, sBC), std::min(sAC, sBC), c.screenY - b.screenY, colour);
+  const std::uint8_t* mix = BlendColumn(colour);
+  BlendRows(left, right, std::min(sAB, sAC), std::max(sAB, sAC), b.screenY - a.screenY, mix);
+  BlendRows(left, right, std::max(sAC, sBC), std::min(sAC, sBC), c.screenY - b.screenY, mix);
+}
+
+const std::uint8_t* ShapeDrawer::BlendColumn(std::uint8_t colour) {
+  std::array<std::uint8_t, 256>& column = columns_[colour];
+  if (!gathered_[colour]) {
+    for (std::size_t p = 0; p < 256; ++p) column[p] = c_.blend[p * 256 + colour];
+    gathered_[colour] = true;
+  }
+  return column.data();
 }
 
 void ShapeDrawer::BlendRows(std::uint32_t& left, std::uint32_t& right, std::int32_t leftSlope,
-                            std::int32_t rightSlope, int rows, std::uint8_t colour) {
+                            std::int32_t rightSlope, int rows, const std::uint8_t* mix) {
   constexpr std::uint32_t kNextRow = 320u << 16;
-  const std::uint8_t* mix = c_.blend + colour;  // BlendTable[p][colour] is mix[p * 256]
   std::uint8_t* frame = c_.frame.data();
   for (int row = 0; row < rows; ++row) {
-    for (std::uint32_t p = left >> 16; p < right >> 16; ++p) frame[p] = mix[frame[p] * 256];
+    for (std::uint32_t p = left >> 16; p < right >> 16; ++p) frame[p] = mix[frame[p]];
     left += static_cast<std::uint32_t>(leftSlope) + kNextRow;
     right += static_cast<std::uint32_t>(rightSlope) + kNextRow;
   }

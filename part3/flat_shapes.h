@@ -93,9 +93,14 @@ class ShapeDrawer {
  private:
   void ClipAndFill(const std::array<const ShapeVertex*, 3>& corners, std::uint8_t colour);
   void BlendRows(std::uint32_t& left, std::uint32_t& right, std::int32_t leftSlope,
-                 std::int32_t rightSlope, int rows, std::uint8_t colour);
+                 std::int32_t rightSlope, int rows, const std::uint8_t* mix);
+  // BlendTable[p][colour] for every p, gathered once per colour so a span reads 256
+  // neighbouring bytes rather than one byte in every 256.
+  const std::uint8_t* BlendColumn(std::uint8_t colour);
 
   ShapeCanvas c_;
+  std::array<std::array<std::uint8_t, 256>, 256> columns_;
+  std::array<bool, 256> gathered_{};
   scene3d::ClipVertexPool pool_;
   scene3d::PolygonLists lists_;
 };

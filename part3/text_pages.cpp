@@ -1,6 +1,7 @@
 #include "part3/text_pages.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tidemark::part3 {
 namespace {
@@ -124,23 +125,37 @@ const std::uint8_t* TextPages::Glyph(std::uint8_t character) const {
 }
 
 void TextPages::DrawGlyph(Frame frame, std::uint8_t character, int cx, int cy, int size) const {
+  if (size < 1 || size > kLargestSize) return;  // no size the pages use
   const std::uint8_t* glyph = Glyph(character);
   const int w = size + 2;
   const int h = size;
-  // 8.8 steps through the glyph; size 16 steps by exactly one pixel both ways.
+  // 8.8 steps through the glyph; size 16 steps by exactly one pixel both ways, which
+  // makes it the plain masked copy.
   const int xStep = (kGlyphWidth << 8) / w;
   const int yStep = (kGlyphHeight << 8) / h;
   const int left = cx - (w >> 1);
   const int top = cy - (h >> 1);
-  for (int j = 0; j < h; ++j) {
-    const int y = top + j;
-    if (y < 0 || y >= kFrameHeight) continue;
+  // Only the part on the 320 x 200 frame.
+  const int iBegin = std::max(0, -left);
+  const int iEnd = std::min(w, kFrameWidth - left);
+  const int jBegin = std::max(0, -top);
+  const int jEnd = std::min(h, kFrameHeight - top);
+  if (size == kRestingSize) {
+    for (int j = jBegin; j < jEnd; ++j) {
+      const std::uint8_t* row = glyph + j * kGlyphWidth;
+      std::uint8_t* out = frame.data() + (top + j) * kFrameWidth;
+      for (int i = iBegin; i < iEnd; ++i) out[left + i] = row[i] != 0 ? row[i] : out[left + i];
+    }
+    return;
+  }
+  std::array<std::uint8_t, kLargestSize + 2> column{};
+  for (int i = iBegin; i < iEnd; ++i) column[i] = static_cast<std::uint8_t>((i * xStep) >> 8);
+  for (int j = jBegin; j < jEnd; ++j) {
     const std::uint8_t* row = glyph + ((j * yStep) >> 8) * kGlyphWidth;
-    std::uint8_t* out = frame.data() + y * kFrameWidth;
-    for (int i = 0; i < w; ++i) {
-      const int x = left + i;
-      const std::uint8_t pixel = row[(i * xStep) >> 8];
-      if (pixel != 0 && x >= 0 && x < kFrameWidth) out[x] = pixel;
+    std::uint8_t* out = frame.data() + (top + j) * kFrameWidth;
+    for (int i = iBegin; i < iEnd; ++i) {
+      const std::uint8_t pixel = row[column[i]];
+      out[left + i] = pixel != 0 ? pixel : out[left + i];
     }
   }
 }

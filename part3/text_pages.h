@@ -36,8 +36,9 @@ class TextPages {
   // page once it has vanished. Whether it turned.
   bool DrawTextPage(std::uint32_t tick, Frame frame);
   void NextPage(std::uint32_t tick);
-  // The character's glyph scaled to size + 2 by size pixels around (cx, cy); size 16 is
-  // the glyph as it stands. Pixels off the 320 x 200 frame are left out.
+  // The character's glyph scaled to size + 2 by size pixels around (cx, cy), for sizes
+  // 1 to 35; size 16 is the glyph as it stands. Pixels off the 320 x 200 frame are left
+  // out.
   void DrawGlyph(Frame frame, std::uint8_t character, int cx, int cy, int size) const;
 
   std::size_t PageCursor = 0;   // first byte of the current page

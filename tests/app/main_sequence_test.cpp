@@ -71,6 +71,28 @@ TEST_F(MainSequenceTest, ProgressValuesAreWrittenToTheTextScreenInStartUpOrder) 
   EXPECT_EQ(pc.dos.exit_code(), 0);
 }
 
+TEST_F(MainSequenceTest, StepSeventeenBuildsTheFourDrawnShapesInTheArena) {
+  std::vector<std::size_t> vertices, faces;
+  bool inArena = true;
+  program.onTablesBuilt = [&] {
+    const LinearArena& a = program.arena();
+    const std::uint8_t* base = pc.machine.memory().Pointer(a.ArenaBase(), 1);
+    const std::uint8_t* top = base + (a.ArenaTop() - a.ArenaBase());
+    for (const part3::FlatShape& s : program.shapes()) {
+      vertices.push_back(s.vertices.size());
+      faces.push_back(s.faces.size());
+      const auto* v = reinterpret_cast<const std::uint8_t*>(s.vertices.data());
+      const auto* f = reinterpret_cast<const std::uint8_t*>(s.faces.data());
+      if (!s.vertices.empty()) inArena &= v >= base && f + s.faces.size_bytes() <= top;
+    }
+  };
+  program.video().SetPresentObserver([&] { host_.PressEscape(); });
+  RunToExit();
+  EXPECT_EQ(vertices, (std::vector<std::size_t>{7, 12, 0, 9, 9, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(faces, (std::vector<std::size_t>{5, 10, 0, 7, 7, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(inArena);
+}
+
 TEST_F(MainSequenceTest, EscapeInPartOneEndsTheShowBeforeAnyPageIsDecoded) {
   int frames = 0;
   program.video().SetPresentObserver([&] {

@@ -1,9 +1,9 @@
-// Part 3 from the command line: the page turns in the log, the part's tables in
+// Part 3 from the command line: a whole pass of the text in the log, the part's tables in
 // --dump-tables, and text and shapes inside the window over the border image.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <string>
+#include <cstdio>
 
 #include "data/assets.h"
 #include "part3/flat_shapes.h"
@@ -20,27 +20,34 @@ std::string Bytes(std::span<const std::uint8_t> s) {
   return std::string(s.begin(), s.end());
 }
 
-TEST(ShowPart3, PageTurnsLoggedTablesDumpedTextAndShapesInsideTheWindowOnly) {
+TEST(ShowPart3, APassOfTheTextAndAFreshStartTablesDumpedTextAndShapesInTheWindowOnly) {
   const auto dir = FreshDir("part3");
-  const auto r = RunTidemark(dir, {"--headless", "--card", "silent", "--until", "5000", "--log",
+  const auto r = RunTidemark(dir, {"--headless", "--card", "silent", "--until", "31700", "--log",
                                    "log.txt", "--dump-tables", "t", "--shot", "5000:s.raw"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(ReadFile(dir / "t" / "font.bin"), Bytes(data::kGlyphFont));
   EXPECT_EQ(ReadFile(dir / "t" / "text.bin"), Bytes(data::kPageText));
   EXPECT_EQ(ReadFile(dir / "t" / "shapes.bin"), Bytes(part3::ShapeTable()));
 
-  // Part 3 starts at timeline tick 3105: 1,895 ticks of it show at least two page turns,
-  // each after the last at more than 200 ticks.
+  // Part 3 starts at timeline tick 3105, so the run shows one whole pass of the text: the
+  // 33 pages of text, the three empty ones of 201 ticks each (the end marker's the last),
+  // then the first page again, shown as long as the first time.
   const std::string log = ReadFile(dir / "log.txt");
-  // (No std::regex: GCC 12 warns inside it under the sanitizers.)
+  std::vector<long> ticks, bytes;
   const std::string turn = "part 3 page turn at tick ";
-  std::vector<long> ticks;
-  for (auto at = log.find(turn); at != std::string::npos; at = log.find(turn, at + 1)) {
-    ticks.push_back(std::stol(log.substr(at + turn.size())));
+  for (std::size_t at = log.find(turn); at != std::string::npos; at = log.find(turn, at + 1)) {
+    long tick = 0, byte = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + at + turn.size(), "%ld: page at byte %ld", &tick, &byte),
+              2);
+    ticks.push_back(tick);
+    bytes.push_back(byte);
   }
-  ASSERT_GE(ticks.size(), 2u) << log;
-  EXPECT_GT(ticks[0], 400);
-  for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_GT(ticks[i] - ticks[i - 1], 400);
+  ASSERT_EQ(ticks.size(), 37u) << log;
+  for (std::size_t i = 1; i < 33; ++i) EXPECT_GT(ticks[i] - ticks[i - 1], 400) << i;
+  for (std::size_t i = 33; i < 36; ++i) EXPECT_EQ(ticks[i] - ticks[i - 1], 201) << i;
+  EXPECT_EQ(bytes[35], 0);
+  EXPECT_EQ(bytes[36], bytes[0]);
+  EXPECT_NEAR(ticks[36] - ticks[35], ticks[0], 1);
 
   const std::string shot = ReadFile(dir / "s.raw");
   const std::string border = ReadFile(dir / "t" / "border.bin");
