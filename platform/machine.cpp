@@ -125,10 +125,27 @@ TimedDevice* Machine::NextSoundEvent(Clocks until) {
   return due;
 }
 
+void Machine::RemoveSoundDevice(TimedDevice& device) {
+  if (in_sound_context || !guard_.enabled()) {
+    std::fprintf(stderr, "tidemark: internal error: sound device removed %s\n",
+                 in_sound_context ? "from the sound side" : "with interrupts disabled");
+    std::abort();
+  }
+  std::lock_guard event(sound_event_mutex_);
+  std::lock_guard lock(sound_devices_mutex_);
+  std::erase(sound_devices_, &device);
+}
+
 void Machine::RunSoundUntil(Clocks until) {
   SoundContextScope scope;
-  // The event runs unlocked: its handler may wait for the guard the main thread holds.
-  while (TimedDevice* due = NextSoundEvent(until)) due->RunEvent();
+  // The event runs without the guard, which its handler may wait for while the main thread
+  // holds it; it holds the event lock, so its device is not removed under it.
+  for (;;) {
+    std::lock_guard event(sound_event_mutex_);
+    TimedDevice* due = NextSoundEvent(until);
+    if (!due) return;
+    due->RunEvent();
+  }
 }
 
 void Machine::DeliverSoundIrq(int irq) {

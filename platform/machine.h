@@ -55,6 +55,10 @@ class Machine final : public MachineInterface {
   void AddMainDevice(TimedDevice& device) { main_devices_.push_back(&device); }
   // Safe while the sound side runs (a card installed once the setup screen chose it).
   void AddSoundDevice(TimedDevice& device);
+  // Takes a card out while the sound side runs: waits for a sound event in progress, so
+  // the device may go once this returns. Main thread with interrupts enabled only (the
+  // event may be waiting for the guard).
+  void RemoveSoundDevice(TimedDevice& device);
 
   // Runs every main-thread event that is due and delivers pending interrupts.
   void Service();
@@ -78,6 +82,7 @@ class Machine final : public MachineInterface {
   std::vector<TimedDevice*> main_devices_;
   std::vector<TimedDevice*> sound_devices_;  // guarded by sound_devices_mutex_
   std::mutex sound_devices_mutex_;
+  std::mutex sound_event_mutex_;  // held while a sound event runs
   bool servicing_ = false;
   FarPtr iret_stub_;
 };

@@ -96,8 +96,11 @@ bool Scene::ReadObjectFile(const std::string& name, std::vector<std::uint8_t>& b
     problem = "cannot be read: " + DosReason(files.LastError());
     return false;
   }
-  const std::uint8_t* data = m_.memory().Pointer(buffer.segment * 16u, *read);
-  bytes.assign(data, data + *read);
+  // All of it was read. (Counted by the size: GCC's -Wmaybe-uninitialized misreads the
+  // optional `read` here once the memory access is inlined.)
+  const auto count = static_cast<std::uint32_t>(*size);
+  const std::uint8_t* data = m_.memory().Pointer(buffer.segment * 16u, count);
+  bytes.assign(data, data + count);
   return true;
 }
 
