@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace tidemark::platform {
 namespace {
@@ -122,30 +123,31 @@ TimedDevice* Machine::NextSoundEvent(Clocks until) {
   for (TimedDevice* d : sound_devices_) {
     if (d->NextEventAt() <= until && (!due || d->NextEventAt() < due->NextEventAt())) due = d;
   }
+  running_sound_device_.store(due);
   return due;
-}
-
-void Machine::RemoveSoundDevice(TimedDevice& device) {
-  if (in_sound_context || !guard_.enabled()) {
-    std::fprintf(stderr, "tidemark: internal error: sound device removed %s\n",
-                 in_sound_context ? "from the sound side" : "with interrupts disabled");
-    std::abort();
-  }
-  std::lock_guard event(sound_event_mutex_);
-  std::lock_guard lock(sound_devices_mutex_);
-  std::erase(sound_devices_, &device);
 }
 
 void Machine::RunSoundUntil(Clocks until) {
   SoundContextScope scope;
-  // The event runs without the guard, which its handler may wait for while the main thread
-  // holds it; it holds the event lock, so its device is not removed under it.
-  for (;;) {
-    std::lock_guard event(sound_event_mutex_);
-    TimedDevice* due = NextSoundEvent(until);
-    if (!due) return;
+  // The event runs unlocked: its handler may wait for the guard the main thread holds.
+  while (TimedDevice* due = NextSoundEvent(until)) {
+    sound_time_.store(due->NextEventAt(), std::memory_order_relaxed);
     due->RunEvent();
+    running_sound_device_.store(nullptr);
   }
+}
+
+void Machine::RemoveSoundDevice(TimedDevice& device) {
+  {
+    std::lock_guard lock(sound_devices_mutex_);
+    std::erase(sound_devices_, &device);
+  }
+  // No new event of the device can start now; let one that runs finish.
+  while (running_sound_device_.load() == &device) std::this_thread::yield();
+}
+
+Clocks Machine::PresentTime() {
+  return in_sound_context ? sound_time_.load(std::memory_order_relaxed) : host_.Now();
 }
 
 void Machine::DeliverSoundIrq(int irq) {

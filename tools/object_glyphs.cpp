@@ -20,11 +20,13 @@ using Bytes = std::vector<std::uint8_t>;
 // looking at the slabs from the other side, so Upright() mirrors them top to bottom (and
 // reverses the order to stay counter-clockwise). Edge steps are multiples of powers of
 // two, so WithPoints finds lattice midpoints.
-const Outline kLetterV = {{-16, -60}, {16, -60}, {48, 68}, {24, 68}, {0, -28}, {-24, 68}, {-48, 68}};
+const Outline kLetterV = {{-16, -60}, {16, -60}, {48, 68}, {24, 68},
+                          {0, -28},   {-24, 68}, {-48, 68}};
 const Outline kLetterL = {{-40, -60}, {44, -60}, {44, -32}, {-12, -32}, {-12, 64}, {-40, 64}};
-const Outline kLetterM = {{-60, -60}, {-34, -60}, {-34, 24}, {-6, -16}, {6, -16},
-                          {34, 24},   {34, -60},  {60, -60}, {60, 64},  {36, 64},
-                          {0, 14},    {-36, 64},  {-60, 64}};
+// M is a little narrower than the others, so it keeps clear of the V beside it.
+const Outline kLetterM = {{-52, -60}, {-32, -60}, {-32, 24}, {-6, -16}, {6, -16},
+                          {32, 24},   {32, -60},  {52, -60}, {52, 64},  {32, 64},
+                          {0, 14},    {-32, 64},  {-52, 64}};
 
 Outline Upright(const Outline& letter) {
   Outline p;
@@ -33,7 +35,7 @@ Outline Upright(const Outline& letter) {
 }
 
 struct Section {
-  int outline;          // outline number
+  int outline;  // outline number
   std::uint8_t colour;
   int ring1[3], ring2[3];  // offsets x, y, z
 };
@@ -116,7 +118,9 @@ void CheckSimple(const Outline& p) {
         const GlyphPoint& other1 = j == i + 1 ? a : b;
         const GlyphPoint& other2 = j == i + 1 ? d : c;
         if (Cross(shared, other1, other2) == 0 &&
-            (other1.x - shared.x) * (other2.x - shared.x) + (other1.y - shared.y) * (other2.y - shared.y) > 0) {
+            (other1.x - shared.x) * (other2.x - shared.x) +
+                    (other1.y - shared.y) * (other2.y - shared.y) >
+                0) {
           throw std::logic_error("glyph outline folds back");
         }
       } else if (SegmentsTouch(a, b, c, d)) {
@@ -265,7 +269,8 @@ Bytes Describe(std::span<const Section> sections, std::span<const Winding> windi
   for (const int number : numbers) {
     const auto s = std::find_if(sections.begin(), sections.end(),
                                 [&](const Section& x) { return x.outline == number; });
-    const Outline p = Stored(number, windings[static_cast<std::size_t>(s - sections.begin())].reverse);
+    const Outline p =
+        Stored(number, windings[static_cast<std::size_t>(s - sections.begin())].reverse);
     w.U8(number);
     w.U8(static_cast<int>(p.size()));
     for (const GlyphPoint& q : p) {
@@ -300,9 +305,12 @@ bool ClosedAndOutward(const scene3d::BuiltMesh& mesh) {
     const auto& a = mesh.vertices[f.vertex[0]];
     const auto& b = mesh.vertices[f.vertex[1]];
     const auto& c = mesh.vertices[f.vertex[2]];
-    volume += static_cast<long long>(a.x) * (static_cast<long long>(b.y) * c.z - static_cast<long long>(b.z) * c.y) -
-              static_cast<long long>(a.y) * (static_cast<long long>(b.x) * c.z - static_cast<long long>(b.z) * c.x) +
-              static_cast<long long>(a.z) * (static_cast<long long>(b.x) * c.y - static_cast<long long>(b.y) * c.x);
+    volume += static_cast<long long>(a.x) *
+                  (static_cast<long long>(b.y) * c.z - static_cast<long long>(b.z) * c.y) -
+              static_cast<long long>(a.y) *
+                  (static_cast<long long>(b.x) * c.z - static_cast<long long>(b.z) * c.x) +
+              static_cast<long long>(a.z) *
+                  (static_cast<long long>(b.x) * c.y - static_cast<long long>(b.y) * c.x);
   }
   for (const auto& [edge, count] : edges) {
     const auto back = edges.find({edge.second, edge.first});

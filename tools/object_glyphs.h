@@ -7,8 +7,8 @@
 // outward, so the back-face rule keeps exactly the faces seen from outside.
 #pragma once
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
