@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything (installing what is missing) and runs every test: the release build,
 # then the same suite under AddressSanitizer with UndefinedBehaviorSanitizer and under
-# ThreadSanitizer, then built with clang and its fuzz targets run briefly over their seeds.
+# ThreadSanitizer, then the fuzz targets built with clang, run briefly over their seeds.
+# What each preset builds and runs is in CMakePresets.json.
 # TIDEMARK_PRESETS="release" runs a subset.
 set -euo pipefail
 cd "$(dirname "$0")"

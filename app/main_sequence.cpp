@@ -1,9 +1,11 @@
 #include "app/main_sequence.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "data/assets.h"
 #include "dosapi/calls.h"
+#include "scene3d/scene.h"
 #include "setup/progress_line.h"
 #include "setup/setup_screen.h"
 #include "video/backgrounds.h"
@@ -24,6 +26,14 @@ constexpr char kV86Message[] =
     "DEVICE=HIMEM.SYS\x0A\x0D\x07";
 constexpr char kNoXmsMessage[] = "Brak XMS\x07\x0A\x0D";
 
+// The path period: from the first timeline row to the first that ends part 1.
+std::int32_t PathPeriod() {
+  for (const TimelineEvent& e : kTimelineEvents) {
+    if (e.flags & kSyncFlag) return e.tick - kTimelineEvents[0].tick;
+  }
+  return 1;
+}
+
 }  // namespace
 
 LightPosition PageLight(const std::int16_t* sine, std::uint32_t t) {
@@ -37,7 +47,8 @@ Program::Program(platform::MachineInterface& machine)
       video_(machine),
       arena_(machine),
       timeline_(machine, video_, pulses_, log),
-      players_(machine) {}
+      players_(machine),
+      scene_(machine, video_) {}
 
 void Program::Run() {
   image_.psp = dosapi::GetPsp(m_);
@@ -89,13 +100,16 @@ void Program::StartUp() {
   MaskKeyboard();
   Progress(5, "sine table");
   BuildSineTable();
-  Progress(7, "3D objects (not built yet)");
+  Progress(7, "3D objects");
+  LoadObjects();
   Progress(10, "shrink DOS block");
   ShrinkDosBlock();
   Progress(11, "player init and load");
   PlayerInitAndLoad();
-  Progress(15, "depth list (not built yet)");
-  Progress(16, "division table (not built yet)");
+  Progress(15, "depth list");
+  scene_.ReserveDepthList(ArenaAllocator());
+  Progress(16, "division table");
+  scene_.BuildDivisionTable();
   Progress(17, "part-3 shapes (not built yet)");
   Progress(18, "palettes, shade and blend tables");
   BuildColourTables();
@@ -103,8 +117,10 @@ void Program::StartUp() {
   BuildFadePalettes();
   Progress(51, "work images and backgrounds");
   BuildWorkImages();
-  Progress(65, "light map (not built yet)");
-  Progress(80, "environment table (not built yet)");
+  Progress(65, "light map");
+  scene_.BuildLightMap();
+  Progress(80, "environment table");
+  scene_.BuildEnvTable();
   for (std::size_t page = 0; page < video::kPageCount; ++page) {
     Progress(80 + static_cast<int>(page), "prepare picture");
     PreparePicture(page);
@@ -126,6 +142,33 @@ void Program::TakeArena() {
   video_.SelectBackground(arena_.layout().borderImage);
   log.Event("arena: base %08X end %08X top %08X", arena_.ArenaBase(), arena_.ArenaEnd(),
             arena_.ArenaTop());
+  const ArenaLayout& l = arena_.layout();
+  scene_.SetMemory({.textureWindow = l.textureWindow,
+                    .sineTable = l.sineTable,
+                    .divisionTable = l.divisionTable,
+                    .clipVertexPool = l.clipVertexPool,
+                    .depthBuckets = l.depthBuckets,
+                    .shadeTable = image_.shadeSegment() * 16u});
+}
+
+scene3d::ArenaAllocator Program::ArenaAllocator() {
+  return [this](std::uint32_t size) { return arena_.Allocate(size); };
+}
+
+void Program::LoadObjects() {
+  std::string problem;
+  if (scene_.LoadObjects(data::kObjectTable, ArenaAllocator(), problem)) {
+    log.Event("3D objects: %zu, object 0 with %zu vertices and %zu faces",
+              scene_.objects().size(), scene_.objects()[0].vertices.size(),
+              scene_.objects()[0].faces.size());
+    return;
+  }
+  // The original leaves silently when the file cannot be opened and reads any file
+  // unchecked; here both are refused with the reason.
+  std::string name = scene_.objectFile();
+  std::replace(name.begin(), name.end(), '$', '?');  // "$" would end the DOS message
+  objectProblem_ = "3D object file " + name + " " + problem + "\x07\x0A\x0D";
+  ExitPath(Failure::kObjectFile);
 }
 
 void Program::MaskKeyboard() {
@@ -261,14 +304,22 @@ void Program::EnterPart(ShowPart part, const char* name) {
 void Program::RunPart1() {
   timeline_.ResetForPart1();
   timeline_.FadeLevel = 0;
+  scene_.StartPart1(PathPeriod(), ArenaAllocator());
   EnterPart(ShowPart::kPart1, "part 1 starts");
   for (;;) {
-    // The 3D scene arrives with its own subsystem; the frame restores and presents.
-    video_.CopyBackgroundWindow();
-    video_.Present();
+    scene_.Part1Frame(timeline_.TickCounter);
     if (timeline_.TimelineFlags & kSyncFlag) break;
-    if (EscapePressed()) ExitPath(Failure::kNone);
+    if (EscapePressed()) {
+      LogPart1Drawn();
+      ExitPath(Failure::kNone);
+    }
   }
+  LogPart1Drawn();
+}
+
+void Program::LogPart1Drawn() {
+  log.Event("part 1 drew %u frames and %llu faces", scene_.framesDrawn(),
+            static_cast<unsigned long long>(scene_.facesDrawn()));
 }
 
 void Program::RunPart2() {
@@ -329,6 +380,9 @@ void Program::ExitPath(Failure failure) {
       break;
     case Failure::kNoXms:
       print(kNoXmsMessage);
+      break;
+    case Failure::kObjectFile:
+      print(objectProblem_.c_str());
       break;
     case Failure::kNone:
       break;

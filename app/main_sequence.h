@@ -12,6 +12,7 @@
 #include "app/timeline.h"
 #include "platform/machine_interface.h"
 #include "player/players.h"
+#include "scene3d/scene.h"
 #include "setup/sound_config.h"
 #include "video/frame_buffer.h"
 #include "video/invitation_pages.h"
@@ -60,6 +61,7 @@ class Program {
   std::uint32_t fadePalettes() const { return fadePalettes_; }
   const video::PictureStore& pictures() const { return pictures_; }
   std::uint32_t workImage0() const { return workImage0_; }
+  const scene3d::Scene& scene() const { return scene_; }
   const player::MusicPlayers& players() const { return players_; }
   // Called once the start-up steps are done (for --dump-tables).
   std::function<void()> onTablesBuilt;
@@ -71,7 +73,7 @@ class Program {
 
  private:
   // The failures the start-up reports before leaving through the exit path.
-  enum class Failure { kNone, k286, kV86, kNoXms };
+  enum class Failure { kNone, k286, kV86, kNoXms, kObjectFile };
 
   void StartUp();
   void Progress(int value, const char* step);
@@ -93,6 +95,9 @@ class Program {
   void PreparePicture(std::size_t page);
   void DecodePage(std::size_t page);
   void LightPage();
+  void LoadObjects();
+  scene3d::ArenaAllocator ArenaAllocator();
+  void LogPart1Drawn();
 
   void RunPart1();
   void RunPart2();
@@ -112,6 +117,9 @@ class Program {
   player::MusicPlayers players_;
   // The player the card byte chose at init; none for a silent card.
   player::PlayerModule* player_ = nullptr;
+  scene3d::Scene scene_;
+  // Why the object file was refused, as printed.
+  std::string objectProblem_;
   ProgramImage image_;
 
   ShowPart part_ = ShowPart::kStartUp;

@@ -10,6 +10,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "data/assets.h"
+#include "scene3d/light_map.h"
 #include "video/backgrounds.h"
 #include "video/colour_tables.h"
 #include "video/invitation_pages.h"
@@ -56,14 +57,7 @@ struct Page {
 
   Page() {
     PreparePage(LocateRecord(data::kPicturePack, 0), FrameBytes(frame), Image(heights));
-    // A round spot of levels 1 to 30, like the light map's.
-    for (int v = 0; v < 256; ++v) {
-      for (int u = 0; u < 256; ++u) {
-        const int d = (u - 128) * (u - 128) + (v - 128) * (v - 128);
-        lightMap[static_cast<std::size_t>(v * 256 + u)] =
-            static_cast<std::uint8_t>(d >= 128 * 128 ? 1 : 30 - d * 29 / (128 * 128));
-      }
-    }
+    scene3d::BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(lightMap));
     ComputeShadeTable(NearestColourSearch(BasePalette()), BasePalette(),
                       std::span<std::uint8_t, kShadeTableBytes>(shade));
   }

@@ -8,6 +8,8 @@ namespace tidemark::data {
 
 // The end screen in code page 437, 875 bytes, lines ended by LF CR.
 extern const std::span<const std::uint8_t> kEndScreen;
+// The 3D object table: 32-bit offsets ended by 0x123456, then one object description.
+extern const std::span<const std::uint8_t> kObjectTable;
 
 // PicturePack: the twelve invitation pages, a directory of offsets and their records.
 extern const std::span<const std::uint8_t> kPicturePack;

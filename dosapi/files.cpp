@@ -29,6 +29,7 @@ platform::Regs Files::Call(std::uint8_t function, platform::Regs regs) {
   // Set, so that with no DOS behind the vector a call never looks like success.
   regs.carry = true;
   m_.Int(0x21, regs);
+  if (regs.carry) lastError_ = regs.ax();
   return regs;
 }
 

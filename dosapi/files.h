@@ -30,11 +30,14 @@ class Files {
   // 41h and 56h.
   bool Delete(platform::FarPtr name);
   bool Rename(platform::FarPtr from, platform::FarPtr to);
+  // The DOS error code of the latest call that failed (AX with carry set).
+  std::uint16_t LastError() const { return lastError_; }
 
  private:
   platform::Regs Call(std::uint8_t function, platform::Regs regs);
 
   platform::MachineInterface& m_;
+  std::uint16_t lastError_ = 0;
 };
 
 }  // namespace tidemark::dosapi

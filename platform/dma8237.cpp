@@ -20,11 +20,11 @@ constexpr std::uint8_t kModeDecrement = 0x20;
 
 }  // namespace
 
-Dma8237::Dma8237(Machine& machine) : machine_(machine) {
+Dma8237::Dma8237(Machine& machine) : machine_(machine), ports_(machine.ports()) {
   const auto read = [this](std::uint16_t port) { return Read(port); };
   const auto write = [this](std::uint16_t port, std::uint8_t v) { Write(port, v); };
-  machine_.ports().Claim(0x00, kWriteMasks, read, write);
-  for (std::uint16_t port : kPagePorts) machine_.ports().Claim(port, port, read, write);
+  ports_.Add(0x00, kWriteMasks, read, write);
+  for (std::uint16_t port : kPagePorts) ports_.Add(port, port, read, write);
 }
 
 bool Dma8237::masked(int channel) const {

@@ -56,6 +56,7 @@ class Dma8237 {
   std::array<Channel, kChannels> channels_{};
   bool flipFlopHigh_ = false;
   std::uint8_t status_ = 0;  // terminal count flags in bits 0-3
+  PortClaim ports_;  // last: released before the state its handlers use
 };
 
 }  // namespace tidemark::platform

@@ -1,6 +1,7 @@
 #include "platform/keyboard.h"
 
 #include "platform/machine.h"
+#include "platform/us_layout.h"
 
 namespace tidemark::platform {
 namespace {
@@ -16,22 +17,6 @@ constexpr std::uint8_t kLeftShift = 0x02;
 constexpr std::uint8_t kCtrl = 0x04;
 constexpr std::uint8_t kAlt = 0x08;
 constexpr std::uint8_t kCapsLock = 0x40;
-
-// Characters of the US layout for make codes 0x00-0x39, plain and with shift.
-constexpr char kPlain[] =
-    "\0\x1b"
-    "1234567890-=\b\t"
-    "qwertyuiop[]\r\0"
-    "asdfghjkl;'`\0\\"
-    "zxcvbnm,./\0*\0 ";
-constexpr char kShifted[] =
-    "\0\x1b"
-    "!@#$%^&*()_+\b\0"
-    "QWERTYUIOP{}\r\0"
-    "ASDFGHJKL:\"~\0|"
-    "ZXCVBNM<>?\0*\0 ";
-constexpr std::uint8_t kLayoutSize = 0x3A;
-static_assert(sizeof(kPlain) == kLayoutSize + 1 && sizeof(kShifted) == kLayoutSize + 1);
 
 constexpr std::uint8_t kKeypadMinus = 0x4A;
 constexpr std::uint8_t kKeypadPlus = 0x4E;
@@ -127,10 +112,10 @@ void KeyboardController::TranslateByte(std::uint8_t byte) {
     return PushWord(scan);
   }
   char c = 0;
-  if (code < kLayoutSize) {
+  if (code < kUsLayoutSize) {
     bool shifted = shift_flags_ & (kLeftShift | kRightShift);
-    if ((shift_flags_ & kCapsLock) && IsLetter(kPlain[code])) shifted = !shifted;
-    c = shifted ? kShifted[code] : kPlain[code];
+    if ((shift_flags_ & kCapsLock) && IsLetter(kUsPlain[code])) shifted = !shifted;
+    c = shifted ? kUsShifted[code] : kUsPlain[code];
     if ((shift_flags_ & kCtrl) && IsLetter(c)) c = static_cast<char>(c & 0x1F);
     if (shift_flags_ & kAlt) c = 0;
   } else if (code == kKeypadMinus || code == kKeypadPlus) {

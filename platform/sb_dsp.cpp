@@ -59,13 +59,14 @@ SbDsp::SbDsp(Machine& machine, Dma8237& dma, SbSettings settings)
     : machine_(machine),
       dma_(dma),
       settings_(settings),
-      output_(machine.host().AddSoundSource()) {
+      output_(machine.host().AddSoundSource()),
+      ports_(machine.ports()) {
   MixerReset();
   period_ = BytePeriod();
   anchor_ = machine_.Now();
   const std::uint16_t base = settings_.port;
   const auto first = static_cast<std::uint16_t>(base + (settings_.model.mixerChip ? kMixerIndex : kReset));
-  machine_.ports().Claim(
+  ports_.Add(
       first, static_cast<std::uint16_t>(base + kReadStatus),
       [this, base](std::uint16_t port) { return Read(static_cast<std::uint16_t>(port - base)); },
       [this, base](std::uint16_t port, std::uint8_t v) {
@@ -245,7 +246,8 @@ int SbDsp::BytesNow() const {
 
 Clocks SbDsp::NextEventAt() const {
   std::lock_guard lock(mutex_);
-  return anchor_ + static_cast<Clocks>((done_ + BytesNow()) * period_.num / period_.den);
+  // A group is fetched as its first byte begins to play, as the card's FIFO would.
+  return anchor_ + static_cast<Clocks>(done_ * period_.num / period_.den);
 }
 
 void SbDsp::RunEvent() {
@@ -273,38 +275,44 @@ void SbDsp::RunEvent() {
 }
 
 void SbDsp::Output(const std::uint8_t* bytes, int got, int n) {
+  if (!output_) return;  // nothing listens: the bytes were taken, that is all
   // Speaker off silences the output below version 4; the SB16 family ignores it.
   const bool audible = speaker_ || settings_.model.major >= 4;
   const bool mixer = settings_.model.mixerChip;
+  // A byte b plays as (b - 128) * 256, scaled by the mixer chip's levels in 256ths.
   const auto level = [&](int shift) {
-    if (!mixer) return 16 * 16;
+    if (!audible) return 0;
+    if (!mixer) return 256;
     return Gain(mixer_[kMixerMaster] >> shift & 0x0F) * Gain(mixer_[kMixerVoice] >> shift & 0x0F);
   };
-  const int gainLeft = level(4);
-  const int gainRight = level(0);
-  const auto sample = [&](int i) -> int {
-    if (i >= got || !audible) return 0;
-    const std::uint8_t b = signed_ ? static_cast<std::uint8_t>(bytes[i] ^ 0x80) : bytes[i];
-    return (b - 128) * 256;
-  };
-  const auto scaled = [](int v, int gain) { return static_cast<std::int16_t>(v * gain / 256); };
-  frames_.clear();
-  const bool stereo = Stereo();
-  for (int i = 0; i < n; ++i) {
-    const int v = sample(i);
-    if (!stereo) {
-      frames_.push_back(scaled(v, gainLeft));
-      frames_.push_back(scaled(v, gainRight));
-    } else if (!leftPending_) {
-      left_ = scaled(v, gainLeft);
-      leftPending_ = true;
-    } else {
-      frames_.push_back(left_);
-      frames_.push_back(scaled(v, gainRight));
-      leftPending_ = false;
+  const int left = level(4);
+  const int right = level(0);
+  const std::uint8_t flip = signed_ ? 0x80 : 0x00;
+  frames_.assign(static_cast<std::size_t>(2 * n + 2), 0);  // bytes not delivered: silence
+  std::int16_t* f = frames_.data();
+  std::size_t out = 0;
+  const auto value = [&](int i) { return static_cast<std::uint8_t>(bytes[i] ^ flip) - 128; };
+  if (!Stereo()) {
+    for (int i = 0; i < got; ++i) {
+      f[2 * i] = static_cast<std::int16_t>(value(i) * left);
+      f[2 * i + 1] = static_cast<std::int16_t>(value(i) * right);
+    }
+    out = static_cast<std::size_t>(2 * n);
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const int v = i < got ? value(i) : 0;
+      if (leftPending_) {
+        f[out++] = left_;
+        f[out++] = static_cast<std::int16_t>(v * right);
+      } else {
+        left_ = static_cast<std::int16_t>(v * left);
+      }
+      leftPending_ = !leftPending_;
     }
   }
-  if (output_ && !frames_.empty()) output_->Play(frames_, RoundedByteRate() / (stereo ? 2 : 1));
+  if (out != 0) {
+    output_->Play(std::span(frames_.data(), out), RoundedByteRate() / (Stereo() ? 2 : 1));
+  }
 }
 
 int SbDsp::RoundedByteRate() const {

@@ -12,8 +12,9 @@
 // output period: 1,000,000 / (256 - time constant) bytes a second below version 4 (in
 // stereo two bytes a frame), the programmed frame rate from version 4. It plays silence
 // while no transfer runs, so its output stays continuous. Commands take effect at the
-// DSP's own play position; bytes are fetched in small groups, so the DMA address read
-// back lags the played sound by at most one group.
+// DSP's own play position; bytes are fetched in small groups as each group begins to
+// play, so the DMA address read back runs ahead of the played sound by at most one group,
+// as with the card's FIFO.
 #pragma once
 
 #include <array>
@@ -43,7 +44,7 @@ struct SbModel {
 std::optional<SbModel> SbModelNamed(std::string_view name);
 
 struct SbSettings {
-  SbModel model;
+  SbModel model{};
   std::uint16_t port = 0x220;
   int irq = 7;
   int dma = 1;
@@ -52,7 +53,7 @@ struct SbSettings {
 class SbDsp final : public TimedDevice {
  public:
   // Bytes fetched from the DMA controller per event.
-  static constexpr int kGroupBytes = 32;
+  static constexpr int kGroupBytes = 64;
 
   SbDsp(Machine& machine, Dma8237& dma, SbSettings settings);
   SbDsp(const SbDsp&) = delete;
@@ -127,6 +128,7 @@ class SbDsp final : public TimedDevice {
   Period period_{};
   std::uint64_t done_ = 0;  // bytes since the anchor
   std::vector<std::int16_t> frames_;
+  PortClaim ports_;  // last: released before the state its handlers use
 };
 
 }  // namespace tidemark::platform

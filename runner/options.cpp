@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "runner/hardware_list.h"
 #include "setup/setup_screen.h"
 
 namespace tidemark::runner {
@@ -113,7 +114,12 @@ const std::vector<OptionRow>& OptionTable() {
        "emulated cards, e.g. \"sb16:220,5,1 gus:240\" or \"none\";\n"
        "default: the card chosen on the setup screen, at its\n"
        "settings",
-       Text<&Options::hardware>},
+       [](Options& o, const std::string& v) {
+         std::string why;
+         if (!ParseHardware(v, why)) return false;
+         o.hardware = v;
+         return true;
+       }},
       {"--xms-kb", "", "N", "emulated extended memory in KB (default 16384)",
        [](Options& o, const std::string& v) {
          std::int64_t kb = 0;
@@ -261,15 +267,18 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       error = "more than one object file: '" + *o.objectFile + "' and '" + a + "'";
       return std::nullopt;
     }
+    // The program reads the name from the DOS command tail: up to the next blank, at
+    // most 125 characters after the blank that precedes it.
+    if (a.find(' ') != std::string::npos || a.size() > 125) {
+      error = "object file name '" + a + "': no blanks and at most 125 characters";
+      return std::nullopt;
+    }
     o.objectFile = a;
   }
   return o;
 }
 
 std::string UnavailableFeature(const Options& o) {
-  if (o.objectFile) return "3D object files are not supported yet (the 3D scene is not built)";
-  if (o.wav) return "--wav is not available yet (the sound cards' output is not built)";
-  if (o.hardware) return "--hardware is not available yet (the emulated sound cards are not built)";
   if (o.record) return "--record is not available yet";
   return {};
 }

@@ -6,6 +6,8 @@
 #include "data/assets.h"
 #include "player/table_dump.h"
 #include "runner/exit_status.h"
+#include "sbout/mix_block.h"
+#include "scene3d/table_dump.h"
 #include "video/table_dump.h"
 
 namespace tidemark::runner {
@@ -59,6 +61,11 @@ void DumpTables(const app::Program& program, platform::Machine& m, const std::st
   for (const video::DumpFile& f : files) {
     WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
   }
+  for (const video::DumpFile& f : scene3d::DumpSceneTables(program.scene())) {
+    WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
+  }
+  const auto volume = sbout::VolumeTableBytes();
+  WriteFile(std::filesystem::path(dir) / "sbvolume.bin", {volume.begin(), volume.end()});
 }
 
 }  // namespace tidemark::runner

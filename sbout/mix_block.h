@@ -2,6 +2,7 @@
 // output ring region (8 KB) and VolumeTable (16 KB), and the ring's parameters.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace tidemark::sbout {
@@ -28,6 +29,9 @@ constexpr MixBlockLayout PlaceMixBlock(std::uint16_t segment) {
 constexpr std::int8_t VolumeEntry(int row, int s) {
   return static_cast<std::int8_t>(s * (row + 1) / 128);
 }
+
+// The whole table, 64 rows of 256 entries, row r at r * 256, column the sample byte.
+std::array<std::uint8_t, kVolumeTableBytes> VolumeTableBytes();
 
 // OutputRing parameters for a rate and output kind; offsets are relative to the ring start.
 struct OutputRing {

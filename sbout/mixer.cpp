@@ -23,49 +23,66 @@ std::uint8_t AddSaturated(std::uint8_t slot, int a) {
   return static_cast<std::uint8_t>(std::clamp(sum, -128, 127));
 }
 
+// Slots the channel can play from here before the end test next holds: slot j reads
+// position + floor((fraction + j * step) / 256), which must stay below end - 1.
+std::uint32_t SlotsBeforeEnd(std::uint32_t position, std::uint32_t fraction, std::uint32_t end,
+                             std::uint32_t step) {
+  if (position + 1 >= end) return 0;
+  if (step == 0) return 0xFFFFFFFFu;
+  const std::uint32_t room = (end - 1 - position) * 256 - fraction;
+  return (room + step - 1) / step;
+}
+
 // One channel over the whole run, with its step, interpolation choice, slot stride and
-// store-or-add fixed for the loop; each iteration makes the two slots of one pair.
+// store-or-add fixed for the loop; each iteration makes the two slots of one pair. The end
+// test is made once per stretch of slots that cannot reach the end, which gives the same
+// slots as testing before each one.
 template <bool kInterpolate, bool kStore, int kStride>
 void Render(MixChannel& m, const std::uint8_t* data, const std::int8_t* row, std::uint8_t* run,
             int pairs) {
   std::uint32_t position = m.position;
   std::uint32_t end = m.end;
-  std::uint8_t fraction = m.fraction;
-  const std::uint8_t step_fraction = static_cast<std::uint8_t>(m.step & 0xFF);
-  const std::uint32_t step_whole = m.step >> 8;
-  for (int p = 0; p < pairs; ++p) {
-    std::uint8_t* pair = run + p * kStride;
-    for (int k = 0; k < 2; ++k) {
-      if (position + 1 >= end && !PassEnd(m, position, end)) {
-        m.sample = 0;
-        if constexpr (kStore) {
-          if (k == 1) pair[1] = 0;
-          for (int q = p + k; q < pairs; ++q) run[q * kStride] = run[q * kStride + 1] = 0;
-        }
-        m.position = static_cast<std::uint16_t>(position);
-        m.fraction = fraction;
-        m.end = static_cast<std::uint16_t>(end);
-        return;
+  std::uint32_t fraction = m.fraction;
+  const std::uint32_t step = m.step;
+  const int slots = 2 * pairs;
+  int slot = 0;
+  while (slot < slots) {
+    if (position + 1 >= end && !PassEnd(m, position, end)) {
+      m.sample = 0;
+      if constexpr (kStore) {
+        for (; slot < slots; ++slot) run[(slot >> 1) * kStride + (slot & 1)] = 0;
       }
-      const int s0 = static_cast<std::int8_t>(data[position]);
+      break;
+    }
+    const int stretch = static_cast<int>(
+        std::min<std::uint32_t>(SlotsBeforeEnd(position, fraction, end, step),
+                                static_cast<std::uint32_t>(slots - slot)));
+    // Position and fraction as one 16.8 value while no end can come.
+    std::uint32_t at = position << 8 | fraction;
+    std::uint8_t* out = run + (slot >> 1) * kStride + (slot & 1);
+    for (int k = 0; k < stretch; ++k, ++slot) {
+      const std::uint32_t i = at >> 8;
+      const int s0 = static_cast<std::int8_t>(data[i]);
       int v = s0;
       if constexpr (kInterpolate) {
-        const int s1 = static_cast<std::int8_t>(data[position + 1]);
-        v = s0 + ((((s1 >> 1) - (s0 >> 1)) * (fraction >> 1)) >> 6);  // floor of / 64
+        const int s1 = static_cast<std::int8_t>(data[i + 1]);
+        const int half = static_cast<int>((at & 0xFF) >> 1);
+        v = s0 + ((((s1 >> 1) - (s0 >> 1)) * half) >> 6);  // floor of / 64
       }
       const int a = row[static_cast<std::uint8_t>(v)];
-      const unsigned sum = unsigned{fraction} + step_fraction;
-      fraction = static_cast<std::uint8_t>(sum);
-      position = (position + step_whole + (sum >> 8)) & 0xFFFFu;
       if constexpr (kStore) {
-        pair[k] = static_cast<std::uint8_t>(a);
+        *out = static_cast<std::uint8_t>(a);
       } else {
-        pair[k] = AddSaturated(pair[k], a);
+        *out = AddSaturated(*out, a);
       }
+      out += (slot & 1) ? kStride - 1 : 1;  // the pair's second slot, then the next pair
+      at += step;
     }
+    position = (at >> 8) & 0xFFFFu;
+    fraction = at & 0xFF;
   }
   m.position = static_cast<std::uint16_t>(position);
-  m.fraction = fraction;
+  m.fraction = static_cast<std::uint8_t>(fraction);
   m.end = static_cast<std::uint16_t>(end);
 }
 
@@ -85,13 +102,19 @@ void Mixer::Place(std::uint16_t segment) {
   layout_ = PlaceMixBlock(segment);
 }
 
-void Mixer::BuildVolumeTable() {
-  std::uint8_t* table = memory_.Pointer(volumeTable(), kVolumeTableBytes);
+std::array<std::uint8_t, kVolumeTableBytes> VolumeTableBytes() {
+  std::array<std::uint8_t, kVolumeTableBytes> table{};
   for (int r = 0; r < kVolumeRows; ++r) {
     for (int s = -128; s < 128; ++s) {
       table[r * 256 + static_cast<std::uint8_t>(s)] = static_cast<std::uint8_t>(VolumeEntry(r, s));
     }
   }
+  return table;
+}
+
+void Mixer::BuildVolumeTable() {
+  const auto table = VolumeTableBytes();
+  std::copy(table.begin(), table.end(), memory_.Pointer(volumeTable(), kVolumeTableBytes));
 }
 
 void Mixer::Start(std::uint16_t rate, bool stereo) {

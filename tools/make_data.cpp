@@ -1,15 +1,24 @@
 // Regenerates the embedded assets of data/ from their generators, byte for byte:
 //   make_data DATA_DIR
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tools/end_screen_art.h"
+#include "tools/object_glyphs.h"
 #include "tools/page_art.h"
 #include "tools/soundtrack.h"
 
 namespace {
+
+struct Asset {
+  const char* file;
+  std::function<std::vector<std::uint8_t>()> make;
+};
 
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -26,29 +35,25 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  if (!WriteFile(dir + "/endscreen.bin", tidemark::tools::MakeEndScreenArt())) {
-    std::fprintf(stderr, "make_data: cannot write %s/endscreen.bin\n", dir.c_str());
-    return 1;
-  }
-  try {
-    if (!WriteFile(dir + "/pictures.bin", tidemark::tools::MakePicturePack())) {
-      std::fprintf(stderr, "make_data: cannot write %s/pictures.bin\n", dir.c_str());
+  const Asset assets[] = {
+      {"endscreen.bin", tidemark::tools::MakeEndScreenArt},
+      {"pictures.bin", [] { return tidemark::tools::MakePicturePack(); }},
+      {"soundtrack.mod", tidemark::tools::MakeSoundtrack},
+      {"objects.bin", tidemark::tools::MakeObjectTable},
+  };
+  for (const Asset& a : assets) {
+    std::vector<std::uint8_t> bytes;
+    try {
+      bytes = a.make();
+    } catch (const std::exception& e) {
+      // A generator refuses data that breaks the formats' rules; nothing is written then.
+      std::fprintf(stderr, "make_data: %s: %s\n", a.file, e.what());
       return 1;
     }
-  } catch (const std::runtime_error& e) {
-    std::fprintf(stderr, "make_data: %s\n", e.what());
-    return 1;
-  }
-  std::vector<std::uint8_t> module;
-  try {
-    module = tidemark::tools::MakeSoundtrack();
-  } catch (const std::invalid_argument& e) {
-    std::fprintf(stderr, "make_data: soundtrack.mod: %s\n", e.what());
-    return 1;
-  }
-  if (!WriteFile(dir + "/soundtrack.mod", module)) {
-    std::fprintf(stderr, "make_data: cannot write %s/soundtrack.mod\n", dir.c_str());
-    return 1;
+    if (!WriteFile(dir + "/" + a.file, bytes)) {
+      std::fprintf(stderr, "make_data: cannot write %s/%s\n", dir.c_str(), a.file);
+      return 1;
+    }
   }
   return 0;
 }

@@ -72,7 +72,8 @@ PatternCell ParseToken(std::string_view token, const std::vector<ModuleSample>& 
   if (body == ".") return cell;
   if (body == "^") {
     if (colon != std::string_view::npos) Fail(token, "a stop carries no other effect");
-    cell.effect = 0xC;
+    cell.effect = 0xA;  // down 15 a tick: silent within a row, without the click of a cut
+    cell.parameter = 0x0F;
     return cell;
   }
   if (body.size() == 1 && body[0] >= 'a' && body[0] <= 'z') {

@@ -2,7 +2,7 @@
 // pattern: 64 whitespace-separated tokens, one per row; '|' may stand between tokens to mark
 // beats and bars and is skipped. A token is
 //   .          nothing happens on this row
-//   ^          the note stops (set volume 0)
+//   ^          the note fades out within the row (a fast volume slide)
 //   k          an instrument named by its letter, at the period it was made for
 //   A2 C#3     a note (A-2, C#-3; octaves 1 to 3) on the track's default instrument
 //   A1m        the same with an instrument letter after the octave

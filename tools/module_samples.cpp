@@ -165,7 +165,7 @@ std::vector<std::int8_t> Snare() {
   const std::uint32_t rate = RateOf(kG2);
   Signal s = Sweep(3200, rate, 240'000, 185'000, 300, 330);
   AddScaled(s, Sweep(3200, rate, 360'000, 330'000, 300, 260), synth::kOne / 2);
-  AddScaled(s, FilteredNoise(3200, rate, 23, 4'800'000, synth::kOne, true, 760),
+  AddScaled(s, FilteredNoise(3200, rate, 23, 4'800'000, synth::kOne, true, 1000),
             synth::kOne * 3 / 2);
   return FinishOneShot(s, 4, 320, 118);
 }
@@ -229,14 +229,14 @@ ModuleSample Bass() {
   static constexpr std::array<std::int32_t, 14> kBase = {98'000, 36'000, 21'000, 16'000, 13'000,
                                                          11'000, 9'400,  8'200,  7'300,  6'500,
                                                          5'900,  5'400,  5'000,  4'700};
-  return LoopedTone('b', "bass", 52, kBassCycle, 1536, 512, 14, kBase.data(), 57'000, 30'000, 116);
+  return LoopedTone('b', "bass", 46, kBassCycle, 1536, 512, 14, kBase.data(), 57'000, 30'000, 116);
 }
 
 ModuleSample Lead() {
   // Odd harmonics strong, even ones faint: a hollow, reedy square.
   static constexpr std::array<std::int32_t, 11> kBase = {
       65'536, 9'000, 21'800, 4'000, 13'100, 2'700, 9'400, 2'000, 7'300, 1'600, 6'000};
-  return LoopedTone('l', "lead", 44, kCycle, 1024, 1024, 11, kBase.data(), 65'536, 46'000, 112);
+  return LoopedTone('l', "lead", 38, kCycle, 1024, 1024, 11, kBase.data(), 65'536, 46'000, 112);
 }
 
 // The pad: root, fifth and octave, each with a partner one cycle per loop higher, so the
@@ -273,7 +273,7 @@ std::vector<std::int8_t> Stab(std::int64_t third) {
   AddSawVoice(s, rate, root, third, synth::kOne, 1800);
   AddSawVoice(s, rate, root, 1500, synth::kOne, 1800);
   AddSawVoice(s, rate, root, 2000, synth::kOne / 2, 1200);
-  Envelope(s, 24, 950);
+  Envelope(s, 24, 1500);
   return FinishOneShot(s, 0, 400, 112);
 }
 
@@ -355,16 +355,16 @@ ModuleSample OneShot(char letter, const char* name, std::uint16_t home, std::uin
 std::vector<ModuleSample> MakeModuleSamples() {
   std::vector<ModuleSample> s;
   s.push_back(OneShot('k', "kick", kC2, 64, MakeThump(kKick)));
-  s.push_back(OneShot('s', "snare", kG2, 56, Snare()));
+  s.push_back(OneShot('s', "snare", kG2, 60, Snare()));
   s.push_back(OneShot('h', "closed hat", kC3, 34, ClosedHat()));
   s.push_back(OneShot('o', "open hat", kC3, 30, OpenHat()));
   s.push_back(OneShot('c', "crash", kG2, 50, Crash()));
-  s.push_back(OneShot('x', "clap", kG2, 50, Clap()));
+  s.push_back(OneShot('x', "clap", kG2, 54, Clap()));
   s.push_back(OneShot('t', "tom", kC2, 56, MakeThump(kTom)));
   s.push_back(Bass());
   s.push_back(Pad());
-  s.push_back(OneShot('m', "minor stab", kC2, 44, Stab(1200)));
-  s.push_back(OneShot('j', "major stab", kC2, 44, Stab(1250)));
+  s.push_back(OneShot('m', "minor stab", kC2, 52, Stab(1200)));
+  s.push_back(OneShot('j', "major stab", kC2, 52, Stab(1250)));
   s.push_back(Lead());
   s.push_back(OneShot('q', "pluck", kC2, 40, Pluck()));
   s.push_back(OneShot('e', "bell", kC2, 36, Bell()));

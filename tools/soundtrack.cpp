@@ -103,6 +103,9 @@ constexpr std::string_view kHook2 = "B2 .  D3 .    G3 .  .  .    F3 .  .  .    D
 constexpr std::string_view kHook3 = "G2 .  B2 .    E3 .  .  .    D3 .  .  .    B2 .  G2 .";
 constexpr std::string_view kHook4 = "A2 .  .  .    C3 .  .  .    E3 .  .  .    .:404 . . .";
 constexpr std::string_view kHook4b = "A2 .  C3 .    E3 .  A3 .    .:404 . . .   .:602 . . .";
+// The hook's second time, climbing an octave higher.
+constexpr std::string_view kHookHigh1 = "A2 .  C3 .    F3 .  A3 .    G3 .  F3 .    E3 .  C3 .";
+constexpr std::string_view kHookHigh2 = "B2 .  D3 .    G3 .  B3 .    A3 .  G3 .    F3 .  D3 .";
 constexpr std::string_view kAnswer1 = "F3 .  .  .    D3 .  .  .    A2 .  .  .    D3 .  F3 .";
 constexpr std::string_view kAnswer2 = "E3 .  .  .    C3 .  .  .    A2 .  .  .    C3 .  E3 .";
 constexpr std::string_view kAnswer3 = "F3 .  .  .    A3 .  .  .    G3 .  F3 .    E3 .  C3 .";
@@ -214,19 +217,19 @@ std::vector<PatternText> Patterns() {
   p.push_back(
       {Bars({kBeat, "k  x  h  .    s  .  h  .    k  .  h  .    s  .  h  h", kBeat, kBeatOpen}),
        Bars({kBassF, kBassG, kBassEm, kBassAm}), Bars({kStabF, kStabG, kStabEm, kStabAm}),
-       Bars({kHook1, kHook2, kHook3, kHook4})});
+       Bars({kHookHigh1, kHookHigh2, kHook3, kHook4})});
   p.push_back(
       {Bars({kBeat, "k  .  h  .    s  x  h  .    k  .  h  .    s  .  h  h", kBeat, kBeatOpen}),
        Bars({kBassF, kBassG, kBassEm, kBassAm}), Bars({kStabF, kStabG, kStabEm, kStabAm}),
-       Bars({kHook1, kHook2, kHook3, kHook4b})});
+       Bars({kHookHigh1, kHookHigh2, kHook3, kHook4b})});
   p.push_back(
       {Bars({kBeat, kBeatPush, kBeat, "k  .  h  .    s  .  h  .    k  x  .  x    s  s  s  s"}),
        Bars({kBassDm, kBassAm, kBassF, kBassG}), Bars({kStabDm, kStabAm, kStabF, kStabG}),
        Bars({kAnswer1, kAnswer2, kAnswer3, kAnswer4})});
-  // 17: a second breakdown: bass and pad, the bell, ghost hats.
+  // 17: a second breakdown: bass and pad, the plucked arpeggio, ghost hats.
   p.push_back({Bars({kGhostHats, kEighthHats, kGhostHats, kEighthHats}),
                Bars({kBassAmOct, kBassFOct, kBassCOct, kBassGOct}),
-               Bars({kPadAm, kPadF, kPadC, kPadG}), Bars({kBellAm, kBellF, kBellC, kBellG})});
+               Bars({kPadAm, kPadF, kPadC, kPadG}), Bars({kArpAm, kArpF, kArpC, kArpG})});
   // 18: a build whose snare rolls from row 60 ...
   p.push_back({Bars({kQuarterKick, kQuarterKick, kKickSnare8,
                      "k  .  s  .    k  .  s  .    k  s  k  s    s  s  s  s"}),

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "scene3d/int_sqrt.h"
+
 namespace tidemark::video {
 namespace {
 
@@ -91,14 +93,6 @@ std::uint16_t ImageRandom::operator()(std::uint16_t min, std::uint16_t max) {
   return static_cast<std::uint16_t>(min + ((span * state) >> 16));
 }
 
-std::uint32_t IntSqrt(std::uint32_t n, int iterations) {
-  std::uint32_t g = 255;
-  // Only an input of 0 with more than eight steps brings the guess to 0; stop there
-  // rather than divide by it.
-  for (int i = 0; i < iterations && g != 0; ++i) g = (n / g + g) / 2;
-  return g;
-}
-
 void Clear(Image image) {
   std::fill(image.begin(), image.begin() + kClearBytes, std::uint8_t{0});
 }
@@ -161,8 +155,8 @@ void RadialFill(Image image, const RadialParameters& p, std::uint8_t baseColour,
     for (std::int16_t x = p.x0; x <= p.x1; ++x) {
       const std::int32_t dy = y - p.cy;
       const std::int32_t dx = x - p.cx;
-      const auto d =
-          static_cast<std::int32_t>(IntSqrt(static_cast<std::uint32_t>(dy * dy + dx * dx), 7));
+      const auto d = static_cast<std::int32_t>(
+          scene3d::IntSqrt(static_cast<std::uint32_t>(dy * dy + dx * dx), 7));
       const std::int32_t scaled = d * p.levels;
       std::int32_t value = p.levels - scaled / p.radius;
       // The remainder dithers between two neighbouring levels.

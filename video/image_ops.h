@@ -23,10 +23,6 @@ class ImageRandom {
   std::uint16_t state = kSeed;
 };
 
-// Newton's iteration from 255 for a fixed number of steps: it overestimates the root when
-// it stops early, and never returns 0 after seven steps.
-std::uint32_t IntSqrt(std::uint32_t n, int iterations);
-
 // Zeroes the first 65,532 bytes.
 void Clear(Image image);
 // `count` dots of `value` at random offsets 0 to range - 1.

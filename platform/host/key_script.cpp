@@ -5,18 +5,12 @@
 #include <cctype>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include "platform/us_layout.h"
 
 namespace tidemark::platform::host {
 namespace {
-
-// US layout, make codes 0x02-0x35: the character of each key, plain and with shift
-// (0 where a key types no character).
-constexpr std::uint8_t kFirstCode = 0x02;
-using std::string_view_literals::operator""sv;
-constexpr std::string_view kPlain = "1234567890-=\0\0qwertyuiop[]\0\0asdfghjkl;'`\0\\zxcvbnm,./"sv;
-constexpr std::string_view kShifted =
-    "!@#$%^&*()_+\0\0QWERTYUIOP{}\0\0ASDFGHJKL:\"~\0|ZXCVBNM<>?"sv;
-static_assert(kPlain.size() == 0x36 - kFirstCode && kShifted.size() == kPlain.size());
 
 constexpr std::uint8_t kScanSpace = 0x39;
 
@@ -60,12 +54,13 @@ bool StrokeForCharacter(char c, KeyStroke& stroke) {
     stroke = {kScanSpace, false, false};
     return true;
   }
-  if (c == '\0') return false;
+  // Only printable characters: the layout also holds Escape, Tab and Enter.
+  if (c < 0x21 || c > 0x7E) return false;
   for (const bool shifted : {false, true}) {
-    const std::string_view layout = shifted ? kShifted : kPlain;
-    const std::size_t at = layout.find(c);
+    const std::string_view keys(shifted ? kUsShifted : kUsPlain, kUsTypewriterKeys);
+    const std::size_t at = keys.find(c);
     if (at != std::string_view::npos) {
-      stroke = {static_cast<std::uint8_t>(kFirstCode + at), false, shifted};
+      stroke = {static_cast<std::uint8_t>(at), false, shifted};
       return true;
     }
   }

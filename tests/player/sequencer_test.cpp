@@ -174,7 +174,8 @@ TEST(Sequencer, SampleWithoutNoteResetsVolumeWithoutRestart) {
     if (path == PlayerPath::kGus) {
       EXPECT_EQ(h.gusCh(0).voice.trigger, player::TriggerKind::kSampleGiven);
     } else {
-      EXPECT_EQ(h.sbCh(0).mix.position, 512);  // still where the offset put it
+      // Not restarted: the mixer has moved it on from where the offset put it.
+      EXPECT_GE(h.sbCh(0).mix.position, 512);
     }
   }
 }

@@ -106,8 +106,8 @@ TEST(Options, HelpNamesEveryCardAndEveryExitStatus) {
 
 TEST(Options, FeaturesOfUnbuiltSubsystemsAreReported) {
   EXPECT_TRUE(UnavailableFeature(*Parse({})).empty());
-  EXPECT_NE(UnavailableFeature(*Parse({"--wav", "x.wav"})).find("--wav"), std::string::npos);
-  EXPECT_FALSE(UnavailableFeature(*Parse({"scene.obj"})).empty());
+  EXPECT_NE(UnavailableFeature(*Parse({"--record", "x.mkv"})).find("--record"), std::string::npos);
+  EXPECT_TRUE(UnavailableFeature(*Parse({"scene.obj"})).empty());
 }
 
 }  // namespace

@@ -56,9 +56,13 @@ inline std::string TidemarkCommand(const std::vector<std::string>& args,
   return cmd;
 }
 
-// Runs a shell command line whose standard error goes to `err_file`.
+// Runs a shell command line whose standard error goes to `err_file`. A headless show runs
+// until Escape, so a run that misses its --until would go on forever, writing its WAV as
+// fast as the machine allows: the run is stopped after two minutes, and no file it writes
+// may pass 256 MiB.
 inline RunResult RunShell(const std::string& command, const std::filesystem::path& err_file) {
-  const std::string cmd = "(" + command + ") 2>" + Quote(err_file.string());
+  const std::string cmd = "(ulimit -f 524288; timeout -k 5 120 sh -c " + Quote(command) +
+                          ") 2>" + Quote(err_file.string());
   RunResult r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;

@@ -227,6 +227,43 @@ TEST(Show, RawShotsHoldTheScreenBytesThenTheColourTableAsShown) {
   EXPECT_EQ(differing, 0);
 }
 
+// One shot per page, each well inside its page's time: twelve different pictures, each a
+// relief in many shades (flat colours alone give a handful), brighter under the spot than
+// at the frame's far corners.
+TEST(Show, EveryPageIsShownLitByTheSpot) {
+  const auto dir = FreshDir("pages");
+  const int ticks[] = {1200, 1300, 1450, 1600, 1800, 1950, 2150, 2400, 2600, 2800, 2950, 3060};
+  std::vector<std::string> args = {"--headless", "--card", "silent", "--until", "3104"};
+  for (const int t : ticks) {
+    args.push_back("--shot");
+    args.push_back(std::to_string(t) + ":" + std::to_string(t) + ".raw");
+  }
+  ASSERT_EQ(RunTidemark(dir, args).status, 0);
+  std::vector<std::string> frames;
+  for (const int t : ticks) {
+    const std::string raw = ReadFile(dir / (std::to_string(t) + ".raw"));
+    ASSERT_EQ(raw.size(), 64'000u + 768u) << t;
+    const std::string frame = raw.substr(0, 64'000);
+    const auto brightness = [&](int x, int y) {
+      const auto c = static_cast<std::uint8_t>(frame[static_cast<std::size_t>(y * 320 + x)]);
+      const char* rgb = raw.data() + 64'000 + 3 * c;
+      return rgb[0] + rgb[1] + rgb[2];
+    };
+    EXPECT_GE(std::set<char>(frame.begin(), frame.end()).size(), 12u) << "tick " << t;
+    // The spot's centre lies within the middle of the screen; the corners are far from it.
+    int middle = 0, corners = 0;
+    for (int y = 80; y < 120; ++y) {
+      for (int x = 120; x < 200; ++x) middle = std::max(middle, brightness(x, y));
+    }
+    for (const auto& [x, y] : {std::pair{1, 1}, {318, 1}, {1, 198}, {318, 198}}) {
+      corners = std::max(corners, brightness(x, y));
+    }
+    EXPECT_GT(middle, corners) << "tick " << t;
+    for (const std::string& earlier : frames) EXPECT_NE(frame, earlier) << "tick " << t;
+    frames.push_back(frame);
+  }
+}
+
 TEST(Show, PageTurnFlashIsNearWhite) {
   const auto dir = FreshDir("flash");
   ASSERT_EQ(RunTidemark(dir, {"--headless", "--until", "1262", "--shot", "1262:f.png"}).status, 0);
@@ -355,7 +392,8 @@ TEST(ShowTables, DumpTablesWritesTheTablesInTheirFormats) {
                {"heightmaps.bin", 12 * 64'000},
                {"pack.bin", data::kPicturePack.size()},
                {"frequency.bin", 909 * 2},
-               {"gusvolume.bin", 64 * 2}};
+               {"gusvolume.bin", 64 * 2},
+               {"sbvolume.bin", 64 * 256}};
   for (const auto& f : files) EXPECT_EQ(ReadFile(dir / "tables" / f.name).size(), f.size) << f.name;
   // The shade table dumped is the one cached in "C".
   EXPECT_EQ(ReadFile(dir / "tables" / "shade.bin"), ReadFile(dir / "C"));
@@ -364,6 +402,13 @@ TEST(ShowTables, DumpTablesWritesTheTablesInTheirFormats) {
   EXPECT_EQ(blend[65'535], 15);
   EXPECT_EQ(ReadFile(dir / "tables" / "border.bin"), ReadFile(dir / "1"));
   EXPECT_EQ(ReadFile(dir / "tables" / "streak.bin"), ReadFile(dir / "2"));
+  // Row 0 keeps the formula's -1 for the sample byte -128; row 63 halves.
+  const std::string volume = ReadFile(dir / "tables" / "sbvolume.bin");
+  ASSERT_EQ(volume.size(), 64u * 256);
+  EXPECT_EQ(static_cast<std::int8_t>(volume[0x80]), -1);
+  EXPECT_EQ(static_cast<std::int8_t>(volume[0x7F]), 0);
+  EXPECT_EQ(static_cast<std::int8_t>(volume[63 * 256 + 0x80]), -64);
+  EXPECT_EQ(static_cast<std::int8_t>(volume[63 * 256 + 0x7F]), 63);
 }
 
 }  // namespace
@@ -383,7 +428,7 @@ TEST(ShowErrors, BadFontsAndOptionsAreUsageErrorsNamingTheProblem) {
       {{"--headless", "--font", "notafont.psf"}, "--font"},
       {{"--headless", "--frobnicate"}, "--frobnicate"},
       {{"--headless", "--keys", "left,sideways"}, "sideways"},
-      {{"--headless", "--wav", "x.wav"}, "--wav"},
+      {{"--headless", "--hardware", "sb99:220"}, "--hardware"},
   };
   for (const auto& c : cases) {
     const auto r = RunTidemark(dir, c.args);
@@ -405,6 +450,7 @@ TEST(ShowErrors, HostFailuresExitThreeWithOneLineNamingTheProblem) {
       {{"--headless", "--until", "1", "--shot", "1:missing/x.png"}, {}, "missing/x.png"},
       {{"--headless", "--until", "1", "--shot", "setup:missing/x.raw"}, {}, "missing/x.raw"},
       {{"--headless", "--until", "1", "--dump-tables", "plain/tables"}, {}, "--dump-tables"},
+      {{"--headless", "--until", "1", "--wav", "missing/a.wav"}, {}, "--wav"},
       {{"--headless", "--until", "10", "--shot", "50:x.png", "--shot", "5:y.png"},
        {},
        "shots never taken (the run ended at timeline tick 11): 50:x.png\n"},

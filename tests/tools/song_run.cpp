@@ -85,10 +85,12 @@ MixLevels EstimateSbMix(player::SbSequencer& seq, const SongRun& run, int ticks,
   const int slots = rate / 50;
   std::vector<int> sum(static_cast<std::size_t>(slots));
   std::vector<bool> clipped(static_cast<std::size_t>(slots));
+  std::vector<int> unclipped(static_cast<std::size_t>(slots));
   for (int t = 0; t < ticks; ++t) {
     seq.Tick();
     std::fill(sum.begin(), sum.end(), 0);
     std::fill(clipped.begin(), clipped.end(), false);
+    std::fill(unclipped.begin(), unclipped.end(), 0);
     for (int c = 0; c < seq.channelCount(); ++c) {
       player::MixChannel& m = seq.channels[c].mix;
       if (m.sample == 0) continue;
@@ -98,6 +100,7 @@ MixLevels EstimateSbMix(player::SbSequencer& seq, const SongRun& run, int ticks,
         int v = 0;
         if (!NextSlot(m, bytes, v)) break;
         const int a = v * (row + 1) / 128;
+        unclipped[i] += a;
         const int total = sum[i] + a;
         if (total > 127 || total < -128) clipped[i] = true;
         sum[i] = std::clamp(total, -128, 127);
@@ -105,6 +108,7 @@ MixLevels EstimateSbMix(player::SbSequencer& seq, const SongRun& run, int ticks,
     }
     for (int i = 0; i < slots; ++i) {
       levels.peak = std::max(levels.peak, std::abs(sum[i]));
+      levels.largestSum = std::max(levels.largestSum, std::abs(unclipped[i]));
       square_sum += double{1.0} * sum[i] * sum[i];
       if (clipped[i]) ++levels.saturated;
     }

@@ -46,6 +46,7 @@ struct MixLevels {
   std::uint64_t samples = 0;
   std::uint64_t saturated = 0;  // output samples where the signed sum overflowed
   int peak = 0;                 // largest magnitude, of 128
+  int largestSum = 0;           // largest magnitude the channels summed to before saturation
   double rms = 0;               // of 128
 };
 

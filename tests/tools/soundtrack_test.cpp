@@ -195,8 +195,10 @@ TEST(Soundtrack, SbMixSaturatesRarely) {
   const int ticks = 7 * 400 + 6 * (34 * 64 - 400) + 2 * 6 * 4 * 64;
   const testing::MixLevels l = testing::EstimateSbMix(*run.sb(), run, ticks, 22'000);
   const double share = static_cast<double>(l.saturated) / static_cast<double>(l.samples);
-  std::printf("SB mix estimate: peak %d/128, RMS %.1f/128 (%.1f dBFS), saturated %.3f%%\n", l.peak,
-              l.rms, 20 * std::log10(l.rms / 128), 100 * share);
+  std::printf(
+      "SB mix estimate: peak %d/128, RMS %.1f/128 (%.1f dBFS), saturated %.3f%%, largest sum "
+      "%d\n",
+      l.peak, l.rms, 20 * std::log10(l.rms / 128), 100 * share, l.largestSum);
   EXPECT_LT(share, 0.005);
   EXPECT_GT(l.rms, 16.0);  // loud enough to be heard above the 8-bit floor
 }

@@ -36,15 +36,6 @@ TEST(ImageRandom, StepsFromTheSeedAndStaysInItsRange) {
   }
 }
 
-TEST(IntSqrt, SevenStepsFromTwoHundredFiftyFive) {
-  EXPECT_EQ(IntSqrt(0, 7), 1u);  // never 0 after seven steps
-  EXPECT_EQ(IntSqrt(65'025, 7), 255u);
-  EXPECT_EQ(IntSqrt(10'000, 7), 100u);
-  EXPECT_EQ(IntSqrt(1'000'000, 7), 1'000u);
-  EXPECT_EQ(IntSqrt(1'000'000, 2), 1'283u);  // stopped early: an overestimate
-  EXPECT_EQ(IntSqrt(0, 30), 0u);             // the guess reaches 0 and stays there
-}
-
 TEST(Clear, ZeroesAllButTheLastFourBytes) {
   TestImage t;
   std::fill(t.bytes.begin(), t.bytes.end(), std::uint8_t{7});

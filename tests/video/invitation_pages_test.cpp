@@ -112,6 +112,19 @@ TEST(LightPage, MatchesTheTwoPassesOnRandomPages) {
   }
 }
 
+TEST(LightPage, MatchesTheTwoPassesOnAPreparedPage) {
+  LightFixture f;
+  ASSERT_TRUE(PreparePage(LocateRecord(data::kPicturePack, 0), FrameBytes(f.colours),
+                          Image(f.heights))
+                  .complete);
+  // Every entry its own: both the level and the colour show in the result.
+  for (std::size_t i = 0; i < f.shade.size(); ++i) {
+    f.shade[i] = static_cast<std::uint8_t>(i + (i >> 8) * 37);
+  }
+  f.Light(-8, 98);
+  EXPECT_TRUE(std::equal(f.out.begin(), f.out.begin() + 64'000, TwoPasses(f, -8, 98).begin()));
+}
+
 TEST(PictureStore, APageBroughtBackIsThePagePrepared) {
   Bytes frame(65'536), work0(kWorkImageBytes), entry;
   PictureStore store;

@@ -34,9 +34,16 @@ void HeadlessHost::Snapshot(RgbImage& out) const {
   vga_->Render(out, now_);
 }
 
+void HeadlessHost::RecordWav(const std::string& path) {
+  audio_.RecordTo(path);
+  recording_ = true;
+  recordStart_ = now_;
+}
+
 void HeadlessHost::AdvanceTo(Clocks t) {
   now_ = t;
   machine().RunSoundUntil(now_);
+  if (recording_) audio_.CatchUp(recordStart_, now_);
 }
 
 void HeadlessHost::OnPresent() {

@@ -10,7 +10,8 @@
 //   one refresh, as if the program always just missed the retrace;
 // - while the program waits for a key to the next key event, which comes KeyQueue::
 //   kEventGap (50 ms) after the wait began or after the previous event.
-// After each move but the status poll the sound side runs up to the new time.
+// After each move but the status poll the sound side runs up to the new time, and a WAV
+// being recorded takes the audio of that interval.
 #pragma once
 
 #include <deque>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/host/audio/card_audio.h"
 #include "platform/host/console_sink.h"
 #include "platform/host/key_queue.h"
 #include "platform/host/key_script.h"
@@ -47,6 +49,9 @@ class HeadlessHost final : public Host {
   void PressEscape();
   // The display as it is now.
   void Snapshot(RgbImage& out) const;
+  // Writes what the sound cards play to a WAV file, in virtual time from now on.
+  void RecordWav(const std::string& path);
+  void StopRecording() { audio_.StopRecording(); }
 
   Clocks Now() override { return now_; }
   void OnStatusPoll() override { now_ += kStatusPollStep; }
@@ -54,6 +59,7 @@ class HeadlessHost final : public Host {
   void WaitForKey() override;
   void Poll() override;
   void ConsoleWrite(std::span<const std::uint8_t> bytes) override { console_.Write(bytes); }
+  SoundOutput* AddSoundSource() override { return recording_ ? audio_.AddSource() : nullptr; }
 
  private:
   void AdvanceTo(Clocks t);
@@ -66,6 +72,9 @@ class HeadlessHost final : public Host {
   KeyboardController* keyboard_ = nullptr;
   std::deque<KeyStroke> script_;
   KeyQueue keys_;
+  CardAudio audio_;
+  bool recording_ = false;
+  Clocks recordStart_ = 0;
 };
 
 }  // namespace tidemark::platform::host

@@ -74,7 +74,7 @@ void SdlHost::Attach(Machine& machine, Vga& vga, KeyboardController& keyboard) {
   vga_ = &vga;
   keyboard_ = &keyboard;
   if (SDL_WasInit(SDL_INIT_AUDIO)) {
-    audio_ = std::make_unique<SdlAudio>(machine, Now());
+    audio_ = std::make_unique<SdlAudio>(machine, cards_, Now());
     if (!audio_->open()) {
       std::fprintf(stderr, "tidemark: no audio device (%s); running silent\n", SDL_GetError());
       audio_.reset();
@@ -84,6 +84,7 @@ void SdlHost::Attach(Machine& machine, Vga& vga, KeyboardController& keyboard) {
 
 void SdlHost::Detach() {
   audio_.reset();
+  cards_.StopRecording();
 }
 
 bool SdlHost::has_audio_device() const {
@@ -126,7 +127,9 @@ void SdlHost::OnPresent() {
 }
 
 void SdlHost::RunSoundWithoutDevice(Clocks now) {
-  if (!audio_ && machine_) machine_->RunSoundUntil(now);
+  if (audio_ || !machine_) return;
+  machine_->RunSoundUntil(now);
+  cards_.CatchUp(0, now);  // no device: only a WAV file listens
 }
 
 void SdlHost::RedrawTextIfDue(Clocks now) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/host/audio/card_audio.h"
 #include "platform/host/console_sink.h"
 #include "platform/host/key_queue.h"
 #include "platform/host/key_script.h"
@@ -62,12 +63,15 @@ class SdlHost final : public Host {
   SDL_Window* window() const { return display_->window(); }
   // Whether sound runs on the audio device's thread.
   bool has_audio_device() const;
+  // Writes what the sound cards play to a WAV file, in real time from now on.
+  void RecordWav(const std::string& path) { cards_.RecordTo(path); }
 
   Clocks Now() override;
   void OnPresent() override;
   void WaitForKey() override;
   void Poll() override;
   void ConsoleWrite(std::span<const std::uint8_t> bytes) override { console_.Write(bytes); }
+  SoundOutput* AddSoundSource() override { return cards_.AddSource(); }
 
  private:
   // Handles one window event; returns whether a key reached the keyboard controller.
@@ -82,6 +86,7 @@ class SdlHost final : public Host {
   ConsoleSink console_;
   std::chrono::steady_clock::time_point epoch_;
   std::unique_ptr<SdlDisplay> display_;
+  CardAudio cards_;  // outlives the device that pulls from it
   std::unique_ptr<SdlAudio> audio_;
   Machine* machine_ = nullptr;
   Vga* vga_ = nullptr;

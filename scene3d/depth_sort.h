@@ -1,0 +1,35 @@
+// Face classification and the painter's order of part 1: faces wholly behind the viewer,
+// wholly outside one window edge or facing away are dropped; the rest go into the depth
+// list keyed by the sum of their vertices' camera Z, radix-sorted far to near.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "scene3d/mesh.h"
+
+namespace tidemark::scene3d {
+
+inline constexpr std::size_t kBuckets = 32;
+inline constexpr std::size_t kBucketEntries = 2'048;
+
+struct DepthEntry {
+  std::int32_t key;  // more negative is farther
+  std::uint16_t object;
+  std::uint16_t face;
+};
+static_assert(sizeof(DepthEntry) == 8);  // 32 buckets of 16,384 bytes
+
+// The screen-space winding test: culled when >= 0 (facing away or edge-on).
+std::int64_t FacingCross(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c);
+
+// Classifies the faces of `objects` (scene order) into `list`, which has room for every
+// face of them; returns how many entries were listed.
+std::size_t BuildDepthList(std::span<const Object3D> objects, std::span<DepthEntry> list);
+
+// Stable radix sort on the keys' low 20 bits, five bits a pass, through `buckets`
+// (kBuckets x kBucketEntries entries). `list` holds at most kBucketEntries entries.
+void SortDepthList(std::span<DepthEntry> list, std::span<DepthEntry> buckets);
+
+}  // namespace tidemark::scene3d

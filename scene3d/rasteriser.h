@@ -1,0 +1,27 @@
+// The textured triangle filler of part 1: an affine mapping of the light map across the
+// triangle, each texel turned into the face's colour at that brightness by ShadeTable.
+// Edges and texture steps come from DivisionTable look-ups.
+#pragma once
+
+#include <cstdint>
+
+#include "scene3d/division_table.h"
+#include "scene3d/mesh.h"
+
+namespace tidemark::scene3d {
+
+struct RasterTarget {
+  std::uint8_t* frame;          // FrameBuffer, 65,536 bytes
+  const std::uint8_t* texture;  // 256 x 256 texels, (U, V) at V * 256 + U
+  const std::uint8_t* shade;    // the 64 KB ShadeTable block: level * 256 + colour
+  DivisionTable division;
+  std::uint8_t colour = 0;
+};
+
+// Fills rows from the top vertex's row up to, not including, the bottom one's; in each
+// row from the left edge's integer part up to, not including, the right edge's, which is
+// biased by almost half a pixel. Vertices must lie inside 0..320 x 0..200.
+void DrawTriangle(const RasterTarget& target, const MeshVertex& v0, const MeshVertex& v1,
+                  const MeshVertex& v2);
+
+}  // namespace tidemark::scene3d

@@ -1,0 +1,98 @@
+#include "scene3d/rasteriser.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/scene3d/test_tables.h"
+
+namespace tidemark::scene3d {
+namespace {
+
+constexpr std::uint8_t kUnwritten = 0xEE;
+
+// The texel of (U, V) is U, and the shade table passes texels through, so a pixel shows
+// the texture's U coordinate there.
+struct Canvas {
+  std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(65'536, kUnwritten);
+  std::vector<std::uint8_t> texture = std::vector<std::uint8_t>(65'536);
+  std::vector<std::uint8_t> shade = std::vector<std::uint8_t>(65'536);
+  RasterTarget target{frame.data(), texture.data(), shade.data(),
+                      DivisionTable(testing::Divisions().data()), 7};
+  Canvas() {
+    for (std::size_t i = 0; i < texture.size(); ++i) texture[i] = static_cast<std::uint8_t>(i & 0xFF);
+    for (std::size_t i = 0; i < shade.size(); ++i) shade[i] = static_cast<std::uint8_t>(i >> 8);
+  }
+  int at(int x, int y) const { return frame[static_cast<std::size_t>(y * 320 + x)]; }
+  int written() const {
+    int n = 0;
+    for (const std::uint8_t p : frame) n += p != kUnwritten;
+    return n;
+  }
+};
+
+MeshVertex P(std::int32_t x, std::int32_t y, std::uint16_t u = 0, std::uint16_t v = 0) {
+  MeshVertex m{};
+  m.screenX = x;
+  m.screenY = y;
+  m.u = u;
+  m.v = v;
+  return m;
+}
+
+TEST(Rasteriser, ThreeVerticesOnOneRowDrawNothing) {
+  Canvas c;
+  DrawTriangle(c.target, P(10, 50), P(200, 50), P(90, 50));
+  DrawTriangle(c.target, P(10, 50), P(10, 50), P(10, 90));  // no width either
+  EXPECT_EQ(c.written(), 0);
+}
+
+TEST(Rasteriser, FlatTopStartsWithTheSecondHalfFromTheLeftVertex) {
+  Canvas c;
+  // Given right vertex first: the sort puts the left one of the two top vertices first.
+  DrawTriangle(c.target, P(20, 10, 200), P(10, 10, 100), P(10, 20, 100));
+  // Rows 10 to 19; the right edge starts half a pixel in, one pixel less each row.
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 30; ++x) {
+      const bool inside = y >= 10 && y < 20 && x >= 10 && x < 30 - y;
+      EXPECT_EQ(c.at(x, y) != kUnwritten, inside) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(c.written(), 55);
+  // u starts at the left vertex's 100 and climbs along the top row.
+  EXPECT_EQ(c.at(10, 10), 100);
+  EXPECT_GT(c.at(19, 10), 180);
+}
+
+TEST(Rasteriser, BottomRowAndRightEdgeStayOutside) {
+  Canvas c;
+  // A square as two triangles sharing the diagonal.
+  DrawTriangle(c.target, P(100, 100), P(140, 100), P(100, 140));
+  DrawTriangle(c.target, P(140, 100), P(140, 140), P(100, 140));
+  for (int x = 95; x < 145; ++x) EXPECT_EQ(c.at(x, 140), kUnwritten) << x;
+  for (int y = 95; y < 145; ++y) {
+    EXPECT_EQ(c.at(140, y), kUnwritten) << y;
+    EXPECT_EQ(c.at(99, y), kUnwritten) << y;
+  }
+  int inside = 0;
+  for (int y = 100; y < 140; ++y) {
+    for (int x = 100; x < 140; ++x) inside += c.at(x, y) != kUnwritten;
+  }
+  EXPECT_EQ(inside, c.written());
+  EXPECT_GE(inside, 40 * 40 - 40);  // at most the diagonal left open
+}
+
+TEST(Rasteriser, GeneralTriangleFillsBetweenItsEdgesOnly) {
+  Canvas c;
+  DrawTriangle(c.target, P(160, 0, 0), P(319, 120, 255), P(0, 199, 255));
+  // Rows 0 to 198; nothing outside the triangle's bounding rows or columns.
+  for (int x = 0; x < 320; ++x) EXPECT_EQ(c.at(x, 199), kUnwritten);
+  EXPECT_NE(c.at(160, 1), kUnwritten);
+  EXPECT_NE(c.at(160, 120), kUnwritten);
+  EXPECT_EQ(c.at(5, 10), kUnwritten);
+  EXPECT_EQ(c.at(315, 190), kUnwritten);
+  for (std::size_t i = 64'000; i < c.frame.size(); ++i) ASSERT_EQ(c.frame[i], kUnwritten) << i;
+}
+
+}  // namespace
+}  // namespace tidemark::scene3d
