@@ -130,6 +130,8 @@ class Gf1 final : public TimedDevice {
   std::uint8_t selected_ = 0;
   std::uint8_t dataLow_ = 0;
   std::uint32_t dramAddress_ = 0;
+  // The card's memory and a copy of its first byte after the last, the neighbour the
+  // interpolation reads at the top address.
   std::vector<std::uint8_t> dram_;
   std::array<Voice, kVoiceCount> voices_{};
   std::uint8_t activeRegister_ = 0xCD;  // 14 voices
