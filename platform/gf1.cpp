@@ -452,7 +452,9 @@ void Gf1::RenderVoice(Voice& v, int frames, bool to_dac) {
   for (int f = 0; f < frames;) {
     int run = frames - f;
     if (ramping) run = std::min(run, ramp_wait + 1);
-    if (playing && step != 0 && current < v.end) {
+    if (playing && current >= v.end) {
+      run = 1;  // a voice placed at or past its end plays one frame, then the end rules apply
+    } else if (playing && step != 0) {
       run = static_cast<int>(std::min<std::uint32_t>(run, (v.end - current + step - 1) / step));
     }
     if (playing) {
