@@ -10,6 +10,7 @@
 #include "app/arena.h"
 #include "app/event_log.h"
 #include "app/timeline.h"
+#include "part3/flat_shapes.h"
 #include "platform/machine_interface.h"
 #include "player/players.h"
 #include "scene3d/scene.h"
@@ -102,6 +103,7 @@ class Program {
   void RunPart1();
   void RunPart2();
   void RunPart3();
+  part3::ShapeCanvas Part3Canvas();
   bool EscapePressed();
   void EnterPart(ShowPart part, const char* name);
 
@@ -118,6 +120,7 @@ class Program {
   // The player the card byte chose at init; none for a silent card.
   player::PlayerModule* player_ = nullptr;
   scene3d::Scene scene_;
+  part3::FlatShapes shapes_{};
   // Why the object file was refused, as printed.
   std::string objectProblem_;
   ProgramImage image_;

@@ -1,5 +1,5 @@
 // One emulated PC with the music players and nothing else: the machine on the caller's
-// host (kept on the heap: its port table is large), DOS with the program's block shrunk as
+// host, DOS with the program's block shrunk as
 // the intro shrinks it, the real-time clock, the interval timer and the first DMA
 // controller, the sound card of the chosen path at the default settings, and both players.
 // The module player, the player tests and the module fuzz target all build this one. The
@@ -42,7 +42,7 @@ class PlayerMachine {
   // Runs the sound side up to `until`, as the host's audio would.
   void RunSoundUntil(platform::Clocks until) { machine().RunSoundUntil(until); }
 
-  platform::Machine& machine() { return *machine_; }
+  platform::Machine& machine() { return machine_; }
   platform::Dos& dos() { return dos_; }
   platform::Rtc& rtc() { return rtc_; }
   // The GUS path's card; none on the SB path.
@@ -53,7 +53,7 @@ class PlayerMachine {
 
  private:
   player::PlayerPath path_;
-  std::unique_ptr<platform::Machine> machine_;
+  platform::Machine machine_;
   platform::Dos dos_;
   bool ready_;
   platform::Rtc rtc_;

@@ -200,6 +200,11 @@ std::string HelpText() {
       "\n"
       "The TIDEMARK III invitation intro by VELMORA, on an emulated PC. It keeps its\n"
       "cache files in the current directory.\n"
+      "\n"
+      "OBJECT_FILE, a 3D object description in the current directory (a plain name,\n"
+      "no blanks, at most 125 characters), replaces the built-in object; a file that\n"
+      "cannot be opened or breaks the format's limits ends the start-up, with the\n"
+      "reason.\n"
       "\n";
   for (const OptionRow& row : OptionTable()) {
     std::string line = Synopsis(row);
@@ -222,7 +227,7 @@ std::string HelpText() {
       "Exit status:\n"
       "  0  the program's normal exit path\n"
       "  1  a start-up failure message of the program (processor, V86 mode, extended\n"
-      "     memory)\n"
+      "     memory, a refused OBJECT_FILE)\n"
       "  2  a usage error: a bad option, value or font, named on standard error\n"
       "  3  a failure of the host, in one line on standard error: a file that cannot\n"
       "     be written (--log, --shot, --dump-tables), a shot never taken, the current\n"

@@ -6,6 +6,7 @@
 #include "data/assets.h"
 #include "player/table_dump.h"
 #include "runner/exit_status.h"
+#include "part3/table_dump.h"
 #include "sbout/mix_block.h"
 #include "scene3d/table_dump.h"
 #include "video/table_dump.h"
@@ -62,6 +63,9 @@ void DumpTables(const app::Program& program, platform::Machine& m, const std::st
     WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
   }
   for (const video::DumpFile& f : scene3d::DumpSceneTables(program.scene())) {
+    WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
+  }
+  for (const video::DumpFile& f : part3::DumpPart3Tables()) {
     WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
   }
   const auto volume = sbout::VolumeTableBytes();

@@ -58,7 +58,7 @@ void HeadlessHost::WaitForKey() {
       next = script_.front();
       script_.pop_front();
     }
-    keys_.Add(next, now_ + KeyQueue::kEventGap);
+    keys_.Add(next, now_ + keys_.gap());
   }
   AdvanceTo(std::max(now_, keys_.NextAt()));
   keys_.Deliver(now_, *keyboard_);

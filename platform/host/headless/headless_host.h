@@ -8,8 +8,8 @@
 //   on four or five polls in a row);
 // - on a present to the start of the next display refresh, so each presented frame takes
 //   one refresh, as if the program always just missed the retrace;
-// - while the program waits for a key to the next key event, which comes KeyQueue::
-//   kEventGap (50 ms) after the wait began or after the previous event.
+// - while the program waits for a key to the next key event, which comes one key gap
+//   (50 ms unless SetKeyGap chose another) after the wait began or the previous event.
 // After each move but the status poll the sound side runs up to the new time, and a WAV
 // being recorded takes the audio of that interval.
 #pragma once
@@ -45,7 +45,10 @@ class HeadlessHost final : public Host {
   void Attach(Machine& machine, Vga& vga, KeyboardController& keyboard);
   // Keys typed whenever the program waits for one; once they run out, Enter.
   void SetKeys(std::vector<KeyStroke> keys);
-  // Types Escape now (press now, release one event gap later).
+  // Time between scripted key events (KeyQueue::kTypistGap unless set; 0 types each
+  // stroke's press and release at one instant).
+  void SetKeyGap(Clocks gap) { keys_.set_gap(gap); }
+  // Types Escape now (press now, release one key gap later).
   void PressEscape();
   // The display as it is now.
   void Snapshot(RgbImage& out) const;
