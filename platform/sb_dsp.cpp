@@ -177,6 +177,7 @@ void SbDsp::Execute() {
       rateByCommand41_ = false;
       break;
     case 0x41:
+      if (major < 4) break;  // not a command before version 4: it took no arguments
       frameRate_ = static_cast<std::uint16_t>(command_[1] << 8 | command_[2]);
       rateByCommand41_ = true;
       break;

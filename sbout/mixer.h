@@ -8,13 +8,11 @@
 #include <span>
 
 #include "platform/memory.h"
-#include "player/sb_sequencer.h"
 #include "sbout/mix_block.h"
+#include "sbout/mix_channel.h"
 #include "sbout/player_state.h"
 
 namespace tidemark::sbout {
-
-using player::MixChannel;
 
 // What the mixer needs from the card: where the DMA is playing, and the start of output.
 class MixerCard {

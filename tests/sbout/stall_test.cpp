@@ -52,11 +52,11 @@ struct SbPc {
   }
   player::SbPlayer& sb() { return pc.players().sb; }
   platform::Machine& machine() { return pc.machine(); }
-  // Runs the sound side in 1 ms steps, as an audio callback would.
-  void RunFor(platform::Clocks t) {
+  // Runs the sound side in steps of `step`, as an audio callback would.
+  void RunFor(platform::Clocks t, platform::Clocks step = kPitHz / 1000) {
     const platform::Clocks end = host.now + t;
     while (host.now < end) {
-      host.now = std::min(end, host.now + kPitHz / 1000);
+      host.now = std::min(end, host.now + step);
       pc.RunSoundUntil(host.now);
     }
   }
@@ -106,6 +106,22 @@ TEST(SbPlayerStall, RingCatchesUpAfterTheClockStallsAndTheToneIsCleanAgain) {
   const std::size_t caught_up = out.size();
   pc->RunFor(kPitHz / 2);
   EXPECT_LE(Roughness(out, caught_up, out.size()), steady * 2) << "after the catch-up";
+}
+
+TEST(SbPlayerStall, AHostThatPullsNoAudioFor300MsLosesNothing) {
+  // The sound side runs in its own time: a host that stops pulling and then asks for the
+  // whole interval at once gets what a steady host got, frame for frame.
+  std::vector<std::int16_t> outputs[2];
+  for (int i = 0; i < 2; ++i) {
+    auto pc = std::make_unique<SbPc>("sbpro", SoundConfig{.card = 1, .flags = 0});
+    ASSERT_TRUE(pc->Play(SineModule()));
+    pc->RunFor(kPitHz / 2);
+    pc->RunFor(kPitHz * 3 / 10, i == 0 ? kPitHz / 1000 : kPitHz * 3 / 10);
+    pc->RunFor(kPitHz / 2);
+    outputs[i] = pc->host.capture.left;
+  }
+  ASSERT_GT(outputs[0].size(), 20'000u);
+  EXPECT_EQ(outputs[0], outputs[1]);
 }
 
 TEST(SbPlayerStart, FailsWithNothingHookedWithoutACardAtThePortOrOnTheSecondDmaController) {

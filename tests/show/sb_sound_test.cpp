@@ -50,6 +50,20 @@ TEST(ShowSound, EachSbCardPlaysTheSoundtrackWithoutGapsInItsOutputKind) {
   }
 }
 
+TEST(ShowSound, TwoHeadlessRunsWriteTheSameWav) {
+  std::string wav[2];
+  for (int i = 0; i < 2; ++i) {
+    const auto dir = FreshDir("sound-twice-" + std::to_string(i));
+    ASSERT_EQ(RunTidemark(dir, {"--headless", "--card", "sb-stereo", "--until", "100", "--wav",
+                                "a.wav"})
+                  .status,
+              0);
+    wav[i] = ReadFile(dir / "a.wav");
+  }
+  EXPECT_GT(wav[0].size(), 44u + 44'100u * 4);
+  EXPECT_EQ(wav[0], wav[1]);
+}
+
 TEST(ShowSound, WithoutACardAtTheConfiguredPortTheShowRunsSilent) {
   for (const char* hardware : {"none", "sbpro:240,7,1"}) {
     const auto dir = FreshDir("sound-missing");
