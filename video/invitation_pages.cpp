@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "video/invitation_pages_avx2.h"
+
 namespace tidemark::video {
 namespace {
 
@@ -37,7 +39,9 @@ DecodeResult PictureStore::Bring(const std::uint8_t* at, std::size_t page, Frame
   return DecodePicture({at + kHeightMapBytes, entries_[page].recordSize}, frame);
 }
 
-void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly) {
+namespace {
+
+void LightPagePortable(const PageLighting& p, std::int16_t lx, std::int16_t ly) {
   // Both passes in one, a row at a time: the shade pass is per pixel, so fusing changes no
   // result. First the row's light-map indices, in 16-bit arithmetic that wraps as the
   // signed one does (a loop the compiler vectorises), then two look-ups per pixel.
@@ -72,6 +76,23 @@ void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly) {
   for (int r = 1; r <= kHeight - 2; ++r) lightRow(r, r);
   lightRow(0, 1);
   lightRow(kHeight - 1, kHeight - 2);
+}
+}  // namespace
+
+bool LightPathAvailable(LightPath path) {
+  return path == LightPath::kPortable || HasAvx2();
+}
+
+void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly, LightPath path) {
+  if (path == LightPath::kAvx2) {
+    LightPageAvx2(p, lx, ly);
+  } else {
+    LightPagePortable(p, lx, ly);
+  }
+}
+
+void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly) {
+  LightPage(p, lx, ly, HasAvx2() ? LightPath::kAvx2 : LightPath::kPortable);
 }
 
 }  // namespace tidemark::video

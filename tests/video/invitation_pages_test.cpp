@@ -26,6 +26,12 @@ struct LightFixture {
       lightMap[i] = static_cast<std::uint8_t>(1 + (i * 7 + i / 256) % 30);
     for (std::size_t i = 0; i < shade.size(); ++i) shade[i] = static_cast<std::uint8_t>(i >> 8);
   }
+  void Light(std::int16_t lx, std::int16_t ly, LightPath path) {
+    LightPage(
+        {heights.data(), colours.data(), std::span<const std::uint8_t, kLightMapBytes>(lightMap),
+         std::span<const std::uint8_t, kShadeBytes>(shade), out.data()},
+        lx, ly, path);
+  }
   void Light(std::int16_t lx, std::int16_t ly) {
     LightPage(
         {heights.data(), colours.data(), std::span<const std::uint8_t, kLightMapBytes>(lightMap),
@@ -99,30 +105,48 @@ Bytes TwoPasses(const LightFixture& f, int lx, int ly) {
   return d;
 }
 
+// Every path the processor has: each must give the two passes' result.
+std::vector<LightPath> Paths() {
+  std::vector<LightPath> paths;
+  for (const LightPath path : {LightPath::kPortable, LightPath::kAvx2}) {
+    if (LightPathAvailable(path)) paths.push_back(path);
+  }
+  return paths;
+}
+
 TEST(LightPage, MatchesTheTwoPassesOnRandomPages) {
-  std::mt19937 random(7);
-  for (const auto& [lx, ly] : {std::pair{-8, 41}, {107, 98}, {50, 70}, {0, 0}}) {
-    LightFixture f;
-    for (auto& h : f.heights) h = static_cast<std::uint8_t>(random());
-    for (auto& c : f.colours) c = static_cast<std::uint8_t>(random());
-    for (auto& s : f.shade) s = static_cast<std::uint8_t>(random());
-    f.Light(static_cast<std::int16_t>(lx), static_cast<std::int16_t>(ly));
-    EXPECT_TRUE(std::equal(f.out.begin(), f.out.begin() + 64'000, TwoPasses(f, lx, ly).begin()))
-        << lx << "," << ly;
+  for (const LightPath path : Paths()) {
+    std::mt19937 random(7);
+    for (const auto& [lx, ly] : {std::pair{-8, 41}, {107, 98}, {50, 70}, {0, 0}}) {
+      LightFixture f;
+      for (auto& h : f.heights) h = static_cast<std::uint8_t>(random());
+      for (auto& c : f.colours) c = static_cast<std::uint8_t>(random());
+      for (auto& s : f.shade) s = static_cast<std::uint8_t>(random());
+      f.Light(static_cast<std::int16_t>(lx), static_cast<std::int16_t>(ly), path);
+      EXPECT_TRUE(std::equal(f.out.begin(), f.out.begin() + 64'000, TwoPasses(f, lx, ly).begin()))
+          << static_cast<int>(path) << ": " << lx << "," << ly;
+    }
   }
 }
 
-TEST(LightPage, MatchesTheTwoPassesOnAPreparedPage) {
-  LightFixture f;
-  ASSERT_TRUE(PreparePage(LocateRecord(data::kPicturePack, 0), FrameBytes(f.colours),
-                          Image(f.heights))
-                  .complete);
-  // Every entry its own: both the level and the colour show in the result.
-  for (std::size_t i = 0; i < f.shade.size(); ++i) {
-    f.shade[i] = static_cast<std::uint8_t>(i + (i >> 8) * 37);
+TEST(LightPage, MatchesTheTwoPassesOnPreparedPages) {
+  for (const LightPath path : Paths()) {
+    for (std::size_t page = 0; page < kPageCount; ++page) {
+      LightFixture f;
+      ASSERT_TRUE(PreparePage(LocateRecord(data::kPicturePack, page), FrameBytes(f.colours),
+                              Image(f.heights))
+                      .complete);
+      // Every entry its own: both the level and the colour show in the result.
+      for (std::size_t i = 0; i < f.shade.size(); ++i) {
+        f.shade[i] = static_cast<std::uint8_t>(i + (i >> 8) * 37);
+      }
+      const int lx = page % 2 == 0 ? -8 : 110;
+      const int ly = static_cast<int>(page) * 9;
+      f.Light(static_cast<std::int16_t>(lx), static_cast<std::int16_t>(ly), path);
+      EXPECT_TRUE(std::equal(f.out.begin(), f.out.begin() + 64'000, TwoPasses(f, lx, ly).begin()))
+          << static_cast<int>(path) << ": page " << page;
+    }
   }
-  f.Light(-8, 98);
-  EXPECT_TRUE(std::equal(f.out.begin(), f.out.begin() + 64'000, TwoPasses(f, -8, 98).begin()));
 }
 
 TEST(PictureStore, APageBroughtBackIsThePagePrepared) {
