@@ -85,6 +85,25 @@ void Part2Frame(benchmark::State& state) {
   }
 }
 
+// The same frame on each path the processor has (0 portable, 1 AVX2, 2 AVX-512).
+void Part2FrameOnPath(benchmark::State& state) {
+  const auto path = static_cast<LightPath>(state.range(0));
+  if (!LightPathAvailable(path)) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  Page p;
+  const PageLighting lighting{p.heights.data(), p.frame.data(),
+                              std::span<const std::uint8_t, kLightMapBytes>(p.lightMap),
+                              std::span<const std::uint8_t, kShadeBytes>(p.shade), p.out.data()};
+  std::int16_t lx = 0;
+  for (auto _ : state) {
+    LightPage(lighting, lx, 70, path);
+    lx = static_cast<std::int16_t>((lx + 1) % 100);
+    benchmark::DoNotOptimize(p.out.data());
+  }
+}
+
 void DecodeOnePage(benchmark::State& state) {
   Bytes out(65'536);
   const auto record = LocateRecord(data::kPicturePack, 5);
@@ -99,6 +118,7 @@ BENCHMARK(BorderGenerator)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StreakGenerator)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Copy64000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Part2Frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Part2FrameOnPath)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DecodeOnePage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "video/invitation_pages_avx2.h"
+#include "video/invitation_pages_simd.h"
 
 namespace tidemark::video {
 namespace {
@@ -80,19 +80,34 @@ void LightPagePortable(const PageLighting& p, std::int16_t lx, std::int16_t ly) 
 }  // namespace
 
 bool LightPathAvailable(LightPath path) {
-  return path == LightPath::kPortable || HasAvx2();
+  switch (path) {
+    case LightPath::kAvx512:
+      return HasAvx512();
+    case LightPath::kAvx2:
+      return HasAvx2();
+    case LightPath::kPortable:
+      break;
+  }
+  return true;
 }
 
 void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly, LightPath path) {
-  if (path == LightPath::kAvx2) {
-    LightPageAvx2(p, lx, ly);
-  } else {
-    LightPagePortable(p, lx, ly);
+  switch (path) {
+    case LightPath::kAvx512:
+      return LightPageAvx512(p, lx, ly);
+    case LightPath::kAvx2:
+      return LightPageAvx2(p, lx, ly);
+    case LightPath::kPortable:
+      break;
   }
+  LightPagePortable(p, lx, ly);
 }
 
 void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly) {
-  LightPage(p, lx, ly, HasAvx2() ? LightPath::kAvx2 : LightPath::kPortable);
+  static const LightPath fastest = LightPathAvailable(LightPath::kAvx512) ? LightPath::kAvx512
+                                   : LightPathAvailable(LightPath::kAvx2) ? LightPath::kAvx2
+                                                                          : LightPath::kPortable;
+  LightPage(p, lx, ly, fastest);
 }
 
 }  // namespace tidemark::video

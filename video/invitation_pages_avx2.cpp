@@ -1,6 +1,6 @@
 // The light pass with AVX2, 32 pixels at a time. Compiled for any x86-64 processor and
 // called only where the processor has AVX2 (see LightPathAvailable).
-#include "video/invitation_pages_avx2.h"
+#include "video/invitation_pages_simd.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -41,28 +41,6 @@ TIDEMARK_AVX2 inline __m256i LookUp16(const std::uint8_t* lightMap, __m256i inde
       GatherLevels(lightMap, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(index, 1)));
   return _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
 }
-
-// The 32 levels of a ShadeTable column, one per colour, filled the first time a colour
-// is met in a frame: a page has few colours, so the shade look-up becomes a shuffle.
-class ShadeColumns {
- public:
-  explicit ShadeColumns(const std::uint8_t* shade) : shade_(shade) {}
-
-  const std::uint8_t* Column(std::uint8_t colour) {
-    std::uint8_t* column = columns_[colour].data();
-    const std::uint64_t bit = std::uint64_t{1} << (colour & 63);
-    if ((filled_[colour >> 6] & bit) == 0) {
-      for (int level = 0; level < 32; ++level) column[level] = shade_[level * 256 + colour];
-      filled_[colour >> 6] |= bit;
-    }
-    return column;
-  }
-
- private:
-  const std::uint8_t* shade_;
-  std::array<std::uint64_t, 4> filled_{};
-  alignas(32) std::array<std::array<std::uint8_t, 32>, 256> columns_;
-};
 
 // column[level] for 32 levels of 0 to 31: two 16-entry shuffles, the fifth bit choosing.
 TIDEMARK_AVX2 inline __m256i Shuffle32(const std::uint8_t* column, __m256i levels) {
@@ -108,19 +86,42 @@ TIDEMARK_AVX2 inline __m256i Levels16(const std::uint8_t* lightMap, const std::u
   return LookUp16(lightMap, _mm256_or_si256(_mm256_slli_epi16(v, 8), u));
 }
 
+// Whether the 32 pixels from `at` are flat: no slope either way, so they read the light
+// map's row as it stands.
+TIDEMARK_AVX2 inline bool Flat(const std::uint8_t* at) {
+  const __m256i slopes = _mm256_or_si256(_mm256_xor_si256(Load(at + 1), Load(at - 1)),
+                                         _mm256_xor_si256(Load(at + kWidth), Load(at - kWidth)));
+  return _mm256_testz_si256(slopes, slopes) != 0;
+}
+
+// The levels of 32 flat pixels whose light coordinates all lie in the map: 16 levels from
+// `at`, each read by two neighbouring pixels.
+TIDEMARK_AVX2 inline __m256i FlatLevels(const std::uint8_t* at) {
+  const __m128i levels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  return _mm256_setr_m128i(_mm_unpacklo_epi8(levels, levels), _mm_unpackhi_epi8(levels, levels));
+}
+
 // Row `row` lit with the slopes and light row of row `from` (rows 0 and 199 take those of
 // rows 1 and 198).
-TIDEMARK_AVX2 void LightRow(const PageLighting& p, ShadeColumns& columns, __m256i uRamp,
-                            std::int16_t ly, int row, int from) {
+TIDEMARK_AVX2 void LightRow(const PageLighting& p, ShadeColumns& columns, __m256i uRamp, int lx,
+                            int ly, int row, int from) {
   const std::uint8_t* s = p.heights + from * kWidth;
-  const __m256i vBase = _mm256_set1_epi16(static_cast<std::int16_t>(ly + ((from + 1) >> 1)));
+  const int v = ly + ((from + 1) >> 1);
+  const __m256i vBase = _mm256_set1_epi16(static_cast<std::int16_t>(v));
+  const std::uint8_t* lightMap = p.lightMap.data();
   for (int x = 0; x < kWidth; x += kBlock) {
-    const __m256i levels16 =
-        _mm256_packus_epi16(Levels16(p.lightMap.data(), s, x, uRamp, vBase),
-                            Levels16(p.lightMap.data(), s, x + 16, uRamp, vBase));
+    const int u = lx + (x >> 1);
+    __m256i levels;
+    if (v >= 0 && v <= 255 && u >= 0 && u + 15 <= 255 && Flat(s + x)) {
+      levels = FlatLevels(lightMap + v * 256 + u);
+    } else {
+      levels =
+          _mm256_permute4x64_epi64(_mm256_packus_epi16(Levels16(lightMap, s, x, uRamp, vBase),
+                                                       Levels16(lightMap, s, x + 16, uRamp, vBase)),
+                                   0xD8);
+    }
     // Levels are 1 to 30; the mask keeps a foreign map inside the table.
-    const __m256i levels =
-        _mm256_and_si256(_mm256_permute4x64_epi64(levels16, 0xD8), _mm256_set1_epi8(31));
+    levels = _mm256_and_si256(levels, _mm256_set1_epi8(31));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.out + row * kWidth + x),
                         Shade(columns, p.colours + row * kWidth + x, levels));
   }
@@ -134,9 +135,9 @@ TIDEMARK_AVX2 void LightPageAvx2(const PageLighting& p, std::int16_t lx, std::in
   alignas(32) std::array<std::uint16_t, 16> ramp;
   for (int x = 0; x < 16; ++x) ramp[x] = static_cast<std::uint16_t>(lx + (x >> 1));
   const __m256i uRamp = _mm256_load_si256(reinterpret_cast<const __m256i*>(ramp.data()));
-  for (int r = 1; r <= kHeight - 2; ++r) LightRow(p, columns, uRamp, ly, r, r);
-  LightRow(p, columns, uRamp, ly, 0, 1);
-  LightRow(p, columns, uRamp, ly, kHeight - 1, kHeight - 2);
+  for (int r = 1; r <= kHeight - 2; ++r) LightRow(p, columns, uRamp, lx, ly, r, r);
+  LightRow(p, columns, uRamp, lx, ly, 0, 1);
+  LightRow(p, columns, uRamp, lx, ly, kHeight - 1, kHeight - 2);
 }
 
 bool HasAvx2() {

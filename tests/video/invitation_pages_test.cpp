@@ -108,7 +108,7 @@ Bytes TwoPasses(const LightFixture& f, int lx, int ly) {
 // Every path the processor has: each must give the two passes' result.
 std::vector<LightPath> Paths() {
   std::vector<LightPath> paths;
-  for (const LightPath path : {LightPath::kPortable, LightPath::kAvx2}) {
+  for (const LightPath path : {LightPath::kPortable, LightPath::kAvx2, LightPath::kAvx512}) {
     if (LightPathAvailable(path)) paths.push_back(path);
   }
   return paths;

@@ -1,0 +1,155 @@
+// The light pass with AVX-512 (byte and word lanes, byte permutes), 64 pixels at a time.
+// Compiled for any x86-64 processor and called only where the processor has it (see
+// LightPathAvailable).
+#include "video/invitation_pages_simd.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+// GCC 12 reports the undefined vectors inside its own AVX-512 intrinsics as uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+
+#include <array>
+
+namespace tidemark::video {
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 200;
+constexpr int kChunk = 64;
+
+#define TIDEMARK_AVX512 __attribute__((target("avx512f,avx512bw,avx512cd,avx512vbmi")))
+
+// Heights `offset` bytes from `at`, 32 of them as 16-bit lanes.
+TIDEMARK_AVX512 inline __m512i Heights32(const std::uint8_t* at, int offset) {
+  return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + offset)));
+}
+
+// A light coordinate past 255 (negative ones read as unsigned included) becomes 0.
+TIDEMARK_AVX512 inline __m512i Wrapped(__m512i c) {
+  return _mm512_maskz_mov_epi16(_mm512_cmple_epu16_mask(c, _mm512_set1_epi16(255)), c);
+}
+
+// The light coordinates of 32 pixels: `start` (the coordinate of flat pixels) moved by the
+// difference of the heights before and after them.
+TIDEMARK_AVX512 inline __m512i Coordinates(__m512i start, const std::uint8_t* at, int step) {
+  return Wrapped(
+      _mm512_add_epi16(_mm512_sub_epi16(start, Heights32(at, step)), Heights32(at, -step)));
+}
+
+// Light-map levels at sixteen indices. The gather reads the aligned dword holding each
+// level, so it never reads outside the map.
+TIDEMARK_AVX512 inline __m128i GatherLevels(const std::uint8_t* lightMap, __m256i index16) {
+  const __m512i index = _mm512_cvtepu16_epi32(index16);
+  const __m512i three = _mm512_set1_epi32(3);
+  const __m512i got = _mm512_i32gather_epi32(_mm512_andnot_si512(three, index), lightMap, 1);
+  const __m512i shift = _mm512_slli_epi32(_mm512_and_si512(index, three), 3);
+  return _mm512_cvtepi32_epi8(_mm512_srlv_epi32(got, shift));
+}
+
+// The light-map levels of 32 pixels at u (16-bit lanes), v.
+TIDEMARK_AVX512 inline __m256i Gathered(const std::uint8_t* lightMap, __m512i u, __m512i v) {
+  const __m512i index = _mm512_or_si512(_mm512_slli_epi16(v, 8), u);
+  return _mm256_setr_m128i(GatherLevels(lightMap, _mm512_castsi512_si256(index)),
+                           GatherLevels(lightMap, _mm512_extracti64x4_epi64(index, 1)));
+}
+
+// The light-map levels of 64 pixels reading one light-map row: two 128-entry byte permutes,
+// the eighth bit of u choosing.
+TIDEMARK_AVX512 inline __m512i OnOneRow(const std::uint8_t* at, __m512i u) {
+  const __m512i low =
+      _mm512_permutex2var_epi8(_mm512_loadu_si512(at), u, _mm512_loadu_si512(at + 64));
+  const __m512i high =
+      _mm512_permutex2var_epi8(_mm512_loadu_si512(at + 128), u, _mm512_loadu_si512(at + 192));
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(u), low, high);
+}
+
+// The low bytes of the 16-bit lanes of two vectors, in lane order.
+TIDEMARK_AVX512 inline __m512i LowBytes(__m512i a, __m512i b) {
+  return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi16_epi8(a)),
+                            _mm512_cvtepi16_epi8(b), 1);
+}
+
+// ShadeTable[levels][colours] for one chunk: one byte permute per distinct colour in it.
+TIDEMARK_AVX512 inline __m512i Shade(ShadeColumns& columns, const std::uint8_t* colourAt,
+                                     __m512i levels) {
+  const __m512i colours = _mm512_loadu_si512(colourAt);
+  __m512i result = _mm512_setzero_si512();
+  __mmask64 pending = ~__mmask64{0};
+  while (pending != 0) {
+    const std::uint8_t colour = colourAt[__builtin_ctzll(pending)];
+    const __mmask64 same =
+        _mm512_cmpeq_epi8_mask(colours, _mm512_set1_epi8(static_cast<char>(colour)));
+    const __m512i column = _mm512_broadcast_i64x4(
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.Column(colour))));
+    result = _mm512_mask_permutexvar_epi8(result, same, levels, column);
+    pending &= ~same;
+  }
+  return result;
+}
+
+// Row `row` lit with the slopes and light row of row `from` (rows 0 and 199 take those of
+// rows 1 and 198).
+TIDEMARK_AVX512 void LightRow(const PageLighting& p, ShadeColumns& columns, __m512i uRamp, int ly,
+                              int row, int from) {
+  const std::uint8_t* s = p.heights + from * kWidth;
+  const int vFlat = ly + ((from + 1) >> 1);
+  const __m512i vStart = _mm512_set1_epi16(static_cast<std::int16_t>(vFlat));
+  const std::uint8_t* lightMap = p.lightMap.data();
+  for (int x = 0; x < kWidth; x += kChunk) {
+    const auto uStart = [&](int at) TIDEMARK_AVX512 {
+      return _mm512_add_epi16(uRamp, _mm512_set1_epi16(static_cast<std::int16_t>(at >> 1)));
+    };
+    const __m512i u0 = Coordinates(uStart(x), s + x, 1);
+    const __m512i u1 = Coordinates(uStart(x + 32), s + x + 32, 1);
+    __m512i levels;
+    // No vertical slope in the chunk: one light-map row (0 when outside the map).
+    if (_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(s + x + kWidth),
+                               _mm512_loadu_si512(s + x - kWidth)) == ~__mmask64{0}) {
+      const int v = vFlat >= 0 && vFlat <= 255 ? vFlat : 0;
+      levels = OnOneRow(lightMap + v * 256, LowBytes(u0, u1));
+    } else {
+      levels = _mm512_inserti64x4(
+          _mm512_castsi256_si512(Gathered(lightMap, u0, Coordinates(vStart, s + x, kWidth))),
+          Gathered(lightMap, u1, Coordinates(vStart, s + x + 32, kWidth)), 1);
+    }
+    // Levels are 1 to 30; the mask keeps a foreign map inside the table.
+    _mm512_storeu_si512(p.out + row * kWidth + x,
+                        Shade(columns, p.colours + row * kWidth + x,
+                              _mm512_and_si512(levels, _mm512_set1_epi8(31))));
+  }
+}
+
+}  // namespace
+
+TIDEMARK_AVX512 void LightPageAvx512(const PageLighting& p, std::int16_t lx, std::int16_t ly) {
+  ShadeColumns columns(p.shade.data());
+  // lx + (x >> 1) for the first 32 pixels of a chunk; later ones add x / 2.
+  alignas(64) std::array<std::uint16_t, 32> ramp;
+  for (int x = 0; x < 32; ++x) ramp[x] = static_cast<std::uint16_t>(lx + (x >> 1));
+  const __m512i uRamp = _mm512_load_si512(ramp.data());
+  for (int r = 1; r <= kHeight - 2; ++r) LightRow(p, columns, uRamp, ly, r, r);
+  LightRow(p, columns, uRamp, ly, 0, 1);
+  LightRow(p, columns, uRamp, ly, kHeight - 1, kHeight - 2);
+}
+
+bool HasAvx512() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512vbmi");
+}
+
+}  // namespace tidemark::video
+
+#pragma GCC diagnostic pop
+
+#else
+
+namespace tidemark::video {
+void LightPageAvx512(const PageLighting&, std::int16_t, std::int16_t) {}
+bool HasAvx512() {
+  return false;
+}
+}  // namespace tidemark::video
+
+#endif
