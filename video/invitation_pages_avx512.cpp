@@ -18,6 +18,7 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 constexpr int kChunk = 64;
+constexpr int kMaxPermutedRows = 8;
 
 #define TIDEMARK_AVX512 __attribute__((target("avx512f,avx512bw,avx512cd,avx512vbmi")))
 
@@ -71,6 +72,33 @@ TIDEMARK_AVX512 inline __m512i LowBytes(__m512i a, __m512i b) {
                             _mm512_cvtepi16_epi8(b), 1);
 }
 
+// One pixel of each light-map row read among 64 with rows v0, v1 (16-bit lanes), found for
+// sixteen pixels at a time so that no step waits on the one before: a row met again in
+// another sixteen counts twice.
+TIDEMARK_AVX512 inline std::uint64_t FirstOfEachRow(__m512i v0, __m512i v1) {
+  const auto firsts = [](__m256i sixteen) TIDEMARK_AVX512 {
+    const __m512i conflicts = _mm512_conflict_epi32(_mm512_cvtepu16_epi32(sixteen));
+    return static_cast<std::uint64_t>(_mm512_testn_epi32_mask(conflicts, conflicts));
+  };
+  return firsts(_mm512_castsi512_si256(v0)) | firsts(_mm512_extracti64x4_epi64(v0, 1)) << 16 |
+         firsts(_mm512_castsi512_si256(v1)) << 32 | firsts(_mm512_extracti64x4_epi64(v1, 1)) << 48;
+}
+
+// The light-map levels of 64 pixels reading the rows of the pixels in `firsts`, a row at a time.
+TIDEMARK_AVX512 inline __m512i OnFewRows(const std::uint8_t* lightMap, __m512i u, __m512i v0,
+                                         __m512i v1, std::uint64_t firsts) {
+  __m512i levels = _mm512_setzero_si512();
+  for (; firsts != 0; firsts &= firsts - 1) {
+    const __m512i rowV = _mm512_permutex2var_epi16(
+        v0, _mm512_set1_epi16(static_cast<std::int16_t>(__builtin_ctzll(firsts))), v1);
+    const auto row = static_cast<std::uint16_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(rowV)));
+    const __mmask64 onRow =
+        _mm512_kunpackd(_mm512_cmpeq_epi16_mask(v1, rowV), _mm512_cmpeq_epi16_mask(v0, rowV));
+    levels = _mm512_mask_mov_epi8(levels, onRow, OnOneRow(lightMap + row * 256, u));
+  }
+  return levels;
+}
+
 // ShadeTable[levels][colours] for one chunk: one byte permute per distinct colour in it.
 TIDEMARK_AVX512 inline __m512i Shade(ShadeColumns& columns, const std::uint8_t* colourAt,
                                      __m512i levels) {
@@ -110,9 +138,16 @@ TIDEMARK_AVX512 void LightRow(const PageLighting& p, ShadeColumns& columns, __m5
       const int v = vFlat >= 0 && vFlat <= 255 ? vFlat : 0;
       levels = OnOneRow(lightMap + v * 256, LowBytes(u0, u1));
     } else {
-      levels = _mm512_inserti64x4(
-          _mm512_castsi256_si512(Gathered(lightMap, u0, Coordinates(vStart, s + x, kWidth))),
-          Gathered(lightMap, u1, Coordinates(vStart, s + x + 32, kWidth)), 1);
+      const __m512i v0 = Coordinates(vStart, s + x, kWidth);
+      const __m512i v1 = Coordinates(vStart, s + x + 32, kWidth);
+      // A few rows cost less by permutes than 64 gathered levels.
+      const std::uint64_t firsts = FirstOfEachRow(v0, v1);
+      if (__builtin_popcountll(firsts) <= kMaxPermutedRows) {
+        levels = OnFewRows(lightMap, LowBytes(u0, u1), v0, v1, firsts);
+      } else {
+        levels = _mm512_inserti64x4(_mm512_castsi256_si512(Gathered(lightMap, u0, v0)),
+                                    Gathered(lightMap, u1, v1), 1);
+      }
     }
     // Levels are 1 to 30; the mask keeps a foreign map inside the table.
     _mm512_storeu_si512(p.out + row * kWidth + x,
