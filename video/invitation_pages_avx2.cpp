@@ -10,8 +10,6 @@
 namespace tidemark::video {
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
 constexpr int kBlock = 32;
 
 #define TIDEMARK_AVX2 __attribute__((target("avx2")))
@@ -81,16 +79,17 @@ TIDEMARK_AVX2 inline __m256i Levels16(const std::uint8_t* lightMap, const std::u
       _mm256_add_epi16(uRamp, _mm256_set1_epi16(static_cast<std::int16_t>(x >> 1)));
   const __m256i u =
       Wrapped(_mm256_add_epi16(_mm256_sub_epi16(uStart, Heights16(at, 1)), Heights16(at, -1)));
-  const __m256i v = Wrapped(
-      _mm256_add_epi16(_mm256_sub_epi16(vBase, Heights16(at, kWidth)), Heights16(at, -kWidth)));
+  const __m256i v = Wrapped(_mm256_add_epi16(_mm256_sub_epi16(vBase, Heights16(at, kPageWidth)),
+                                             Heights16(at, -kPageWidth)));
   return LookUp16(lightMap, _mm256_or_si256(_mm256_slli_epi16(v, 8), u));
 }
 
 // Whether the 32 pixels from `at` are flat: no slope either way, so they read the light
 // map's row as it stands.
 TIDEMARK_AVX2 inline bool Flat(const std::uint8_t* at) {
-  const __m256i slopes = _mm256_or_si256(_mm256_xor_si256(Load(at + 1), Load(at - 1)),
-                                         _mm256_xor_si256(Load(at + kWidth), Load(at - kWidth)));
+  const __m256i slopes =
+      _mm256_or_si256(_mm256_xor_si256(Load(at + 1), Load(at - 1)),
+                      _mm256_xor_si256(Load(at + kPageWidth), Load(at - kPageWidth)));
   return _mm256_testz_si256(slopes, slopes) != 0;
 }
 
@@ -105,11 +104,11 @@ TIDEMARK_AVX2 inline __m256i FlatLevels(const std::uint8_t* at) {
 // rows 1 and 198).
 TIDEMARK_AVX2 void LightRow(const PageLighting& p, ShadeColumns& columns, __m256i uRamp, int lx,
                             int ly, int row, int from) {
-  const std::uint8_t* s = p.heights + from * kWidth;
+  const std::uint8_t* s = p.heights + from * kPageWidth;
   const int v = ly + ((from + 1) >> 1);
   const __m256i vBase = _mm256_set1_epi16(static_cast<std::int16_t>(v));
   const std::uint8_t* lightMap = p.lightMap.data();
-  for (int x = 0; x < kWidth; x += kBlock) {
+  for (int x = 0; x < kPageWidth; x += kBlock) {
     const int u = lx + (x >> 1);
     __m256i levels;
     if (v >= 0 && v <= 255 && u >= 0 && u + 15 <= 255 && Flat(s + x)) {
@@ -122,8 +121,8 @@ TIDEMARK_AVX2 void LightRow(const PageLighting& p, ShadeColumns& columns, __m256
     }
     // Levels are 1 to 30; the mask keeps a foreign map inside the table.
     levels = _mm256_and_si256(levels, _mm256_set1_epi8(31));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.out + row * kWidth + x),
-                        Shade(columns, p.colours + row * kWidth + x, levels));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.out + row * kPageWidth + x),
+                        Shade(columns, p.colours + row * kPageWidth + x, levels));
   }
 }
 
@@ -135,9 +134,9 @@ TIDEMARK_AVX2 void LightPageAvx2(const PageLighting& p, std::int16_t lx, std::in
   alignas(32) std::array<std::uint16_t, 16> ramp;
   for (int x = 0; x < 16; ++x) ramp[x] = static_cast<std::uint16_t>(lx + (x >> 1));
   const __m256i uRamp = _mm256_load_si256(reinterpret_cast<const __m256i*>(ramp.data()));
-  for (int r = 1; r <= kHeight - 2; ++r) LightRow(p, columns, uRamp, lx, ly, r, r);
+  for (int r = 1; r <= kPageHeight - 2; ++r) LightRow(p, columns, uRamp, lx, ly, r, r);
   LightRow(p, columns, uRamp, lx, ly, 0, 1);
-  LightRow(p, columns, uRamp, lx, ly, kHeight - 1, kHeight - 2);
+  LightRow(p, columns, uRamp, lx, ly, kPageHeight - 1, kPageHeight - 2);
 }
 
 bool HasAvx2() {
@@ -149,6 +148,7 @@ bool HasAvx2() {
 #else
 
 namespace tidemark::video {
+// Never called: no processor here has AVX2.
 void LightPageAvx2(const PageLighting&, std::int16_t, std::int16_t) {}
 bool HasAvx2() {
   return false;

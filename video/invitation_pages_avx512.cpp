@@ -15,8 +15,6 @@
 namespace tidemark::video {
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
 constexpr int kChunk = 64;
 constexpr int kMaxPermutedRows = 8;
 
@@ -121,11 +119,11 @@ TIDEMARK_AVX512 inline __m512i Shade(ShadeColumns& columns, const std::uint8_t* 
 // rows 1 and 198).
 TIDEMARK_AVX512 void LightRow(const PageLighting& p, ShadeColumns& columns, __m512i uRamp, int ly,
                               int row, int from) {
-  const std::uint8_t* s = p.heights + from * kWidth;
+  const std::uint8_t* s = p.heights + from * kPageWidth;
   const int vFlat = ly + ((from + 1) >> 1);
   const __m512i vStart = _mm512_set1_epi16(static_cast<std::int16_t>(vFlat));
   const std::uint8_t* lightMap = p.lightMap.data();
-  for (int x = 0; x < kWidth; x += kChunk) {
+  for (int x = 0; x < kPageWidth; x += kChunk) {
     const auto uStart = [&](int at) TIDEMARK_AVX512 {
       return _mm512_add_epi16(uRamp, _mm512_set1_epi16(static_cast<std::int16_t>(at >> 1)));
     };
@@ -133,13 +131,13 @@ TIDEMARK_AVX512 void LightRow(const PageLighting& p, ShadeColumns& columns, __m5
     const __m512i u1 = Coordinates(uStart(x + 32), s + x + 32, 1);
     __m512i levels;
     // No vertical slope in the chunk: one light-map row (0 when outside the map).
-    if (_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(s + x + kWidth),
-                               _mm512_loadu_si512(s + x - kWidth)) == ~__mmask64{0}) {
+    if (_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(s + x + kPageWidth),
+                               _mm512_loadu_si512(s + x - kPageWidth)) == ~__mmask64{0}) {
       const int v = vFlat >= 0 && vFlat <= 255 ? vFlat : 0;
       levels = OnOneRow(lightMap + v * 256, LowBytes(u0, u1));
     } else {
-      const __m512i v0 = Coordinates(vStart, s + x, kWidth);
-      const __m512i v1 = Coordinates(vStart, s + x + 32, kWidth);
+      const __m512i v0 = Coordinates(vStart, s + x, kPageWidth);
+      const __m512i v1 = Coordinates(vStart, s + x + 32, kPageWidth);
       // A few rows cost less by permutes than 64 gathered levels.
       const std::uint64_t firsts = FirstOfEachRow(v0, v1);
       if (__builtin_popcountll(firsts) <= kMaxPermutedRows) {
@@ -150,8 +148,8 @@ TIDEMARK_AVX512 void LightRow(const PageLighting& p, ShadeColumns& columns, __m5
       }
     }
     // Levels are 1 to 30; the mask keeps a foreign map inside the table.
-    _mm512_storeu_si512(p.out + row * kWidth + x,
-                        Shade(columns, p.colours + row * kWidth + x,
+    _mm512_storeu_si512(p.out + row * kPageWidth + x,
+                        Shade(columns, p.colours + row * kPageWidth + x,
                               _mm512_and_si512(levels, _mm512_set1_epi8(31))));
   }
 }
@@ -164,9 +162,9 @@ TIDEMARK_AVX512 void LightPageAvx512(const PageLighting& p, std::int16_t lx, std
   alignas(64) std::array<std::uint16_t, 32> ramp;
   for (int x = 0; x < 32; ++x) ramp[x] = static_cast<std::uint16_t>(lx + (x >> 1));
   const __m512i uRamp = _mm512_load_si512(ramp.data());
-  for (int r = 1; r <= kHeight - 2; ++r) LightRow(p, columns, uRamp, ly, r, r);
+  for (int r = 1; r <= kPageHeight - 2; ++r) LightRow(p, columns, uRamp, ly, r, r);
   LightRow(p, columns, uRamp, ly, 0, 1);
-  LightRow(p, columns, uRamp, ly, kHeight - 1, kHeight - 2);
+  LightRow(p, columns, uRamp, ly, kPageHeight - 1, kPageHeight - 2);
 }
 
 bool HasAvx512() {
@@ -181,6 +179,7 @@ bool HasAvx512() {
 #else
 
 namespace tidemark::video {
+// Never called: no processor here has AVX-512.
 void LightPageAvx512(const PageLighting&, std::int16_t, std::int16_t) {}
 bool HasAvx512() {
   return false;

@@ -8,6 +8,9 @@
 
 namespace tidemark::video {
 
+inline constexpr int kPageWidth = 320;
+inline constexpr int kPageHeight = 200;
+
 // Whether the processor runs each path's code.
 bool HasAvx2();
 bool HasAvx512();
