@@ -70,9 +70,7 @@ void LightPagePortable(const PageLighting& p, std::int16_t lx, std::int16_t ly) 
       d[x] = shade[((lightMap[index[static_cast<std::size_t>(x)]] & 31u) << 8) | c[x]];
     }
   };
-  for (int r = 1; r <= kPageHeight - 2; ++r) lightRow(r, r);
-  lightRow(0, 1);
-  lightRow(kPageHeight - 1, kPageHeight - 2);
+  ForEachLitRow(lightRow);
 }
 }  // namespace
 

@@ -134,9 +134,8 @@ TIDEMARK_AVX2 void LightPageAvx2(const PageLighting& p, std::int16_t lx, std::in
   alignas(32) std::array<std::uint16_t, 16> ramp;
   for (int x = 0; x < 16; ++x) ramp[x] = static_cast<std::uint16_t>(lx + (x >> 1));
   const __m256i uRamp = _mm256_load_si256(reinterpret_cast<const __m256i*>(ramp.data()));
-  for (int r = 1; r <= kPageHeight - 2; ++r) LightRow(p, columns, uRamp, lx, ly, r, r);
-  LightRow(p, columns, uRamp, lx, ly, 0, 1);
-  LightRow(p, columns, uRamp, lx, ly, kPageHeight - 1, kPageHeight - 2);
+  ForEachLitRow([&](int row, int from)
+                    TIDEMARK_AVX2 { LightRow(p, columns, uRamp, lx, ly, row, from); });
 }
 
 bool HasAvx2() {

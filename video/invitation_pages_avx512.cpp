@@ -162,9 +162,8 @@ TIDEMARK_AVX512 void LightPageAvx512(const PageLighting& p, std::int16_t lx, std
   alignas(64) std::array<std::uint16_t, 32> ramp;
   for (int x = 0; x < 32; ++x) ramp[x] = static_cast<std::uint16_t>(lx + (x >> 1));
   const __m512i uRamp = _mm512_load_si512(ramp.data());
-  for (int r = 1; r <= kPageHeight - 2; ++r) LightRow(p, columns, uRamp, ly, r, r);
-  LightRow(p, columns, uRamp, ly, 0, 1);
-  LightRow(p, columns, uRamp, ly, kPageHeight - 1, kPageHeight - 2);
+  ForEachLitRow([&](int row, int from)
+                    TIDEMARK_AVX512 { LightRow(p, columns, uRamp, ly, row, from); });
 }
 
 bool HasAvx512() {

@@ -11,6 +11,16 @@ namespace tidemark::video {
 inline constexpr int kPageWidth = 320;
 inline constexpr int kPageHeight = 200;
 
+// Calls lightRow(row, from) for every row of the page: rows 1 to 198 lit with their own
+// slopes and light row; rows 0 and 199, which have no vertical neighbour, with those of
+// rows 1 and 198.
+template <typename LightRow>
+void ForEachLitRow(LightRow lightRow) {
+  for (int r = 1; r <= kPageHeight - 2; ++r) lightRow(r, r);
+  lightRow(0, 1);
+  lightRow(kPageHeight - 1, kPageHeight - 2);
+}
+
 // Whether the processor runs each path's code.
 bool HasAvx2();
 bool HasAvx512();
