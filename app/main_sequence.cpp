@@ -5,6 +5,7 @@
 
 #include "data/assets.h"
 #include "dosapi/calls.h"
+#include "part3/part3_show.h"
 #include "scene3d/scene.h"
 #include "setup/progress_line.h"
 #include "setup/setup_screen.h"
@@ -110,7 +111,11 @@ void Program::StartUp() {
   scene_.ReserveDepthList(ArenaAllocator());
   Progress(16, "division table");
   scene_.BuildDivisionTable();
-  Progress(17, "part-3 shapes (not built yet)");
+  Progress(17, "part-3 shapes");
+  shapes_ = part3::BuildShapes(part3::ShapeTable(), [this](std::size_t bytes) {
+    const auto size = static_cast<std::uint32_t>(bytes);
+    return m_.memory().Pointer(arena_.Allocate(size), size);
+  });
   Progress(18, "palettes, shade and blend tables");
   BuildColourTables();
   Progress(50, "fade palettes");
@@ -165,9 +170,8 @@ void Program::LoadObjects() {
   }
   // The original leaves silently when the file cannot be opened and reads any file
   // unchecked; here both are refused with the reason.
-  std::string name = scene_.objectFile();
-  std::replace(name.begin(), name.end(), '$', '?');  // "$" would end the DOS message
-  objectProblem_ = "3D object file " + name + " " + problem + "\x07\x0A\x0D";
+  std::replace(problem.begin(), problem.end(), '$', '?');  // "$" would end the DOS message
+  objectProblem_ = problem + "\x07\x0A\x0D";
   ExitPath(Failure::kObjectFile);
 }
 
@@ -351,12 +355,29 @@ void Program::RunPart3() {
   timeline_.TickCounter = 0;
   video_.window.xMin = 31;
   video_.window.yMax = 175;
+  part3::Part3Show show(Part3Canvas(), shapes_, pulses_);
   // As in parts 1 and 2, Escape is tested after each frame, so part 3 always shows one.
-  // The text pages and the flat shapes arrive with their own subsystem.
   do {
     video_.CopyBackgroundWindow();
+    const std::uint32_t tick = timeline_.TickCounter;
+    if (show.DrawFrame(tick)) {
+      log.Event("part 3 page turn at tick %u: page at byte %zu", tick, show.text.PageCursor);
+    }
     video_.Present();
   } while (!EscapePressed());
+}
+
+part3::ShapeCanvas Program::Part3Canvas() {
+  const ArenaLayout& l = arena_.layout();
+  return {.frame = video_.FrameBuffer(),
+          .window = &video_.window,
+          .sine = reinterpret_cast<const std::int16_t*>(
+              m_.memory().Pointer(l.sineTable, video::kSineEntries * 2)),
+          .blend = m_.memory().Pointer(l.blendTable, part3::kBlendBytes),
+          .division = scene3d::DivisionTable(reinterpret_cast<const std::int32_t*>(
+              m_.memory().Pointer(l.divisionTable, scene3d::kDivisionTableBytes))),
+          .clipPool = reinterpret_cast<scene3d::MeshVertex*>(m_.memory().Pointer(
+              l.clipVertexPool, scene3d::kClipPoolRecords * sizeof(scene3d::MeshVertex)))};
 }
 
 void Program::PrintMessage(const std::uint8_t* text, std::size_t size) {

@@ -10,6 +10,7 @@
 #include "app/arena.h"
 #include "app/event_log.h"
 #include "app/timeline.h"
+#include "part3/flat_shapes.h"
 #include "platform/machine_interface.h"
 #include "player/players.h"
 #include "scene3d/scene.h"
@@ -61,7 +62,9 @@ class Program {
   std::uint32_t fadePalettes() const { return fadePalettes_; }
   const video::PictureStore& pictures() const { return pictures_; }
   std::uint32_t workImage0() const { return workImage0_; }
+  const part3::FlatShapes& shapes() const { return shapes_; }
   const scene3d::Scene& scene() const { return scene_; }
+  const player::MusicPlayers& players() const { return players_; }
   // Called once the start-up steps are done (for --dump-tables).
   std::function<void()> onTablesBuilt;
 
@@ -101,6 +104,7 @@ class Program {
   void RunPart1();
   void RunPart2();
   void RunPart3();
+  part3::ShapeCanvas Part3Canvas();
   bool EscapePressed();
   void EnterPart(ShowPart part, const char* name);
 
@@ -117,6 +121,7 @@ class Program {
   // The player the card byte chose at init; none for a silent card.
   player::PlayerModule* player_ = nullptr;
   scene3d::Scene scene_;
+  part3::FlatShapes shapes_{};
   // Why the object file was refused, as printed.
   std::string objectProblem_;
   ProgramImage image_;

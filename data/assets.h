@@ -17,4 +17,10 @@ extern const std::span<const std::uint8_t> kPicturePack;
 // The soundtrack: a four-channel "M.K." module, handed to the player's load entry.
 extern const std::span<const std::uint8_t> kSoundtrack;
 
+// GlyphFont: part 3's letters, 91 offsets then 50 glyphs of 18 x 16 palette indices.
+extern const std::span<const std::uint8_t> kGlyphFont;
+
+// PageText: part 3's invitation text; 0 ends a line, 1 a page, 2 the text.
+extern const std::span<const std::uint8_t> kPageText;
+
 }  // namespace tidemark::data

@@ -1,4 +1,6 @@
 // tidemark-mod: plays a module file through either player of the program on the emulated PC.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,7 +44,7 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::st
 int main(int argc, char** argv) {
   using namespace tidemark::modplayer;
   std::string error;
-  const auto options = ParseModOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  auto options = ParseModOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
     std::cerr << "tidemark-mod: " << error << "\n" << ModUsage();
     return 2;
@@ -51,8 +53,8 @@ int main(int argc, char** argv) {
     std::cout << ModUsage();
     return 0;
   }
-  if (options->wav) {
-    std::cerr << "tidemark-mod: --wav: not available yet: arrives with the output stages\n";
+  if (options->wav && options->path == tidemark::player::PlayerPath::kGus) {
+    std::cerr << "tidemark-mod: --wav: not available yet on the GUS path\n";
     return 2;
   }
   std::vector<std::uint8_t> image;
@@ -60,6 +62,8 @@ int main(int argc, char** argv) {
     std::cerr << "tidemark-mod: " << options->file << ": " << error << "\n";
     return 1;
   }
+  options->live = !options->trace && !options->wav;
+  options->terminal = isatty(STDOUT_FILENO) != 0;
   std::ios::sync_with_stdio(false);
   return PlayModule(*options, image, std::cout, std::cerr);
 }

@@ -35,12 +35,14 @@ const char* ModUsage() {
   return "usage: tidemark-mod FILE [--path gus|sb] [--trace] [--seconds N] [--wav OUT] [--order "
          "N]\n"
          "  Plays a 4-, 6- or 8-channel tracker module through the GUS or the SB player on\n"
-         "  the emulated PC, for N seconds of machine time (default 10).\n"
+         "  the emulated PC, for N seconds of machine time (default 10). Without --trace and\n"
+         "  --wav it plays to the audio device in real time, showing the order position, the\n"
+         "  row and the elapsed time on a terminal.\n"
          "  --path gus|sb   which player (default gus)\n"
          "  --trace         one line per sequencer tick: interrupts, order, row, tick, speed,\n"
          "                  tempo, and per channel sample, period, volume, effect, parameter\n"
          "  --seconds N     machine time to play, 0..86400\n"
-         "  --wav OUT       write the card's output (arrives with the output stages)\n"
+         "  --wav OUT       write what the card played (44,100 Hz, 16-bit stereo; SB path)\n"
          "  --order N       first order position, 0..127\n"
          "  -h, --help      this text\n";
 }

@@ -16,6 +16,10 @@ struct ModOptions {
   bool trace = false;
   double seconds = 10.0;
   std::optional<std::string> wav;
+  // To the audio device in real time (the command line without --trace and --wav), with
+  // the position display when `terminal`.
+  bool live = false;
+  bool terminal = false;
   int order = 0;
   bool help = false;
 };

@@ -1,8 +1,12 @@
 #include "modplayer/mod_run.h"
 
 #include <algorithm>
+#include <memory>
+#include <stdexcept>
 
+#include "modplayer/live_play.h"
 #include "modplayer/player_machine.h"
+#include "platform/host/audio/card_audio.h"
 #include "modplayer/trace.h"
 
 namespace tidemark::modplayer {
@@ -11,9 +15,14 @@ namespace {
 class VirtualHost : public platform::Host {
  public:
   platform::Clocks Now() override { return now; }
+  // The SB card's millisecond waits poll the interval timer: the clock moves on a little,
+  // as the headless show's does.
+  void OnStatusPoll() override { now += 16; }
   void WaitForKey() override {}
   void ConsoleWrite(std::span<const std::uint8_t>) override {}
+  platform::SoundOutput* AddSoundSource() override { return audio ? audio->AddSource() : nullptr; }
   platform::Clocks now = 0;
+  platform::host::CardAudio* audio = nullptr;
 };
 
 }  // namespace
@@ -35,6 +44,19 @@ std::vector<std::uint8_t> CompleteSampleData(std::span<const std::uint8_t> image
 int PlayModule(const ModOptions& options, std::span<const std::uint8_t> image, std::ostream& out,
                std::ostream& err) {
   VirtualHost host;
+  std::unique_ptr<platform::host::CardAudio> audio;
+  if (options.wav || options.live) {
+    audio = std::make_unique<platform::host::CardAudio>();
+    host.audio = audio.get();
+  }
+  if (options.wav) {
+    try {
+      audio->RecordTo(*options.wav);
+    } catch (const std::runtime_error& e) {
+      err << "tidemark-mod: " << e.what() << '\n';
+      return 1;
+    }
+  }
   PlayerMachine pc(host, options.path);
   if (!pc.ready()) {
     err << "tidemark-mod: DOS refused to shrink the program's block\n";
@@ -60,11 +82,21 @@ int PlayModule(const ModOptions& options, std::span<const std::uint8_t> image, s
     err << "tidemark-mod: " << options.file << ": the player did not start\n";
     return 1;
   }
-  const auto end = static_cast<platform::Clocks>(options.seconds * platform::kPitHz);
+  if (options.live) {
+    const bool played =
+        PlayLive(pc, *audio, host.now, options.seconds, options.terminal, out, err);
+    p.Enter(slots.stop, none);
+    p.Enter(slots.free, none);
+    return played ? 0 : 3;
+  }
+  // The card's start-up waits take machine time (silence at the head of a WAV file); the
+  // module then plays for the asked time.
+  const auto end = host.now + static_cast<platform::Clocks>(options.seconds * platform::kPitHz);
   constexpr platform::Clocks kSlice = platform::kPitHz / 100;
   while (host.now < end) {
     host.now = std::min(end, host.now + kSlice);
     pc.RunSoundUntil(host.now);
+    if (audio) audio->CatchUp(0, host.now);
   }
   p.Enter(slots.stop, none);
   p.Enter(slots.free, none);

@@ -4,16 +4,25 @@
 
 namespace tidemark::modplayer {
 
-PlayerMachine::PlayerMachine(platform::Host& host, player::PlayerPath path)
+PlayerMachine::PlayerMachine(platform::Host& host, player::PlayerPath path,
+                             std::string_view sb_model)
     : path_(path),
-      machine_(std::make_unique<platform::Machine>(host, platform::CpuModel::k386, 0)),
-      dos_(*machine_, platform::DosConfig{}),
-      ready_(ShrinkProgramBlock(*machine_)),
-      rtc_(*machine_),
+      machine_(host, platform::CpuModel::k386, 0),
+      dos_(machine_, platform::DosConfig{}),
+      ready_(ShrinkProgramBlock(machine_)),
+      rtc_(machine_),
+      pit_(machine_),
+      dma_(machine_),
       gf1_(path == player::PlayerPath::kGus
-               ? std::make_unique<platform::Gf1>(*machine_, SoundConfig{}.basePort)
+               ? std::make_unique<platform::Gf1>(machine_, SoundConfig{}.basePort)
                : nullptr),
-      players_(*machine_) {}
+      sb_(path == player::PlayerPath::kSb
+              ? std::make_unique<platform::SbDsp>(
+                    machine_, dma_,
+                    platform::SbSettings{platform::SbModelNamed(sb_model).value(), SoundConfig{}.basePort,
+                                         SoundConfig{}.irqLine, SoundConfig{}.dmaChannel})
+              : nullptr),
+      players_(machine_) {}
 
 player::MusicPlayer& PlayerMachine::player() {
   if (path_ == player::PlayerPath::kGus) return players_.gus;

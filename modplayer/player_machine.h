@@ -1,17 +1,23 @@
 // One emulated PC with the music players and nothing else: the machine on the caller's
-// host (kept on the heap: its port table is large), DOS with the program's block shrunk as
-// the intro shrinks it, the real-time clock, the sound card of the chosen path at the
-// default port, and both players. The module player, the player tests and the module fuzz
-// target all build this one.
+// host, DOS with the program's block shrunk as
+// the intro shrinks it, the real-time clock, the interval timer and the first DMA
+// controller, the sound card of the chosen path at the default settings, and both players.
+// The module player, the player tests and the module fuzz target all build this one. The
+// SB card's start-up waits poll the interval timer, so the host's clock must move on a
+// status poll (Host::OnStatusPoll).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
+#include "platform/dma8237.h"
 #include "platform/dos.h"
 #include "platform/gf1.h"
 #include "platform/machine.h"
+#include "platform/pit.h"
 #include "platform/rtc.h"
+#include "platform/sb_dsp.h"
 #include "player/players.h"
 #include "setup/sound_config.h"
 
@@ -19,7 +25,8 @@ namespace tidemark::modplayer {
 
 class PlayerMachine {
  public:
-  PlayerMachine(platform::Host& host, player::PlayerPath path);
+  // `sb_model`: the SB path's card (platform::SbModelNamed), by default DSP version 2.
+  PlayerMachine(platform::Host& host, player::PlayerPath path, std::string_view sb_model = "sb");
   PlayerMachine(const PlayerMachine&) = delete;
   PlayerMachine& operator=(const PlayerMachine&) = delete;
 
@@ -35,20 +42,25 @@ class PlayerMachine {
   // Runs the sound side up to `until`, as the host's audio would.
   void RunSoundUntil(platform::Clocks until) { machine().RunSoundUntil(until); }
 
-  platform::Machine& machine() { return *machine_; }
+  platform::Machine& machine() { return machine_; }
   platform::Dos& dos() { return dos_; }
   platform::Rtc& rtc() { return rtc_; }
   // The GUS path's card; none on the SB path.
   platform::Gf1* gf1() { return gf1_.get(); }
+  // The SB path's card at 220h, IRQ 7, DMA 1; none on the GUS path.
+  platform::SbDsp* sb() { return sb_.get(); }
   player::MusicPlayers& players() { return players_; }
 
  private:
   player::PlayerPath path_;
-  std::unique_ptr<platform::Machine> machine_;
+  platform::Machine machine_;
   platform::Dos dos_;
   bool ready_;
   platform::Rtc rtc_;
+  platform::Pit pit_;
+  platform::Dma8237 dma_;
   std::unique_ptr<platform::Gf1> gf1_;
+  std::unique_ptr<platform::SbDsp> sb_;
   player::MusicPlayers players_;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/sound_output.h"
 #include "platform/types.h"
 
 namespace tidemark::platform {
@@ -26,6 +27,9 @@ class Host {
   virtual void Poll() {}
   // Bytes the program writes to the console, in code page 437.
   virtual void ConsoleWrite(std::span<const std::uint8_t> bytes) = 0;
+  // A new sound card's output, owned by the host; nullptr when nothing listens (the card
+  // still plays, its frames go nowhere). Called from the main thread.
+  virtual SoundOutput* AddSoundSource() { return nullptr; }
 };
 
 }  // namespace tidemark::platform

@@ -62,9 +62,7 @@ void KeyboardController::KeyEvent(std::uint8_t scan_code, bool extended, bool pr
 }
 
 Clocks KeyboardController::NextEventAt() const {
-  if (pending_.empty()) return kNever;
-  // With the line open the byte in the port waits for its reader; masked, nobody reads.
-  if (output_full_ && !machine_.pic().IsMasked(kIrq)) return kNever;
+  if (pending_.empty() || output_full_) return kNever;
   return pending_.front().at;
 }
 

@@ -2,11 +2,12 @@
 // handler at vector 09h that turns scan codes into queue words, and INT 16h.
 //
 // The host reports key events in scan code set 1; each becomes its bytes (0xE0 first for
-// an extended key, then the code, with bit 7 set on release). Bytes go out one at a time:
-// while IRQ 1 is open the next byte waits until the previous one has been read from port
-// 0x60, so none is lost. While IRQ 1 is masked nobody takes them, so the controller moves
-// on through its queue and port 0x60 ends holding the latest byte, which is what a program
-// polling the port with the interrupt masked expects.
+// an extended key, then the code, with bit 7 set on release). As on the PC, a byte stays
+// in the controller's output buffer until the program reads port 0x60, and the keyboard
+// holds the following bytes until then, whether IRQ 1 is open or masked: no byte is lost,
+// and a program polling the port with the interrupt masked sees every byte in order, the
+// make code of a key pressed and released between two polls included. Reading the port
+// again before a new byte arrives shows the same byte.
 //
 // INT 16h: AH=00h waits for a key and returns AX = scan code << 8 | character (character
 // 0 for keys without one, e.g. the arrows). AH=01h reports without removing: regs.carry
@@ -39,7 +40,7 @@ class KeyboardController final : public TimedDevice {
   // A word waits in the BIOS keyboard queue.
   bool BiosKeyAvailable() const { return queue_count_ > 0; }
 
-  // Hands the next byte to port 0x60 when the port is free (or nobody is listening).
+  // Hands the next byte to port 0x60 once the previous one has been read.
   Clocks NextEventAt() const override;
   void RunEvent() override;
 

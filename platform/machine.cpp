@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace tidemark::platform {
 namespace {
@@ -122,13 +123,31 @@ TimedDevice* Machine::NextSoundEvent(Clocks until) {
   for (TimedDevice* d : sound_devices_) {
     if (d->NextEventAt() <= until && (!due || d->NextEventAt() < due->NextEventAt())) due = d;
   }
+  running_sound_device_.store(due);
   return due;
 }
 
 void Machine::RunSoundUntil(Clocks until) {
   SoundContextScope scope;
   // The event runs unlocked: its handler may wait for the guard the main thread holds.
-  while (TimedDevice* due = NextSoundEvent(until)) due->RunEvent();
+  while (TimedDevice* due = NextSoundEvent(until)) {
+    sound_time_.store(due->NextEventAt(), std::memory_order_relaxed);
+    due->RunEvent();
+    running_sound_device_.store(nullptr);
+  }
+}
+
+void Machine::RemoveSoundDevice(TimedDevice& device) {
+  {
+    std::lock_guard lock(sound_devices_mutex_);
+    std::erase(sound_devices_, &device);
+  }
+  // No new event of the device can start now; let one that runs finish.
+  while (running_sound_device_.load() == &device) std::this_thread::yield();
+}
+
+Clocks Machine::PresentTime() {
+  return in_sound_context ? sound_time_.load(std::memory_order_relaxed) : host_.Now();
 }
 
 void Machine::DeliverSoundIrq(int irq) {

@@ -8,6 +8,7 @@
 // interrupts on the main thread excludes that work too.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -51,10 +52,17 @@ class Machine final : public MachineInterface {
   PortBus& ports() { return ports_; }
   Pic& pic() { return pic_; }
   Clocks Now() { return host_.Now(); }
+  // The present moment of the side that asks: on the sound side the time of the event it
+  // runs, elsewhere the host's clock. A sound device renders up to it before it takes a
+  // register change.
+  Clocks PresentTime();
 
   void AddMainDevice(TimedDevice& device) { main_devices_.push_back(&device); }
   // Safe while the sound side runs (a card installed once the setup screen chose it).
   void AddSoundDevice(TimedDevice& device);
+  // Takes a sound device out, waiting for an event of it that runs (a card removed while
+  // the sound side plays); call it without holding the interrupt guard.
+  void RemoveSoundDevice(TimedDevice& device);
 
   // Runs every main-thread event that is due and delivers pending interrupts.
   void Service();
@@ -78,6 +86,8 @@ class Machine final : public MachineInterface {
   std::vector<TimedDevice*> main_devices_;
   std::vector<TimedDevice*> sound_devices_;  // guarded by sound_devices_mutex_
   std::mutex sound_devices_mutex_;
+  std::atomic<Clocks> sound_time_{0};  // the sound event being run
+  std::atomic<TimedDevice*> running_sound_device_{nullptr};
   bool servicing_ = false;
   FarPtr iret_stub_;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/cpu.h"
+#include "platform/dma8237.h"
 #include "platform/dos.h"
 #include "platform/gf1.h"
 #include "platform/keyboard.h"
@@ -14,6 +15,7 @@
 #include "platform/pit.h"
 #include "platform/psf_font.h"
 #include "platform/rtc.h"
+#include "platform/sb_dsp.h"
 #include "platform/vga.h"
 #include "platform/video_bios.h"
 #include "platform/xms.h"
@@ -32,6 +34,8 @@ class Pc {
 
   // Puts a Gravis UltraSound in the machine at `port` (before any sound plays).
   void InstallGus(std::uint16_t port);
+  // Puts a Sound Blaster family card in the machine (once; a second call does nothing).
+  void InstallSb(const SbSettings& settings);
 
   Machine machine;
   Pit pit;
@@ -41,7 +45,9 @@ class Pc {
   Xms xms;
   Dos dos;
   Rtc rtc;
+  Dma8237 dma;
   std::unique_ptr<Gf1> gus;
+  std::unique_ptr<SbDsp> sb;
 };
 
 }  // namespace tidemark::platform

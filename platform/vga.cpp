@@ -183,6 +183,33 @@ void Vga::Render(RgbImage& out, Clocks now) const {
   }
 }
 
+Vga::TextPhases Vga::PhasesAt(std::int64_t frame) const {
+  return {(frame / kBlinkFrames) % 2 == 0, (frame / kCursorFrames) % 2 == 0 &&
+                                               !(cursor_start_ & 0x20) &&
+                                               (cursor_start_ & 0x1F) <= (cursor_end_ & 0x1F)};
+}
+
+Clocks Vga::NextTextPhaseChange(Clocks now) {
+  static_assert(kBlinkFrames % kCursorFrames == 0);
+  return FrameStart((FrameAt(now) / kCursorFrames + 1) * kCursorFrames);
+}
+
+void Vga::TextState(std::vector<std::uint8_t>& out, Clocks now) const {
+  const auto text = machine_.memory().Bytes(kTextBase, kColumns * kRows * 2);
+  out.assign(text.begin(), text.end());
+  for (int i = 0; i < 16; ++i) {
+    const auto& e = dac_[kTextColourEntry[i]];
+    out.insert(out.end(), e.begin(), e.end());
+  }
+  bool blinking = false;
+  for (std::size_t i = 1; i < text.size(); i += 2) blinking |= (text[i] & 0x80) != 0;
+  const TextPhases phases = PhasesAt(FrameAt(now));
+  out.insert(out.end(), {mode_, cursor_start_, cursor_end_, cursor_row_, cursor_column_,
+                         static_cast<std::uint8_t>(blink_enabled_),
+                         static_cast<std::uint8_t>(blink_enabled_ && blinking && phases.blinkShown),
+                         static_cast<std::uint8_t>(phases.cursorShown)});
+}
+
 void Vga::RenderText(RgbImage& out, std::int64_t frame) const {
   out.width = kColumns * kCellWidth;
   out.height = kRows * kCellHeight;
@@ -192,9 +219,7 @@ void Vga::RenderText(RgbImage& out, std::int64_t frame) const {
     const auto& e = dac_[kTextColourEntry[i]];
     colour[i] = {Scale6To8(e[0]), Scale6To8(e[1]), Scale6To8(e[2])};
   }
-  const bool blink_shown = (frame / kBlinkFrames) % 2 == 0;
-  const bool cursor_shown = (frame / kCursorFrames) % 2 == 0 && !(cursor_start_ & 0x20) &&
-                            (cursor_start_ & 0x1F) <= (cursor_end_ & 0x1F);
+  const auto [blink_shown, cursor_shown] = PhasesAt(frame);
   const auto text = machine_.memory().Bytes(kTextBase, kColumns * kRows * 2);
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {

@@ -56,6 +56,12 @@ class Vga {
 
   // The picture at machine time `now` (blink and cursor phases follow its frame).
   void Render(RgbImage& out, Clocks now) const;
+  // In text mode, everything the picture at `now` depends on, as bytes: text memory, the
+  // text colours, the cursor and the blink and cursor phases where something blinks. Equal
+  // states show equal pictures, so a host renders only when the state changes.
+  void TextState(std::vector<std::uint8_t>& out, Clocks now) const;
+  // The start of the next frame after `now` at which a blink or cursor phase turns.
+  static Clocks NextTextPhaseChange(Clocks now);
 
   static Clocks FrameStart(std::int64_t frame);
   // The frame that time `t` (>= 0) falls in.
@@ -86,6 +92,11 @@ class Vga {
   std::uint8_t ReadPort(std::uint16_t port);
   void WritePort(std::uint16_t port, std::uint8_t value);
   void LoadDefaultDac();
+  struct TextPhases {
+    bool blinkShown;   // characters with attribute bit 7 are drawn
+    bool cursorShown;  // the cursor is drawn
+  };
+  TextPhases PhasesAt(std::int64_t frame) const;
   void RenderText(RgbImage& out, std::int64_t frame) const;
   void RenderGraphics(RgbImage& out) const;
 

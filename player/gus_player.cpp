@@ -5,11 +5,10 @@
 namespace tidemark::player {
 namespace {
 
-constexpr std::uint16_t kRegisterSelect = 0x103;
-constexpr std::uint16_t kDataLow = 0x104;
-constexpr std::uint16_t kDataHigh = 0x105;
-constexpr std::uint16_t kCardMemoryData = 0x107;
 constexpr std::uint32_t kCardMemoryBytes = 1u << 20;
+constexpr std::uint8_t kMuteFlag = 0x02;
+// Reads of the mix control port between the steps of a voice restart.
+constexpr int kVoiceDelay = 6;
 
 std::uint8_t Scale(std::uint8_t master, std::uint8_t volume) {
   return static_cast<std::uint8_t>(((master + 1) * volume) >> 8);
@@ -26,7 +25,8 @@ const std::array<GusPlayer::Entry, GusPlayer::kSlotCount> GusPlayer::kEntries = 
     &GusPlayer::SyncQuery,
 };
 
-GusPlayer::GusPlayer(platform::MachineInterface& machine) : MusicPlayer(machine, PlayerPath::kGus) {}
+GusPlayer::GusPlayer(platform::MachineInterface& machine)
+    : MusicPlayer(machine, PlayerPath::kGus), card_(machine) {}
 
 PlayerResult GusPlayer::Enter(int slot, const PlayerCall& call) {
   if (slot < 0 || slot >= kSlotCount) return {false, {}};
@@ -49,6 +49,7 @@ PlayerResult GusPlayer::Init(const PlayerCall& call) {
   if (call.signature != interfaceSignature || call.config == nullptr) return {false, {}};
   const SoundConfig& c = *call.config;
   port_ = c.basePort;
+  card_.SetPort(port_);
   clockSource_ = c.clockSource & 1;
   firstOrder_ = c.firstOrder & 0x7F;
   module_.restartPosition = c.restartPosition;
@@ -83,36 +84,11 @@ bool GusPlayer::PlaceSamples(std::span<const std::uint8_t> image, std::uint32_t 
     if (info.length == 0) continue;
     info.cardAddress = placed[s];
     const auto bytes = image.subspan(at, info.length);
-    WriteCardMemory(placed[s], bytes);
-    WriteCardMemory(placed[s] + info.length, bytes.last(1));
+    card_.WriteMemory(placed[s], bytes);
+    card_.WriteMemory(placed[s] + info.length, bytes.last(1));
     at += info.length;
   }
   return true;
-}
-
-void GusPlayer::WriteRegister8(std::uint8_t reg, std::uint8_t value) {
-  machine_.Out(static_cast<std::uint16_t>(port_ + kRegisterSelect), reg);
-  machine_.Out(static_cast<std::uint16_t>(port_ + kDataHigh), value);
-}
-
-void GusPlayer::WriteRegister16(std::uint8_t reg, std::uint16_t value) {
-  machine_.Out(static_cast<std::uint16_t>(port_ + kRegisterSelect), reg);
-  machine_.Out(static_cast<std::uint16_t>(port_ + kDataLow), static_cast<std::uint8_t>(value));
-  machine_.Out(static_cast<std::uint16_t>(port_ + kDataHigh),
-               static_cast<std::uint8_t>(value >> 8));
-}
-
-// Byte by byte through the card's memory address registers; interrupts are off around
-// each pair so no voice pass changes the register selection in the middle of a write.
-void GusPlayer::WriteCardMemory(std::uint32_t address, std::span<const std::uint8_t> bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i % 2 == 0) machine_.Cli();
-    WriteRegister16(0x43, static_cast<std::uint16_t>(address));
-    WriteRegister8(0x44, static_cast<std::uint8_t>(address >> 16));
-    machine_.Out(static_cast<std::uint16_t>(port_ + kCardMemoryData), bytes[i]);
-    ++address;
-    if (i % 2 == 1 || i + 1 == bytes.size()) machine_.Sti();
-  }
 }
 
 // After a failed load the clock runs all the same and the sequencer plays nothing.
@@ -202,6 +178,11 @@ void GusPlayer::OnClockInterrupt() {
   }
 }
 
+std::uint16_t GusPlayer::VolumeLevel(std::uint8_t volume) const {
+  if (flags_ & kMuteFlag) return kGusSilence;
+  return GusVolumeTable[(volume * musicScale_) >> 8];
+}
+
 void GusPlayer::RampDownPass() {
   if (sequencer_.song.ended) {
     sequencer_.song.orderPosition = 0;
@@ -214,24 +195,88 @@ void GusPlayer::RampDownPass() {
   }
   for (int c = 0; c < sequencer_.channelCount(); ++c) {
     GusChannelState& ch = sequencer_.channels[c];
-    const VoiceRecord& v = ch.voice;
+    VoiceRecord& v = ch.voice;
     const bool restarts =
         v.trigger == TriggerKind::kNewNote ||
         (v.trigger == TriggerKind::kSampleGiven && ch.sampleNumber != ch.previousSampleNumber) ||
         (v.trigger == TriggerKind::kNone && v.startOffset != 0);
-    // The fade to silence itself is the output stage's.
-    if (restarts) ch.voice.previousVolume = 0;
+    card_.SelectVoice(c);
+    if (restarts) {
+      card_.Ramp(VolumeLevel(v.previousVolume), VolumeLevel(0));
+      v.previousVolume = 0;
+    }
   }
 }
 
 void GusPlayer::StartPass() {
+  for (int c = 0; c < sequencer_.channelCount(); ++c) SetUpVoice(c);
   for (int c = 0; c < sequencer_.channelCount(); ++c) {
     VoiceRecord& v = sequencer_.channels[c].voice;
-    v.pan = v.wantedPan;
-    v.trigger = TriggerKind::kNone;
-    v.startOffset = 0;
+    card_.SelectVoice(c);
+    if (v.trigger == TriggerKind::kNewNote) {
+      card_.Write8(kVoiceControl, v.loop ? kVoiceLoop : kVoicePlayOnce);
+      card_.Delay(kVoiceDelay);
+    }
+  }
+  for (int c = 0; c < sequencer_.channelCount(); ++c) {
+    sequencer_.channels[c].voice.trigger = TriggerKind::kNone;
+    sequencer_.channels[c].voice.startOffset = 0;
   }
   voicePhase_ = static_cast<std::uint16_t>(1u << sequencer_.channelCount());
+}
+
+// Everything of channel c but the start of a new note: pan, addresses, volume, frequency.
+void GusPlayer::SetUpVoice(int c) {
+  GusChannelState& ch = sequencer_.channels[c];
+  VoiceRecord& v = ch.voice;
+  const bool new_sample = ch.sampleNumber != ch.previousSampleNumber;
+  card_.SelectVoice(c);
+  if (v.wantedPan != v.pan) {
+    v.pan = v.wantedPan;
+    card_.Write8(kPanPosition, v.pan);
+  }
+  if (v.trigger == TriggerKind::kNewNote) {
+    card_.Write8(kVoiceControl, kVoiceStop);
+    card_.Delay(kVoiceDelay);
+    card_.WriteAddress(kCurrentHigh, v.cardStart + v.startOffset);
+    card_.Delay(kVoiceDelay);
+    if (new_sample) {
+      card_.WriteAddress(kEndHigh, v.cardStart + v.playEnd);
+      card_.WriteAddress(kLoopStartHigh, v.cardStart + v.loopStart);
+      card_.Write8(kVoiceControl, kVoiceStop);
+    }
+  } else if (v.trigger == TriggerKind::kSampleGiven && new_sample) {
+    SwitchSample(ch);
+  } else if (v.trigger == TriggerKind::kNone && v.startOffset != 0) {
+    card_.WriteAddress(kCurrentHigh, v.cardStart + v.startOffset);
+  }
+  const std::uint16_t a = VolumeLevel(v.previousVolume);
+  const std::uint16_t b = VolumeLevel(ch.volume);
+  if ((a >> 8) == (b >> 8)) {
+    card_.Write8(kRampControl, kRampStop);
+    card_.Write16(kCurrentVolume, b);
+  } else {
+    card_.Ramp(a, b);
+  }
+  card_.Write16(kFrequencyControl, v.frequency);
+}
+
+// A new sample without a note: the running voice carries on in the new sample from the
+// offset it has reached in the old one, or from the new sample's last byte when that
+// offset lies beyond the new sample's end.
+void GusPlayer::SwitchSample(GusChannelState& ch) {
+  VoiceRecord& v = ch.voice;
+  const auto old_start =
+      static_cast<std::uint16_t>(module_.samples[ch.previousSampleNumber].cardAddress);
+  auto offset = static_cast<std::uint16_t>(card_.CurrentAddressLow() - old_start);
+  if (offset >= v.playEnd) offset = static_cast<std::uint16_t>(v.playEnd - 1);
+  if (v.startOffset == 0) v.startOffset = offset;
+  card_.WriteAddress(kCurrentHigh, v.cardStart + v.startOffset);
+  card_.Delay(kVoiceDelay);
+  card_.WriteAddress(kEndHigh, v.cardStart + v.playEnd);
+  card_.WriteAddress(kLoopStartHigh, v.cardStart + v.loopStart);
+  card_.Write8(kVoiceControl, v.loop ? kVoiceLoop : kVoicePlayOnce);
+  card_.Delay(kVoiceDelay);
 }
 
 }  // namespace tidemark::player

@@ -2,15 +2,16 @@
 // entry table has 16 slots; the main sequence uses init (1), load (2), start (3), stop (4)
 // and free (5).
 //
-// Not yet here (the GUS output stage): the card reset, output on and off, and what the two
-// voice passes write to the card. The passes already do their bookkeeping on the channels
-// (the end-of-song clearing, the trigger and start-offset reset, the applied pan), so the
-// sequencer behaves as it will with them.
+// Output: channel c plays on card voice c. Two voice passes a tick carry the channels'
+// VoiceRecords to the card: the third clock interrupt after a tick fades out every voice
+// about to restart, switch sample or jump; the sixth sets addresses, volumes, pans and
+// frequencies and starts the tick's new notes together.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "player/gus_output.h"
 #include "player/gus_sequencer.h"
 #include "player/music_player.h"
 
@@ -37,7 +38,7 @@ class GusPlayer : public MusicPlayer {
     kSyncQuery,
     kSlotCount
   };
-  static constexpr int kCardVoices = 25;
+  static constexpr int kCardVoices = GusCard::kCardVoices;
 
   explicit GusPlayer(platform::MachineInterface& machine);
 
@@ -73,15 +74,15 @@ class GusPlayer : public MusicPlayer {
   void OnClockInterrupt() override;
   void AfterPatternsStored() override { ResetCard(); }
   bool PlaceSamples(std::span<const std::uint8_t> image, std::uint32_t at);
-  void WriteCardMemory(std::uint32_t address, std::span<const std::uint8_t> bytes);
-  void WriteRegister8(std::uint8_t reg, std::uint8_t value);
-  void WriteRegister16(std::uint8_t reg, std::uint16_t value);
-  // The card-side steps of the output stage, still empty.
-  void ResetCard() {}
-  void OutputOn() {}
-  void Silence() {}
+  void ResetCard() { card_.Reset(); }
+  void OutputOn() { card_.OutputOn(); }
+  void Silence() { card_.Silence(); }
+  // The card level of a channel volume (0..64): silence while muted.
+  std::uint16_t VolumeLevel(std::uint8_t volume) const;
   void RampDownPass();
   void StartPass();
+  void SetUpVoice(int c);
+  void SwitchSample(GusChannelState& ch);
 
   static const std::array<Entry, kSlotCount> kEntries;
 
@@ -97,6 +98,7 @@ class GusPlayer : public MusicPlayer {
   std::uint8_t musicScale_ = 255;
   std::uint8_t effectsScale_ = 255;
   std::uint16_t voicePhase_ = 20;
+  GusCard card_;
 };
 
 }  // namespace tidemark::player

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "player/gus_player.h"
-#include "player/sb_player.h"
+#include "sbout/sb_player.h"
 
 namespace tidemark::player {
 

@@ -9,20 +9,11 @@
 #include <cstdint>
 
 #include "player/sequencer.h"
+#include "sbout/mix_channel.h"
 
 namespace tidemark::player {
 
-// What the software mixer plays for a channel.
-struct MixChannel {
-  std::uint32_t sample = 0;  // linear address of the sample's bytes; 0 = none (silent)
-  std::uint16_t position = 0;
-  std::uint8_t fraction = 0;
-  std::uint16_t step = 0;   // 8.8
-  std::uint8_t volume = 0;  // the output volume
-  std::uint16_t end = 0;
-  std::uint16_t loopStart = 0;
-  std::uint16_t loopEnd = 0;  // 0 = no loop
-};
+using sbout::MixChannel;
 
 struct SbChannelState : ChannelState {
   std::uint16_t note = 0;                // the stored note code of the current row

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "runner/hardware_list.h"
 #include "setup/setup_screen.h"
 
 namespace tidemark::runner {
@@ -113,7 +114,12 @@ const std::vector<OptionRow>& OptionTable() {
        "emulated cards, e.g. \"sb16:220,5,1 gus:240\" or \"none\";\n"
        "default: the card chosen on the setup screen, at its\n"
        "settings",
-       Text<&Options::hardware>},
+       [](Options& o, const std::string& v) {
+         std::string why;
+         if (!ParseHardware(v, why)) return false;
+         o.hardware = v;
+         return true;
+       }},
       {"--xms-kb", "", "N", "emulated extended memory in KB (default 16384)",
        [](Options& o, const std::string& v) {
          std::int64_t kb = 0;
@@ -194,6 +200,11 @@ std::string HelpText() {
       "\n"
       "The TIDEMARK III invitation intro by VELMORA, on an emulated PC. It keeps its\n"
       "cache files in the current directory.\n"
+      "\n"
+      "OBJECT_FILE, a 3D object description in the current directory (a plain name,\n"
+      "no blanks, at most 125 characters), replaces the built-in object; a file that\n"
+      "cannot be opened or breaks the format's limits ends the start-up, with the\n"
+      "reason.\n"
       "\n";
   for (const OptionRow& row : OptionTable()) {
     std::string line = Synopsis(row);
@@ -216,7 +227,7 @@ std::string HelpText() {
       "Exit status:\n"
       "  0  the program's normal exit path\n"
       "  1  a start-up failure message of the program (processor, V86 mode, extended\n"
-      "     memory)\n"
+      "     memory, a refused OBJECT_FILE)\n"
       "  2  a usage error: a bad option, value or font, named on standard error\n"
       "  3  a failure of the host, in one line on standard error: a file that cannot\n"
       "     be written (--log, --shot, --dump-tables), a shot never taken, the current\n"
@@ -273,8 +284,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 }
 
 std::string UnavailableFeature(const Options& o) {
-  if (o.wav) return "--wav is not available yet (the sound cards' output is not built)";
-  if (o.hardware) return "--hardware is not available yet (the emulated sound cards are not built)";
   if (o.record) return "--record is not available yet";
   return {};
 }

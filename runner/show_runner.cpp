@@ -17,6 +17,7 @@
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/pc.h"
 #include "runner/exit_status.h"
+#include "runner/hardware_list.h"
 #include "runner/shot_file.h"
 #include "runner/table_dump.h"
 #include "setup/setup_screen.h"
@@ -109,6 +110,16 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
     }
   } detacher{host};
   host.SetKeys(ScriptedKeys(o, pc.machine));
+  if (o.wav) {
+    try {
+      host.RecordWav(*o.wav);
+    } catch (const std::runtime_error& e) {
+      throw HostFailure(e.what());
+    }
+  }
+  // Cards named by --hardware are in the PC from the start.
+  std::string hardware_error;
+  if (o.hardware) InstallCards(pc, ParseHardware(*o.hardware, hardware_error).value());
 
   app::Program program(pc.machine);
   std::unique_ptr<FileSink> log;
@@ -139,10 +150,9 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
   };
   program.onSetupConfirmed = [&] {
     save(Shot::When::kSetup);
-    // The emulated card is the one chosen on the setup screen, at its settings.
-    if (program.soundConfig().card == static_cast<std::uint8_t>(CardType::kGravis)) {
-      pc.InstallGus(program.soundConfig().basePort);
-    }
+    // Without --hardware the emulated card is the one chosen on the setup screen, at its
+    // settings.
+    if (!o.hardware) InstallCards(pc, DefaultHardware(program.soundConfig()));
   };
   program.onExit = [&] { save(Shot::When::kEnd); };
   if (o.dumpTables) {

@@ -4,7 +4,10 @@
 #include <fstream>
 
 #include "data/assets.h"
+#include "player/table_dump.h"
 #include "runner/exit_status.h"
+#include "part3/table_dump.h"
+#include "sbout/mix_block.h"
 #include "scene3d/table_dump.h"
 #include "video/table_dump.h"
 
@@ -53,12 +56,20 @@ void DumpTables(const app::Program& program, platform::Machine& m, const std::st
   for (video::DumpFile& f : video::DumpPages(heights, data::kPicturePack)) {
     files.push_back(std::move(f));
   }
+  files.push_back({"frequency.bin",
+                   player::FrequencyTableBytes(program.players().gus.sequencer().frequencies())});
+  files.push_back({"gusvolume.bin", player::GusVolumeTableBytes()});
   for (const video::DumpFile& f : files) {
     WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
   }
   for (const video::DumpFile& f : scene3d::DumpSceneTables(program.scene())) {
     WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
   }
+  for (const video::DumpFile& f : part3::DumpPart3Tables()) {
+    WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
+  }
+  const auto volume = sbout::VolumeTableBytes();
+  WriteFile(std::filesystem::path(dir) / "sbvolume.bin", {volume.begin(), volume.end()});
 }
 
 }  // namespace tidemark::runner

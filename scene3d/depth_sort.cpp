@@ -53,4 +53,11 @@ void SortDepthList(std::span<DepthEntry> list, std::span<DepthEntry> buckets) {
   }
 }
 
+std::span<DepthEntry> SortedFaces(std::span<const Object3D> objects, std::span<DepthEntry> list,
+                                  std::span<DepthEntry> buckets) {
+  const auto sorted = list.first(BuildDepthList(objects, list));
+  SortDepthList(sorted, buckets);
+  return sorted;
+}
+
 }  // namespace tidemark::scene3d

@@ -32,4 +32,8 @@ std::size_t BuildDepthList(std::span<const Object3D> objects, std::span<DepthEnt
 // (kBuckets x kBucketEntries entries). `list` holds at most kBucketEntries entries.
 void SortDepthList(std::span<DepthEntry> list, std::span<DepthEntry> buckets);
 
+// BuildDepthList, then SortDepthList: the faces to draw, farthest first.
+std::span<DepthEntry> SortedFaces(std::span<const Object3D> objects, std::span<DepthEntry> list,
+                                  std::span<DepthEntry> buckets);
+
 }  // namespace tidemark::scene3d

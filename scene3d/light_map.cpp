@@ -21,7 +21,8 @@ const std::array<std::int16_t, kCosEntries>& CosTable() {
   static const std::array<std::int16_t, kCosEntries> table = [] {
     std::array<std::int16_t, kCosEntries> t{};
     for (std::size_t i = 0; i < kCosEntries; ++i) {
-      t[i] = static_cast<std::int16_t>(std::lround(16384.0 * std::cos(static_cast<double>(i) / 256)));
+      t[i] =
+          static_cast<std::int16_t>(std::lround(16384.0 * std::cos(static_cast<double>(i) / 256)));
     }
     return t;
   }();

@@ -101,8 +101,8 @@ bool ReadOutlines(Reader& in, ObjectDescription& d, std::string& problem) {
     const int number = in.U8();
     const int points = in.U8();
     if (number < 1 || number >= kOutlineNumbers || points < 1) {
-      problem = what + " is outline " + std::to_string(number) + " with " +
-                std::to_string(points) + " points (outlines 1 to 127, 1 to 255 points)";
+      problem = what + " is outline " + std::to_string(number) + " with " + std::to_string(points) +
+                " points (outlines 1 to 127, 1 to 255 points)";
       return false;
     }
     if (!in.Need(2 * static_cast<std::size_t>(points), what)) return false;
@@ -188,15 +188,14 @@ class FaceBuilder {
   }
 
   // The pairs of `slot`, each index within its outline's point count.
-  bool Pairs(const SectionDescription& sec, int slot, int firstPoints, int secondPoints,
-             Indices& a, Indices& b) {
+  bool Pairs(const SectionDescription& sec, int slot, int firstPoints, int secondPoints, Indices& a,
+             Indices& b) {
     for (const StripPair& p : sec.strips[static_cast<std::size_t>(slot)]) {
       if (p.first < 1 || p.first > firstPoints || p.second < 1 || p.second > secondPoints) {
         problem_ = "strip slot " + std::to_string(slot) + " of " + scene3d::Section(s_) +
-                   " names points " + std::to_string(p.first) + " and " +
-                   std::to_string(p.second) + " of outlines with " +
-                   std::to_string(firstPoints) + " and " + std::to_string(secondPoints) +
-                   " points";
+                   " names points " + std::to_string(p.first) + " and " + std::to_string(p.second) +
+                   " of outlines with " + std::to_string(firstPoints) + " and " +
+                   std::to_string(secondPoints) + " points";
         return false;
       }
       a.push_back(p.first);
@@ -292,6 +291,16 @@ bool Term(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::i
          Fits16(out);
 }
 
+// IntSqrt of the squared length, squares and sum in unsigned 32 bits (three 16-bit
+// components always fit).
+std::int32_t Length(std::int32_t x, std::int32_t y, std::int32_t z) {
+  const auto square = [](std::int32_t v) {
+    return static_cast<std::uint32_t>(v) * static_cast<std::uint32_t>(v);
+  };
+  return static_cast<std::int32_t>(
+      IntSqrt(square(x) + square(y) + square(z), kNormalSqrtIterations));
+}
+
 bool FaceNormal(const MeshVertex& p0, const MeshVertex& p1, const MeshVertex& p2, MeshFace& f) {
   std::int32_t n[3];
   if (!Term(p0.y - p1.y, p1.z - p2.z, p1.y - p2.y, p0.z - p1.z, n[0]) ||
@@ -299,9 +308,7 @@ bool FaceNormal(const MeshVertex& p0, const MeshVertex& p1, const MeshVertex& p2
       !Term(p0.x - p1.x, p1.y - p2.y, p1.x - p2.x, p0.y - p1.y, n[2])) {
     return false;
   }
-  const std::int32_t length = static_cast<std::int32_t>(
-      IntSqrt(static_cast<std::uint32_t>(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]),
-              kNormalSqrtIterations));
+  const std::int32_t length = Length(n[0], n[1], n[2]);
   f.nx = static_cast<std::int16_t>(256 * n[0] / length);
   f.ny = static_cast<std::int16_t>(256 * n[1] / length);
   f.nz = static_cast<std::int16_t>(256 * n[2] / length);
@@ -328,8 +335,7 @@ void VertexNormals(std::vector<MeshVertex>& vertices, const std::vector<MeshFace
     MeshVertex& v = vertices[i];
     if (s.count == 0) continue;
     const std::int32_t ax = s.x / s.count, ay = s.y / s.count, az = s.z / s.count;
-    const std::int32_t length = static_cast<std::int32_t>(IntSqrt(
-        static_cast<std::uint32_t>(ax * ax + ay * ay + az * az), kNormalSqrtIterations));
+    const std::int32_t length = Length(ax, ay, az);
     v.nx = static_cast<std::int16_t>(253 * ax / length);
     v.ny = static_cast<std::int16_t>(253 * ay / length);
     v.nz = static_cast<std::int16_t>(253 * az / length);
@@ -339,7 +345,9 @@ void VertexNormals(std::vector<MeshVertex>& vertices, const std::vector<MeshFace
 bool BuildVertices(const ObjectDescription& d, std::span<const std::int16_t> sine,
                    std::vector<MeshVertex>& vertices, std::vector<int>& bases,
                    std::string& problem) {
-  const auto sin = [&](int angle) -> std::int32_t { return sine[static_cast<std::size_t>(angle & 511)]; };
+  const auto sin = [&](int angle) -> std::int32_t {
+    return sine[static_cast<std::size_t>(angle & 511)];
+  };
   const auto cos = [&](int angle) -> std::int32_t {
     return sine[static_cast<std::size_t>((angle & 511) + 128)];
   };
@@ -400,8 +408,7 @@ std::optional<BuiltMesh> BuildMesh(const ObjectDescription& d, std::span<const s
     MeshFace& f = mesh.faces[i];
     if (!FaceNormal(mesh.vertices[f.vertex[0]], mesh.vertices[f.vertex[1]],
                     mesh.vertices[f.vertex[2]], f)) {
-      problem = "face " + std::to_string(i + 1) +
-                " has edges too long for its normal in 16 bits";
+      problem = "face " + std::to_string(i + 1) + " has edges too long for its normal in 16 bits";
       return std::nullopt;
     }
   }

@@ -23,8 +23,8 @@ std::uint16_t TowardsTexture(std::uint16_t o, std::uint16_t i, std::int32_t t) {
 }
 
 // The crossing of edge O-I (O outside) with the boundary, as a new pool vertex.
-MeshVertex* Intersect(const MeshVertex& o, const MeshVertex& i, const Edge& e,
-                      ClipVertexPool& pool, const video::ScreenWindow& w) {
+MeshVertex* Intersect(const MeshVertex& o, const MeshVertex& i, const Edge& e, ClipVertexPool& pool,
+                      const video::ScreenWindow& w) {
   MeshVertex* n = pool.Take();
   if (!n) return nullptr;
   const std::int32_t oc = e.vertical ? o.screenX : o.screenY;

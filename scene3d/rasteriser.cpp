@@ -17,8 +17,9 @@ struct Corner {
 Corner Pack(const MeshVertex& m) {
   const auto x = static_cast<std::int16_t>(m.screenX);
   const auto y = static_cast<std::int16_t>(m.screenY);
-  const auto k = static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(x)) << 16) |
-                                           static_cast<std::uint16_t>(y));
+  const auto k =
+      static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(x)) << 16) |
+                                static_cast<std::uint16_t>(y));
   return {k, x, y, m.u, m.v};
 }
 
@@ -33,22 +34,27 @@ struct Spans {
 
   void Rows(int n) {
     std::int32_t uL = u * 65536, vL = v * 65536;
-    const std::uint8_t colour = target.colour;
+    // Locals, so the byte stores into the frame cannot make the compiler reload them.
+    std::uint8_t* const frame = target.frame;
+    const std::uint8_t* const texture = target.texture;
+    const std::uint8_t* const shade = target.shade + target.colour;
+    const std::uint16_t du = duDx, dv = dvDx;
     for (int row = 0; row < n; ++row) {
-      const std::uint16_t xl = static_cast<std::uint16_t>(left >> 16);
-      const std::uint16_t xr = static_cast<std::uint16_t>(right >> 16);
+      const std::uint32_t xl = left >> 16, xr = right >> 16;
       std::uint16_t U = static_cast<std::uint16_t>(static_cast<std::uint32_t>(uL) >> 8);
       std::uint16_t V = static_cast<std::uint16_t>(static_cast<std::uint32_t>(vL) >> 8);
       for (std::uint32_t x = xl; x < xr; ++x) {
-        const std::uint8_t texel = target.texture[(V & 0xFF00u) | (U >> 8)];
-        target.frame[x] = target.shade[texel * 256u + colour];
-        U = static_cast<std::uint16_t>(U + duDx);
-        V = static_cast<std::uint16_t>(V + dvDx);
+        const std::uint8_t texel = texture[(V & 0xFF00u) | (U >> 8)];
+        frame[x] = shade[texel * 256u];
+        U = static_cast<std::uint16_t>(U + du);
+        V = static_cast<std::uint16_t>(V + dv);
       }
       left += static_cast<std::uint32_t>(leftSlope) + kRowStep;
       right += static_cast<std::uint32_t>(rightSlope) + kRowStep;
-      uL = static_cast<std::int32_t>(static_cast<std::uint32_t>(uL) + static_cast<std::uint32_t>(duLeft));
-      vL = static_cast<std::int32_t>(static_cast<std::uint32_t>(vL) + static_cast<std::uint32_t>(dvLeft));
+      uL = static_cast<std::int32_t>(static_cast<std::uint32_t>(uL) +
+                                     static_cast<std::uint32_t>(duLeft));
+      vL = static_cast<std::int32_t>(static_cast<std::uint32_t>(vL) +
+                                     static_cast<std::uint32_t>(dvLeft));
     }
     u = uL >> 16;
     v = vL >> 16;
@@ -60,7 +66,10 @@ std::uint16_t RowStep(const DivisionTable& div, std::int32_t a, std::int32_t b, 
                       int dyAC, int dyAB, std::int32_t w) {
   const auto e = static_cast<std::int16_t>((div.Mid(a - c, dyAC) * dyAB) >> 8);
   const auto delta = static_cast<std::int16_t>(e - a + b);
-  return static_cast<std::uint16_t>((std::int64_t{delta} * 65536) / w);
+  // delta * 65536 fits in 32 bits; only w = -1 could overflow the quotient, and any
+  // quotient by -1 or 1 has 0 in its low 16 bits.
+  if (w == -1) return 0;
+  return static_cast<std::uint16_t>((delta * 65536) / w);
 }
 
 }  // namespace
@@ -82,7 +91,9 @@ void DrawTriangle(const RasterTarget& target, const MeshVertex& v0, const MeshVe
   if (sAB != sAC && dyAB != 0) {
     w = static_cast<std::int32_t>(((std::int64_t{sAB} - sAC) * dyAB) >> 8);
   } else {
-    w = static_cast<std::int32_t>(static_cast<std::uint32_t>(b.k) - static_cast<std::uint32_t>(a.k)) >> 8;
+    w = static_cast<std::int32_t>(static_cast<std::uint32_t>(b.k) -
+                                  static_cast<std::uint32_t>(a.k)) >>
+        8;
   }
   if (w == 0) return;
 

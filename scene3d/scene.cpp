@@ -1,6 +1,7 @@
 #include "scene3d/scene.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "dosapi/calls.h"
 #include "dosapi/files.h"
@@ -34,7 +35,8 @@ std::string DosReason(std::uint16_t error) {
 
 template <typename T>
 std::span<T> ArenaArray(platform::MachineInterface& m, std::uint32_t linear, std::size_t count) {
-  return {reinterpret_cast<T*>(m.memory().Pointer(linear, static_cast<std::uint32_t>(count * sizeof(T)))),
+  return {reinterpret_cast<T*>(
+              m.memory().Pointer(linear, static_cast<std::uint32_t>(count * sizeof(T)))),
           count};
 }
 
@@ -59,7 +61,8 @@ bool Scene::CommandLineFile(std::string& name) const {
   const std::uint32_t psp = dosapi::GetPsp(m_) * 16u;
   const std::uint8_t length = m_.memory().Read8(psp + 0x80);
   std::string tail(length, '\0');
-  for (std::uint32_t i = 0; i < length; ++i) tail[i] = static_cast<char>(m_.memory().Read8(psp + 0x81 + i));
+  for (std::uint32_t i = 0; i < length; ++i)
+    tail[i] = static_cast<char>(m_.memory().Read8(psp + 0x81 + i));
   // Every blank ends an argument and starts the next; what precedes the first blank is
   // not an argument.
   const std::size_t first = tail.find(' ');
@@ -74,41 +77,49 @@ bool Scene::ReadObjectFile(const std::string& name, std::vector<std::uint8_t>& b
   dosapi::Files files(m_);
   const std::uint16_t shadeSegment = static_cast<std::uint16_t>(memory_.shadeTable >> 4);
   std::uint8_t* at = m_.memory().Pointer(memory_.shadeTable + kNameOffset,
-                                          static_cast<std::uint32_t>(name.size() + 1));
+                                         static_cast<std::uint32_t>(name.size() + 1));
   std::memcpy(at, name.c_str(), name.size() + 1);
   const auto handle = files.Open({kNameOffset, shadeSegment}, 0);
   if (!handle) {
     problem = "cannot be opened: " + DosReason(files.LastError());
     return false;
   }
-  const auto size = files.Seek(*handle, 2, 0);
-  bool ok = size && files.Seek(*handle, 0, 0);
-  if (ok && *size > kMaxDescriptionBytes) {
+  // The size from a seek to the end, then back to the start.
+  const std::optional<std::uint32_t> end = files.Seek(*handle, 2, 0);
+  if (!end || !files.Seek(*handle, 0, 0)) {
     files.Close(*handle);
-    problem = "is " + std::to_string(*size) + " bytes long (at most 65,535)";
+    problem = "cannot be read: " + DosReason(files.LastError());
+    return false;
+  }
+  const std::uint32_t size = *end;
+  if (size > kMaxDescriptionBytes) {
+    files.Close(*handle);
+    problem = "is " + std::to_string(size) + " bytes long (at most 65,535)";
     return false;
   }
   // The FrameBuffer holds the file until the description is built.
   const platform::FarPtr buffer = video_.frameBufferAddress();
-  std::uint16_t count = 0;
-  if (ok) {
-    const auto read = files.Read(*handle, buffer, static_cast<std::uint16_t>(*size));
-    ok = read && *read == *size;
-    if (ok) count = *read;
-  }
+  const std::optional<std::uint16_t> got =
+      files.Read(*handle, buffer, static_cast<std::uint16_t>(size));
   files.Close(*handle);
-  if (!ok) {
+  if (!got) {
     problem = "cannot be read: " + DosReason(files.LastError());
     return false;
   }
-  const std::uint8_t* data = m_.memory().Pointer(buffer.segment * 16u, count);
-  bytes.assign(data, data + count);
+  const std::uint32_t read = *got;
+  if (read != size) {
+    problem = "gave " + std::to_string(read) + " of its " + std::to_string(size) + " bytes";
+    return false;
+  }
+  const std::uint8_t* data = m_.memory().Pointer(buffer.segment * 16u, read);
+  bytes.assign(data, data + read);
   return true;
 }
 
 void Scene::PlaceObject(int number, const BuiltMesh& mesh, const ArenaAllocator& allocate) {
   Object3D& o = objects_[static_cast<std::size_t>(number)];
-  const std::uint32_t vertexBytes = static_cast<std::uint32_t>(mesh.vertices.size() * sizeof(MeshVertex));
+  const std::uint32_t vertexBytes =
+      static_cast<std::uint32_t>(mesh.vertices.size() * sizeof(MeshVertex));
   const std::uint32_t faceBytes = static_cast<std::uint32_t>(mesh.faces.size() * sizeof(MeshFace));
   // Vertices first, then faces, right after each other.
   const std::uint32_t vertices = allocate(vertexBytes);
@@ -123,11 +134,13 @@ bool Scene::LoadObjects(std::span<const std::uint8_t> table, const ArenaAllocato
                         std::string& problem) {
   std::string name;
   if (CommandLineFile(name)) {
-    objectFile_ = name;
     std::vector<std::uint8_t> bytes;
-    if (!ReadObjectFile(name, bytes, problem)) return false;
-    const auto mesh = ParseObject(bytes, Sine(), problem);
-    if (!mesh) return false;
+    const auto mesh =
+        ReadObjectFile(name, bytes, problem) ? ParseObject(bytes, Sine(), problem) : std::nullopt;
+    if (!mesh) {
+      problem = "3D object file " + name + " " + problem;
+      return false;
+    }
     PlaceObject(0, *mesh, allocate);
     objectCount_ = 1;
     description_ = std::move(bytes);
@@ -138,12 +151,11 @@ bool Scene::LoadObjects(std::span<const std::uint8_t> table, const ArenaAllocato
   for (std::size_t i = 0; i < entries.size() && i < kMaxObjects; ++i) {
     const auto description = ReadDescription(entries[i], problem);
     const auto mesh = description ? BuildMesh(*description, Sine(), problem) : std::nullopt;
-    if (!mesh) {
-      problem = "the embedded object " + std::to_string(i) + " " + problem;
-      return false;
-    }
+    if (!mesh) throw std::logic_error("built-in 3D object " + std::to_string(i) + " " + problem);
     PlaceObject(static_cast<int>(i), *mesh, allocate);
-    if (i == 0) description_.assign(entries[0].begin(), entries[0].begin() + static_cast<std::ptrdiff_t>(description->length));
+    if (i == 0)
+      description_.assign(entries[0].begin(),
+                          entries[0].begin() + static_cast<std::ptrdiff_t>(description->length));
     objectCount_ = i + 1;
   }
   return true;
@@ -151,12 +163,14 @@ bool Scene::LoadObjects(std::span<const std::uint8_t> table, const ArenaAllocato
 
 void Scene::ReserveDepthList(const ArenaAllocator& allocate) {
   const std::size_t entries = objects_[0].faces.size();
-  depthList_ = ArenaArray<DepthEntry>(m_, allocate(static_cast<std::uint32_t>(entries * sizeof(DepthEntry))), entries);
+  depthList_ = ArenaArray<DepthEntry>(
+      m_, allocate(static_cast<std::uint32_t>(entries * sizeof(DepthEntry))), entries);
 }
 
 void Scene::BuildDivisionTable() {
-  scene3d::BuildDivisionTable(DivisionEntries(
-      ArenaArray<std::int32_t>(m_, memory_.divisionTable, kDivisionEntries).data(), kDivisionEntries));
+  scene3d::BuildDivisionTable(
+      DivisionEntries(ArenaArray<std::int32_t>(m_, memory_.divisionTable, kDivisionEntries).data(),
+                      kDivisionEntries));
 }
 
 void Scene::BuildLightMap() {
@@ -170,34 +184,20 @@ void Scene::StartPart1(std::int32_t period, const ArenaAllocator& allocate) {
   if (track_ == 0) track_ = allocate(kTrackBlockBytes);
   const auto path = CameraPath();
   std::memcpy(m_.memory().Pointer(track_, kTrackBlockBytes), path.data(), path.size());
-  EvaluatePath(std::span<const std::uint8_t>(m_.memory().Pointer(track_, kTrackBlockBytes), kTrackBlockBytes),
+  EvaluatePath(std::span<const std::uint8_t>(m_.memory().Pointer(track_, kTrackBlockBytes),
+                                             kTrackBlockBytes),
                static_cast<int>(std::size(kScene0)), period_, 0, pose_);
 }
 
-void Scene::TransformScene() {
-  const Matrix camera = RotationMatrix(Sine(), pose_.cameraAngle(0), pose_.cameraAngle(1),
-                                       pose_.cameraAngle(2));
-  for (std::size_t j = 0; j < std::size(kScene0); ++j) {
-    const int slot = static_cast<int>(j);
-    const Matrix object = RotationMatrix(Sine(), pose_.objectAngle(slot, 0),
-                                         pose_.objectAngle(slot, 1), pose_.objectAngle(slot, 2));
-    ObjectPlacement placement{Combine(camera, object), {}};
-    const auto d = [&](int i) {
-      return static_cast<std::int16_t>(pose_.objectPosition(slot, i) - pose_.camera(i));
-    };
-    for (std::size_t row = 0; row < 3; ++row) placement.offset[row] = RowProduct(camera[row], d(0), d(1), d(2));
-    TransformObject(placement, objects_[kScene0[j]].vertices, env_, video_.window);
-  }
-}
-
 void Scene::Part1Frame(std::uint32_t tick) {
-  EvaluatePath(std::span<const std::uint8_t>(m_.memory().Pointer(track_, kTrackBlockBytes), kTrackBlockBytes),
+  EvaluatePath(std::span<const std::uint8_t>(m_.memory().Pointer(track_, kTrackBlockBytes),
+                                             kTrackBlockBytes),
                static_cast<int>(std::size(kScene0)), period_, tick, pose_);
-  TransformScene();
   const Object3D sceneObjects[] = {objects_[kScene0[0]]};
-  const std::size_t listed = BuildDepthList(sceneObjects, depthList_);
-  const auto list = depthList_.first(listed);
-  SortDepthList(list, ArenaArray<DepthEntry>(m_, memory_.depthBuckets, kBuckets * kBucketEntries));
+  TransformScene(pose_, Sine(), sceneObjects, env_, video_.window);
+  const auto list =
+      SortedFaces(sceneObjects, depthList_,
+                  ArenaArray<DepthEntry>(m_, memory_.depthBuckets, kBuckets * kBucketEntries));
   video_.CopyBackgroundWindow();
   RasterTarget target{video_.FrameBuffer().data(), lightMap().data(),
                       m_.memory().Pointer(memory_.shadeTable, 65'536),

@@ -39,12 +39,14 @@ using ArenaAllocator = std::function<std::uint32_t(std::uint32_t size)>;
 
 class Scene {
  public:
-  Scene(platform::MachineInterface& machine, video::VideoOutput& video) : m_(machine), video_(video) {}
+  Scene(platform::MachineInterface& machine, video::VideoOutput& video)
+      : m_(machine), video_(video) {}
 
   void SetMemory(const SceneMemory& memory) { memory_ = memory; }
 
   // The objects of the embedded table, or object 0 from the file the command line names.
-  // False, with the problem in words, when the file cannot be opened or is refused.
+  // False, with the file's name and its problem in words, when the file cannot be opened
+  // or is refused. The embedded table is checked when it is made; a refusal there throws.
   bool LoadObjects(std::span<const std::uint8_t> table, const ArenaAllocator& allocate,
                    std::string& problem);
   void ReserveDepthList(const ArenaAllocator& allocate);
@@ -61,10 +63,7 @@ class Scene {
   std::span<const std::int32_t, kDivisionEntries> divisionTable() const;
   const EnvTable& envTable() const { return env_; }
   const std::vector<std::uint8_t>& objectDescription() const { return description_; }
-  // The file name the command line gave, empty for the embedded objects.
-  const std::string& objectFile() const { return objectFile_; }
   std::span<const Object3D> objects() const { return {objects_.data(), objectCount_}; }
-  const PoseState& pose() const { return pose_; }
 
   std::uint32_t framesDrawn() const { return frames_; }
   std::uint64_t facesDrawn() const { return faces_; }
@@ -76,7 +75,6 @@ class Scene {
   bool ReadObjectFile(const std::string& name, std::vector<std::uint8_t>& bytes,
                       std::string& problem);
   void PlaceObject(int number, const struct BuiltMesh& mesh, const ArenaAllocator& allocate);
-  void TransformScene();
 
   platform::MachineInterface& m_;
   video::VideoOutput& video_;
@@ -84,7 +82,6 @@ class Scene {
   std::array<Object3D, kMaxObjects> objects_{};
   std::size_t objectCount_ = 0;
   std::vector<std::uint8_t> description_;
-  std::string objectFile_;
   std::span<DepthEntry> depthList_;
   EnvTable env_{};
   std::uint32_t track_ = 0;  // the 3,600-byte block, once reserved

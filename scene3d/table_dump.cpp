@@ -11,7 +11,8 @@ std::vector<video::DumpFile> DumpSceneTables(const Scene& scene) {
   division.bytes.reserve(kDivisionTableBytes);
   for (const std::int32_t e : scene.divisionTable()) {
     const auto u = static_cast<std::uint32_t>(e);
-    for (int shift = 0; shift < 32; shift += 8) division.bytes.push_back(static_cast<std::uint8_t>(u >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+      division.bytes.push_back(static_cast<std::uint8_t>(u >> shift));
   }
   files.push_back(std::move(division));
   files.push_back({"object.bin", scene.objectDescription()});

@@ -68,8 +68,8 @@ std::int16_t RowProduct(const std::array<std::int32_t, 3>& row, std::int16_t a0,
   const auto term = [](std::int32_t entry, std::int16_t a) {
     return static_cast<std::int16_t>((static_cast<std::int16_t>(entry) * std::int32_t{a}) >> 14);
   };
-  return static_cast<std::int16_t>(
-      static_cast<std::int16_t>(term(row[0], a0) + term(row[1], a1)) + term(row[2], a2));
+  return static_cast<std::int16_t>(static_cast<std::int16_t>(term(row[0], a0) + term(row[1], a1)) +
+                                   term(row[2], a2));
 }
 
 std::uint8_t Outcode(std::int32_t x, std::int32_t y, const video::ScreenWindow& w) {
@@ -103,6 +103,26 @@ void TransformObject(const ObjectPlacement& placement, std::span<MeshVertex> ver
     // file's normals inside the table.
     v.u = env[static_cast<std::size_t>(256 + n1) & (kEnvEntries - 1)];
     v.v = env[static_cast<std::size_t>(256 + n2) & (kEnvEntries - 1)];
+  }
+}
+
+void TransformScene(const PoseState& pose, std::span<const std::int16_t> sine,
+                    std::span<const Object3D> objects, const EnvTable& env,
+                    const video::ScreenWindow& window) {
+  const Matrix camera =
+      RotationMatrix(sine, pose.cameraAngle(0), pose.cameraAngle(1), pose.cameraAngle(2));
+  for (std::size_t j = 0; j < objects.size(); ++j) {
+    const int slot = static_cast<int>(j);
+    const Matrix object = RotationMatrix(sine, pose.objectAngle(slot, 0), pose.objectAngle(slot, 1),
+                                         pose.objectAngle(slot, 2));
+    ObjectPlacement placement{Combine(camera, object), {}};
+    const auto d = [&](int i) {
+      return static_cast<std::int16_t>(pose.objectPosition(slot, i) - pose.camera(i));
+    };
+    for (std::size_t row = 0; row < 3; ++row) {
+      placement.offset[row] = RowProduct(camera[row], d(0), d(1), d(2));
+    }
+    TransformObject(placement, objects[j].vertices, env, window);
   }
 }
 

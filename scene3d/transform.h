@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "scene3d/camera_path.h"
 #include "scene3d/mesh.h"
 #include "video/frame_buffer.h"
 
@@ -35,12 +36,18 @@ std::int16_t RowProduct(const std::array<std::int32_t, 3>& row, std::int16_t a0,
 std::uint8_t Outcode(std::int32_t x, std::int32_t y, const video::ScreenWindow& window);
 
 struct ObjectPlacement {
-  Matrix combined;            // C = M x R
-  std::int16_t offset[3];     // M x (object position - camera position)
+  Matrix combined;         // C = M x R
+  std::int16_t offset[3];  // M x (object position - camera position)
 };
 
 // Moves, projects and environment-maps every vertex of one object.
 void TransformObject(const ObjectPlacement& placement, std::span<MeshVertex> vertices,
                      const EnvTable& env, const video::ScreenWindow& window);
+
+// The camera matrix once, then each object of the scene (scene-list order, object j
+// posed by slot j of `pose`) placed and transformed.
+void TransformScene(const PoseState& pose, std::span<const std::int16_t> sine,
+                    std::span<const Object3D> objects, const EnvTable& env,
+                    const video::ScreenWindow& window);
 
 }  // namespace tidemark::scene3d

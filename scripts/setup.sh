@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libsdl2-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libopenmpt-dev libxmp-dev
   console-setup-linux
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth x11-utils libx11-dev libxtst-dev

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "tools/end_screen_art.h"
+#include "tools/glyph_font.h"
 #include "tools/object_glyphs.h"
 #include "tools/page_art.h"
+#include "tools/page_text.h"
 #include "tools/soundtrack.h"
 
 namespace {
@@ -40,6 +42,8 @@ int main(int argc, char** argv) {
       {"pictures.bin", [] { return tidemark::tools::MakePicturePack(); }},
       {"soundtrack.mod", tidemark::tools::MakeSoundtrack},
       {"objects.bin", tidemark::tools::MakeObjectTable},
+      {"font.bin", [] { return tidemark::tools::MakeGlyphFont(); }},
+      {"text.bin", tidemark::tools::MakePageText},
   };
   for (const Asset& a : assets) {
     std::vector<std::uint8_t> bytes;

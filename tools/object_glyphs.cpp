@@ -20,11 +20,13 @@ using Bytes = std::vector<std::uint8_t>;
 // looking at the slabs from the other side, so Upright() mirrors them top to bottom (and
 // reverses the order to stay counter-clockwise). Edge steps are multiples of powers of
 // two, so WithPoints finds lattice midpoints.
-const Outline kLetterV = {{-16, -60}, {16, -60}, {48, 68}, {24, 68}, {0, -28}, {-24, 68}, {-48, 68}};
+const Outline kLetterV = {{-16, -60}, {16, -60}, {48, 68}, {24, 68},
+                          {0, -28},   {-24, 68}, {-48, 68}};
 const Outline kLetterL = {{-40, -60}, {44, -60}, {44, -32}, {-12, -32}, {-12, 64}, {-40, 64}};
-const Outline kLetterM = {{-60, -60}, {-34, -60}, {-34, 24}, {-6, -16}, {6, -16},
-                          {34, 24},   {34, -60},  {60, -60}, {60, 64},  {36, 64},
-                          {0, 14},    {-36, 64},  {-60, 64}};
+// M is a little narrower than the others, so it keeps clear of the V beside it.
+const Outline kLetterM = {{-52, -60}, {-32, -60}, {-32, 24}, {-6, -16}, {6, -16},
+                          {32, 24},   {32, -60},  {52, -60}, {52, 64},  {32, 64},
+                          {0, 14},    {-32, 64},  {-52, 64}};
 
 Outline Upright(const Outline& letter) {
   Outline p;
@@ -33,7 +35,7 @@ Outline Upright(const Outline& letter) {
 }
 
 struct Section {
-  int outline;          // outline number
+  int outline;  // outline number
   std::uint8_t colour;
   int ring1[3], ring2[3];  // offsets x, y, z
 };
@@ -116,7 +118,9 @@ void CheckSimple(const Outline& p) {
         const GlyphPoint& other1 = j == i + 1 ? a : b;
         const GlyphPoint& other2 = j == i + 1 ? d : c;
         if (Cross(shared, other1, other2) == 0 &&
-            (other1.x - shared.x) * (other2.x - shared.x) + (other1.y - shared.y) * (other2.y - shared.y) > 0) {
+            (other1.x - shared.x) * (other2.x - shared.x) +
+                    (other1.y - shared.y) * (other2.y - shared.y) >
+                0) {
           throw std::logic_error("glyph outline folds back");
         }
       } else if (SegmentsTouch(a, b, c, d)) {
@@ -140,52 +144,85 @@ long long Spread(const GlyphPoint& a, const GlyphPoint& b, const GlyphPoint& c) 
   return worst;
 }
 
-// Ear clipping that always cuts the ear with the smallest spread, which keeps the
-// triangles short and thin along the strokes.
-std::vector<Triangle> Triangulate(const Outline& p) {
-  std::vector<int> left(p.size());
-  for (std::size_t i = 0; i < p.size(); ++i) left[i] = static_cast<int>(i);
-  std::vector<Triangle> triangles;
-  while (left.size() > 3) {
-    const std::size_t n = left.size();
-    std::size_t best = n;
-    long long bestSpread = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-      const int a = left[(k + n - 1) % n], b = left[k], c = left[(k + 1) % n];
-      if (Cross(p[a], p[b], p[c]) <= 0) continue;
-      bool empty = true;
-      for (const int q : left) {
-        if (q == a || q == b || q == c) continue;
-        if (Cross(p[a], p[b], p[q]) >= 0 && Cross(p[b], p[c], p[q]) >= 0 &&
-            Cross(p[c], p[a], p[q]) >= 0) {
-          empty = false;
-          break;
-        }
-      }
-      const long long spread = Spread(p[a], p[b], p[c]);
-      if (empty && (best == n || spread < bestSpread)) {
-        best = k;
-        bestSpread = spread;
-      }
+using Ladder = std::vector<std::pair<int, int>>;  // rungs: 0-based point numbers
+
+// Whether (a, b, c), counter-clockwise, can be cut off the outline that is left, the
+// points `from`, from + 1, ..., `to`: it turns left and no other point left lies in it or
+// on its edges.
+bool IsEar(const Outline& p, int a, int b, int c, int from, int to) {
+  if (Cross(p[a], p[b], p[c]) <= 0) return false;
+  const int n = static_cast<int>(p.size());
+  for (int q = from;; q = (q + 1) % n) {
+    if (q != a && q != b && q != c && Cross(p[a], p[b], p[q]) >= 0 &&
+        Cross(p[b], p[c], p[q]) >= 0 && Cross(p[c], p[a], p[q]) >= 0) {
+      return false;
     }
-    if (best == n) throw std::logic_error("glyph outline has no ear left");
-    triangles.push_back({left[(best + n - 1) % n], left[best], left[(best + 1) % n]});
-    left.erase(left.begin() + static_cast<std::ptrdiff_t>(best));
+    if (q == to) return true;
   }
-  triangles.push_back({left[0], left[1], left[2]});
+}
+
+// A ladder up the glyph's strokes from the rung `start`-(start + 1): each step moves one
+// end of the rung one point on along the outline, cutting off one triangle, the one with
+// the smaller spread (the largest product of one edge's x step and another's y step, what
+// the loader's 16-bit face normal multiplies). Empty when the strokes branch and the
+// ladder gets stuck.
+Ladder LadderFrom(const Outline& p, int start, long long& worst) {
+  const int n = static_cast<int>(p.size());
+  int a = start, b = (start + 1) % n;
+  Ladder rungs = {{a, b}};
+  worst = 0;
+  while ((b + 1) % n != a) {
+    const int na = (a + n - 1) % n, nb = (b + 1) % n;
+    const bool canA = IsEar(p, na, a, b, b, a), canB = IsEar(p, b, nb, a, b, a);
+    const long long spreadA = canA ? Spread(p[na], p[a], p[b]) : 0;
+    const long long spreadB = canB ? Spread(p[b], p[nb], p[a]) : 0;
+    if (!canA && !canB) return {};
+    if (canA && (!canB || spreadA <= spreadB)) {
+      a = na;
+      worst = std::max(worst, spreadA);
+    } else {
+      b = nb;
+      worst = std::max(worst, spreadB);
+    }
+    rungs.push_back({a, b});
+  }
+  return rungs;
+}
+
+// The ladder with the smallest worst spread over every starting rung.
+Ladder CapLadder(const Outline& p) {
+  Ladder best;
+  long long bestWorst = 0;
+  for (int start = 0; start < static_cast<int>(p.size()); ++start) {
+    long long worst = 0;
+    Ladder rungs = LadderFrom(p, start, worst);
+    if (!rungs.empty() && (best.empty() || worst < bestWorst)) {
+      best = std::move(rungs);
+      bestWorst = worst;
+    }
+  }
+  if (best.empty()) throw std::logic_error("no ladder climbs the glyph outline");
+  return best;
+}
+
+// What the strip emitter makes of the rungs as pairs: one triangle a step (the other has
+// two equal corners), each turned counter-clockwise.
+std::vector<Triangle> LadderTriangles(const Ladder& rungs) {
+  std::vector<Triangle> triangles;
+  for (std::size_t i = 0; i + 1 < rungs.size(); ++i) {
+    const auto [a0, b0] = rungs[i];
+    const auto [a1, b1] = rungs[i + 1];
+    // Emitted (a0, a1, b0) or (a0, b1, b0): both run clockwise round the outline.
+    triangles.push_back(a0 != a1 ? Triangle{a1, a0, b0} : Triangle{b0, b1, a0});
+  }
   return triangles;
 }
 
-// Each triangle (p, q, r) as the pairs (r, r), (p, q), (q, q): the strip emitter makes
-// exactly (p, q, r) of them and skips every other triangle, which has two equal corners.
-std::vector<std::pair<int, int>> CapPairs(const std::vector<Triangle>& triangles, bool flip) {
+// The rungs as 1-based strip pairs; `flip` swaps each pair, which turns every triangle.
+std::vector<std::pair<int, int>> CapPairs(const Ladder& rungs, bool flip) {
   std::vector<std::pair<int, int>> pairs;
-  for (Triangle t : triangles) {
-    if (flip) std::swap(t[0], t[1]);
-    pairs.push_back({t[2] + 1, t[2] + 1});
-    pairs.push_back({t[0] + 1, t[1] + 1});
-    pairs.push_back({t[1] + 1, t[1] + 1});
-  }
+  for (const auto& [a, b] : rungs)
+    pairs.push_back(flip ? std::pair{b + 1, a + 1} : std::pair{a + 1, b + 1});
   return pairs;
 }
 
@@ -244,19 +281,20 @@ Bytes Describe(std::span<const Section> sections, std::span<const Winding> windi
       w.U8(kScale);
     }
     w.U8(0);  // open: a cap at each end
-    std::vector<Triangle> triangles = Triangulate(Stored(sec.outline, false));
+    Ladder rungs = CapLadder(Stored(sec.outline, false));
     if (windings[s].reverse) {
       const int last = static_cast<int>(OutlinePoints(sec.outline)) - 1;
-      for (Triangle& t : triangles) {
-        for (int& v : t) v = last - v;
+      for (auto& [a, b] : rungs) {
+        a = last - a;
+        b = last - b;
       }
     }
     const bool extra = sec.outline == 2;
     w.U8(extra ? 3 : 2);
-    w.Strip(0, CapPairs(triangles, windings[s].flipStart));
-    w.Strip(2, CapPairs(triangles, windings[s].flipEnd));
+    w.Strip(0, CapPairs(rungs, windings[s].flipStart));
+    w.Strip(2, CapPairs(rungs, windings[s].flipEnd));
     // A slot the section does not use: the loader ignores it.
-    if (extra) w.Strip(4, CapPairs(triangles, !windings[s].flipEnd));
+    if (extra) w.Strip(4, CapPairs(rungs, !windings[s].flipEnd));
   }
   std::vector<int> numbers;
   for (const Section& sec : sections) numbers.push_back(sec.outline);
@@ -265,7 +303,8 @@ Bytes Describe(std::span<const Section> sections, std::span<const Winding> windi
   for (const int number : numbers) {
     const auto s = std::find_if(sections.begin(), sections.end(),
                                 [&](const Section& x) { return x.outline == number; });
-    const Outline p = Stored(number, windings[static_cast<std::size_t>(s - sections.begin())].reverse);
+    const Outline p =
+        Stored(number, windings[static_cast<std::size_t>(s - sections.begin())].reverse);
     w.U8(number);
     w.U8(static_cast<int>(p.size()));
     for (const GlyphPoint& q : p) {
@@ -300,9 +339,12 @@ bool ClosedAndOutward(const scene3d::BuiltMesh& mesh) {
     const auto& a = mesh.vertices[f.vertex[0]];
     const auto& b = mesh.vertices[f.vertex[1]];
     const auto& c = mesh.vertices[f.vertex[2]];
-    volume += static_cast<long long>(a.x) * (static_cast<long long>(b.y) * c.z - static_cast<long long>(b.z) * c.y) -
-              static_cast<long long>(a.y) * (static_cast<long long>(b.x) * c.z - static_cast<long long>(b.z) * c.x) +
-              static_cast<long long>(a.z) * (static_cast<long long>(b.x) * c.y - static_cast<long long>(b.y) * c.x);
+    volume += static_cast<long long>(a.x) *
+                  (static_cast<long long>(b.y) * c.z - static_cast<long long>(b.z) * c.y) -
+              static_cast<long long>(a.y) *
+                  (static_cast<long long>(b.x) * c.z - static_cast<long long>(b.z) * c.x) +
+              static_cast<long long>(a.z) *
+                  (static_cast<long long>(b.x) * c.y - static_cast<long long>(b.y) * c.x);
   }
   for (const auto& [edge, count] : edges) {
     const auto back = edges.find({edge.second, edge.first});
@@ -379,7 +421,7 @@ std::vector<std::uint8_t> MakeObjectDescription() {
     const Outline p = Stored(s.outline, false);
     CheckSimple(p);
     std::string problem;
-    if (!IsTriangulation(p, Triangulate(p), problem)) {
+    if (!IsTriangulation(p, LadderTriangles(CapLadder(p)), problem)) {
       throw std::logic_error("glyph cap is no triangulation: " + problem);
     }
     windings.push_back(FindWinding(s));

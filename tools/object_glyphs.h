@@ -1,14 +1,14 @@
 // The built-in 3D object: three block glyphs (V, L and M of the group name) as outlines
 // of 33, 35 and 39 points, each extruded into a slab by two rings, with cap strip lists
-// that triangulate the outlines in short, thin triangles.
+// that climb each glyph's strokes as a ladder, one short, thin triangle a rung.
 //
 // The generator checks what the loader cannot: each outline is a simple polygon, each cap
 // a proper triangulation of it, and the built mesh is closed, consistently wound and faces
 // outward, so the back-face rule keeps exactly the faces seen from outside.
 #pragma once
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>

@@ -226,9 +226,9 @@ std::vector<std::uint8_t> TitlePage(Lettering& l) {
   l.Draw(c, kTitle, "TIDEMARK", left, 84, kScarlet);
   l.Draw(c, kSerifBig, "III", left + name, 84, kOrange);
   c.Rect(60, 130, 260, 132, kMidGrey);
-  l.Centred(c, kCondensed, "4 - 6 JULY 1997", 160, 160, kNavy);
-  l.Centred(c, kLabel, "THE SAILORS' HALL  *  NOWA WYDMA", 160, 178, kDarkGrey);
-  for (const int x : {40, 280}) {
+  l.Centred(c, kCondensed, "15-17 AUG. 1997", 160, 160, kNavy);
+  l.Centred(c, kLabel, "KESTREL HALL  *  PORT ALDMERE", 160, 178, kDarkGrey);
+  for (const int x : {30, 290}) {
     c.Disc(x, 150, 13, kGold);
     c.Disc(x, 150, 7, kOrange);
   }

@@ -7,10 +7,10 @@
 namespace tidemark::platform::host {
 
 void KeyQueue::Add(const KeyStroke& stroke, Clocks first) {
-  Clocks at = events_.empty() ? first : std::max(first, events_.back().at + kEventGap);
+  Clocks at = events_.empty() ? first : std::max(first, events_.back().at + gap_);
   for (const KeyEvent& event : StrokeEvents(stroke)) {
     events_.push_back({event, at});
-    at += kEventGap;
+    at += gap_;
   }
 }
 

@@ -1,7 +1,7 @@
-// Key events waiting for their moment. A key's release reaches the keyboard controller a
-// little after its press, as a finger makes it: a program that polls port 0x60 with the
-// keyboard interrupt masked sees only the latest byte, so a press and release handed over
-// together would show it nothing but the release.
+// Key events waiting for their moment, spaced as a typist makes them: by default a key's
+// release comes 50 ms after its press. The spacing is the script's choice, not a need of
+// the keyboard controller, which holds each byte until the program has read the one before;
+// a gap of 0 hands a stroke over at once, as a desktop automation tool types it.
 #pragma once
 
 #include <deque>
@@ -17,11 +17,14 @@ namespace tidemark::platform::host {
 
 class KeyQueue {
  public:
-  // Time between the events of one stroke: 50 ms.
-  static constexpr Clocks kEventGap = kPitHz / 20;
+  // A typist's time between the events of one stroke: 50 ms.
+  static constexpr Clocks kTypistGap = kPitHz / 20;
 
-  // Queues the stroke's events, the first at `first`, the next ones kEventGap apart and
-  // never before what is already queued.
+  // Time between events from now on.
+  void set_gap(Clocks gap) { gap_ = gap; }
+  Clocks gap() const { return gap_; }
+  // Queues the stroke's events, the first at `first`, the next ones a gap apart and never
+  // before what is already queued.
   void Add(const KeyStroke& stroke, Clocks first);
   bool empty() const { return events_.empty(); }
   // When the next queued event is due; the queue must not be empty.
@@ -35,6 +38,7 @@ class KeyQueue {
     Clocks at;
   };
   std::deque<Timed> events_;
+  Clocks gap_ = kTypistGap;
 };
 
 }  // namespace tidemark::platform::host

@@ -71,6 +71,28 @@ TEST_F(MainSequenceTest, ProgressValuesAreWrittenToTheTextScreenInStartUpOrder) 
   EXPECT_EQ(pc.dos.exit_code(), 0);
 }
 
+TEST_F(MainSequenceTest, StepSeventeenBuildsTheFourDrawnShapesInTheArena) {
+  std::vector<std::size_t> vertices, faces;
+  bool inArena = true;
+  program.onTablesBuilt = [&] {
+    const LinearArena& a = program.arena();
+    const std::uint8_t* base = pc.machine.memory().Pointer(a.ArenaBase(), 1);
+    const std::uint8_t* top = base + (a.ArenaTop() - a.ArenaBase());
+    for (const part3::FlatShape& s : program.shapes()) {
+      vertices.push_back(s.vertices.size());
+      faces.push_back(s.faces.size());
+      const auto* v = reinterpret_cast<const std::uint8_t*>(s.vertices.data());
+      const auto* f = reinterpret_cast<const std::uint8_t*>(s.faces.data());
+      if (!s.vertices.empty()) inArena &= v >= base && f + s.faces.size_bytes() <= top;
+    }
+  };
+  program.video().SetPresentObserver([&] { host_.PressEscape(); });
+  RunToExit();
+  EXPECT_EQ(vertices, (std::vector<std::size_t>{7, 12, 0, 9, 9, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(faces, (std::vector<std::size_t>{5, 10, 0, 7, 7, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(inArena);
+}
+
 TEST_F(MainSequenceTest, EscapeInPartOneEndsTheShowBeforeAnyPageIsDecoded) {
   int frames = 0;
   program.video().SetPresentObserver([&] {
@@ -157,6 +179,56 @@ TEST_F(MainSequenceTest, SlowFrameAtTheEndOfPartOneMissesItsSync) {
   RunToExit();
   ASSERT_TRUE(slowed);
   EXPECT_EQ(part2_from, 1259);
+}
+
+// A key pressed and released within one frame, as a desktop automation tool types it:
+// the keyboard controller holds the release until the press has been read, so the part's
+// poll of port 0x60 still sees Escape and the show ends there.
+class QuickEscapeTest : public ::testing::WithParamInterface<ShowPart>, public MainSequenceTest {};
+
+TEST_P(QuickEscapeTest, EndsTheShowInThePartItIsTypedIn) {
+  host_.SetKeyGap(0);
+  int frames_in_part = 0;
+  int frames_after = 0;
+  ShowPart last_part = ShowPart::kStartUp;
+  program.video().SetPresentObserver([&] {
+    last_part = program.part();
+    // Missed: end the show with a held key, so the test fails rather than runs for ever.
+    if (frames_in_part > 20 && ++frames_after == 50) {
+      host_.SetKeyGap(platform::host::KeyQueue::kTypistGap);
+      host_.PressEscape();
+    }
+    if (program.part() == GetParam() && ++frames_in_part == 20) host_.PressEscape();
+  });
+  RunToExit();
+  EXPECT_EQ(last_part, GetParam());
+  EXPECT_EQ(frames_in_part, 20);
+  EXPECT_EQ(frames_after, 0);
+  EXPECT_EQ(pc.dos.exit_code(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, QuickEscapeTest,
+                         ::testing::Values(ShowPart::kPart1, ShowPart::kPart2, ShowPart::kPart3));
+
+// The setup screen reads its keys through INT 16h: each stroke typed at one instant still
+// reaches it whole.
+TEST_F(MainSequenceTest, SetupScreenSeesEveryStrokeTypedAtOneInstant) {
+  host_.SetKeyGap(0);
+  host_.SetKeys({{0x50, true, false}, {0x4D, true, false}, {0x02, false, true}});
+  std::vector<std::uint16_t> read;
+  const FarPtr bios = pc.machine.GetVector(0x16);
+  pc.machine.SetVector(0x16, pc.machine.routines().Add("watch", [&](Regs& r) {
+    const bool wait = r.ah() == 0x00;
+    pc.machine.routines().Call(bios, r);
+    if (wait && program.part() == ShowPart::kStartUp) read.push_back(r.ax());
+  }));
+  program.video().SetPresentObserver([&] {
+    host_.SetKeyGap(platform::host::KeyQueue::kTypistGap);
+    host_.PressEscape();
+  });
+  RunToExit();
+  // Down, Right, shift+1, then the Enter the headless host types once the script runs out.
+  EXPECT_EQ(read, (std::vector<std::uint16_t>{0x5000, 0x4D00, 0x0221, 0x1C0D}));
 }
 
 // Part 2 shows page i from its first frame after sync i: FrameBuffer holds the page's

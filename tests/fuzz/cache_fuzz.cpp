@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -84,9 +83,7 @@ struct Rig {
   fs::path directory =
       fs::temp_directory_path() / ("tidemark-cache-fuzz-" + std::to_string(::getpid()));
   testing::FakeHost host;
-  std::unique_ptr<platform::Machine> storage =
-      std::make_unique<platform::Machine>(host, platform::CpuModel::k386, 0);
-  platform::Machine& machine = *storage;
+  platform::Machine machine{host, platform::CpuModel::k386, 0};
   platform::Dos dos{machine, platform::DosConfig{{}, {}, directory}};
 };
 

@@ -28,6 +28,7 @@ constexpr int kInterruptsPerRun = 400;
 // more than the load itself, and reusing it checks that stop and free leave it as it was.
 struct Rig {
   explicit Rig(PlayerPath path) : pc(host, path) {
+    host.status_poll_step = 16;  // the SB card's millisecond waits poll the interval timer
     FUZZ_CHECK(pc.ready());
     largestFree = modplayer::LargestFreeBlock(pc.machine());
   }

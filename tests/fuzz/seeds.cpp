@@ -1,7 +1,8 @@
 // Writes the fuzz targets' seed corpora under the directory given: module_fuzz/ (modules
 // built from text with the player tests' builder), environment_fuzz/ (host environments,
-// one string a line), cache_fuzz/ (cache cases in the layout cache_fuzz.cpp reads) and
-// picture_fuzz/ (the embedded pack's records and a few small hand-made ones).
+// one string a line), cache_fuzz/ (cache cases in the layout cache_fuzz.cpp reads),
+// picture_fuzz/ (the embedded pack's records and a few small hand-made ones) and
+// object_fuzz/ (3D object descriptions).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "data/assets.h"
 #include "tests/player/module_builder.h"
+#include "tests/scene3d/object_bytes.h"
 #include "video/picture_pack.h"
 
 namespace {
@@ -125,6 +127,15 @@ std::vector<Bytes> PictureRecords() {
   return out;
 }
 
+// The built-in object's description, a small box, and one file for each limit the
+// reader enforces.
+std::vector<Bytes> Objects() {
+  const auto& table = tidemark::data::kObjectTable;
+  std::vector<Bytes> out = {Bytes(table.begin() + 8, table.end()), tidemark::scene3d::testing::Box().Bytes()};
+  for (auto& bad : tidemark::scene3d::testing::BadObjects()) out.push_back(std::move(bad.bytes));
+  return out;
+}
+
 bool WriteCorpus(const fs::path& dir, const std::vector<Bytes>& seeds) {
   fs::create_directories(dir);
   for (std::size_t i = 0; i < seeds.size(); ++i) {
@@ -151,7 +162,8 @@ int main(int argc, char** argv) {
   const bool ok = WriteCorpus(root / "module_fuzz", Modules()) &&
                   WriteCorpus(root / "environment_fuzz", environments) &&
                   WriteCorpus(root / "cache_fuzz", CacheCases()) &&
-                  WriteCorpus(root / "picture_fuzz", PictureRecords());
+                  WriteCorpus(root / "picture_fuzz", PictureRecords()) &&
+                  WriteCorpus(root / "object_fuzz", Objects());
   if (!ok) std::fprintf(stderr, "fuzz_seeds: cannot write under %s\n", argv[1]);
   return ok ? 0 : 1;
 }

@@ -127,7 +127,7 @@ TEST(HeadlessHost, EscapeIsSeenByAProgramPollingThePort) {
   EXPECT_EQ(pc.machine.In(0x60), 0x01);
   pc.host.OnPresent();
   EXPECT_EQ(pc.machine.In(0x60), 0x01);  // one frame later it is still down
-  while (pc.host.Now() < KeyQueue::kEventGap) pc.host.OnPresent();
+  while (pc.host.Now() < KeyQueue::kTypistGap) pc.host.OnPresent();
   EXPECT_EQ(pc.machine.In(0x60), 0x81);
 }
 

@@ -61,14 +61,28 @@ TEST_F(KeyboardTest, BytesWaitWhileInterruptsAreDisabledAndNoneIsLost) {
   EXPECT_EQ(seen, (std::vector<std::uint8_t>{0x1E, 0x9E}));
 }
 
-TEST_F(KeyboardTest, MaskedLineLeavesTheLatestByteInThePortAndNothingInTheBiosQueue) {
+// A program polling the port with the interrupt masked: each read takes the next byte, so
+// a key pressed and released between two polls still shows its make code.
+TEST_F(KeyboardTest, MaskedLineHandsEveryByteToTheNextReadAndNothingToTheBiosQueue) {
   MaskIrq1();
   keyboard.KeyEvent(kA, false, true);
-  keyboard.KeyEvent(kEsc, false, true);
-  EXPECT_EQ(machine.In(0x60), kEsc);
-  EXPECT_EQ(machine.In(0x60), kEsc);  // reading does not consume what the port shows
+  Tap(kEsc);
   Tap(kUp, true);
+  std::vector<std::uint8_t> polled;
+  for (int i = 0; i < 7; ++i) polled.push_back(machine.In(0x60));
+  // The last read finds no new byte and shows the previous one again.
+  EXPECT_EQ(polled, (std::vector<std::uint8_t>{0x1E, kEsc, 0x81, 0xE0, 0x48, 0xE0, 0xC8}));
   EXPECT_EQ(machine.In(0x60), 0xC8);
+  EXPECT_FALSE(keyboard.BiosKeyAvailable());
+}
+
+// Bytes that arrived while the line was masked are served by the BIOS once it opens.
+TEST_F(KeyboardTest, BytesHeldWhileMaskedReachTheBiosWhenTheLineOpens) {
+  MaskIrq1();
+  Tap(kA);
+  machine.Service();
+  machine.Out(0x21, static_cast<std::uint8_t>(machine.In(0x21) & ~0x02));
+  EXPECT_EQ(ReadKey(), 0x1E61);
   EXPECT_FALSE(keyboard.BiosKeyAvailable());
 }
 

@@ -255,5 +255,48 @@ TEST(VgaFont, RejectsGlyphsLargerThanTheCell) {
   EXPECT_THROW(Vga(machine, std::move(wide)), std::runtime_error);
 }
 
+// A host redraws the text screen only when its state changes: the state must change
+// whenever the picture does, and only then, and a phase may turn only where
+// NextTextPhaseChange says.
+TEST_F(VgaTest, TextStateChangesExactlyWhenTheTextPictureDoes) {
+  Cell(0, 0, 'A', 0x07);
+  vga.SetCursorPosition(0, 0);
+  std::vector<std::uint8_t> state, previous_state;
+  RgbImage previous_image;
+  Clocks next_phase = 0;
+  int changes = 0;
+  for (std::int64_t frame = 0; frame < 200; ++frame) {
+    if (frame == 40) Cell(1, 1, 'A', 0x87);  // something blinks from here
+    if (frame == 50) Cell(2, 2, 'T', 0x07);  // a character appears
+    if (frame == 90)
+      machine.Out(0x3C8, 0x07), machine.Out(0x3C9, 9),  // text colour 7
+          machine.Out(0x3C9, 9), machine.Out(0x3C9, 9);
+    if (frame == 120) vga.SetCursorShape(0x20, 0);  // cursor off
+    if (frame == 150) Cell(1, 1, 'A', 0x07);        // nothing blinks any more
+    const Clocks t = Vga::FrameStart(frame);
+    RenderFrame(frame);
+    vga.TextState(state, t);
+    if (frame > 0) {
+      const bool picture_changed = image.rgb != previous_image.rgb;
+      const bool state_changed = state != previous_state;
+      EXPECT_TRUE(state_changed || !picture_changed) << "frame " << frame;
+      const bool written =
+          frame == 40 || frame == 50 || frame == 90 || frame == 120 || frame == 150;
+      if (!written) {
+        // On its own the picture changes only at a phase turn, and the state with it.
+        EXPECT_EQ(state_changed, picture_changed) << "frame " << frame;
+        EXPECT_TRUE(!picture_changed || t == next_phase) << "frame " << frame;
+        changes += picture_changed;
+      }
+    }
+    next_phase = Vga::NextTextPhaseChange(t);
+    EXPECT_GT(next_phase, t);
+    previous_state = state;
+    previous_image = image;
+  }
+  // The cursor turns at frames 16, 32, ..., 112; the blink at 64 and 96 with it, and 128.
+  EXPECT_EQ(changes, 8);
+}
+
 }  // namespace
 }  // namespace tidemark::platform

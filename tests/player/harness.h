@@ -18,6 +18,7 @@ namespace tidemark::testing {
 class Harness {
  public:
   explicit Harness(player::PlayerPath path) : pc(host, path) {
+    host.status_poll_step = 16;  // the SB card's millisecond waits poll the interval timer
     EXPECT_TRUE(pc.ready());
     config = pc.Config();
     largestFreeAtStart = modplayer::LargestFreeBlock(machine);

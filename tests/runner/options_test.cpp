@@ -106,7 +106,7 @@ TEST(Options, HelpNamesEveryCardAndEveryExitStatus) {
 
 TEST(Options, FeaturesOfUnbuiltSubsystemsAreReported) {
   EXPECT_TRUE(UnavailableFeature(*Parse({})).empty());
-  EXPECT_NE(UnavailableFeature(*Parse({"--wav", "x.wav"})).find("--wav"), std::string::npos);
+  EXPECT_NE(UnavailableFeature(*Parse({"--record", "x.mkv"})).find("--record"), std::string::npos);
   EXPECT_TRUE(UnavailableFeature(*Parse({"scene.obj"})).empty());
 }
 

@@ -36,7 +36,8 @@ struct Clip {
 
 TEST(WindowClipper, VerticesOnDifferentSidesAreClippedNotRejected) {
   Clip c;
-  std::vector<MeshVertex> tri = {OnScreen(-40, 100, 0), OnScreen(360, 80, 200), OnScreen(160, 150, 100)};
+  std::vector<MeshVertex> tri = {OnScreen(-40, 100, 0), OnScreen(360, 80, 200),
+                                 OnScreen(160, 150, 100)};
   const PolygonList* out = c.Run(tri);
   ASSERT_NE(out, nullptr);
   ASSERT_EQ(out->count, 5u);
@@ -114,7 +115,8 @@ struct Camera {
   std::pair<std::size_t, int> Draw(std::uint16_t a, std::uint16_t b, std::uint16_t c) {
     faces = {{{a, b, c}, 0, 0, 0, 0, 0, 5}};
     const EnvTable env = BuildEnvTable();
-    TransformObject({{{{16'384, 0, 0}, {0, 16'384, 0}, {0, 0, 16'384}}}, {0, 0, 0}}, vertices, env, kWindow);
+    TransformObject({{{{16'384, 0, 0}, {0, 16'384, 0}, {0, 0, 16'384}}}, {0, 0, 0}}, vertices, env,
+                    kWindow);
     const Object3D o{vertices, faces};
     std::vector<DepthEntry> list(1);
     list.resize(BuildDepthList({&o, 1}, list));

@@ -22,7 +22,9 @@ struct Mesh {
   std::vector<MeshFace> faces;
   std::vector<DepthEntry> list = std::vector<DepthEntry>(16);
 
-  void Face(std::uint16_t a, std::uint16_t b, std::uint16_t c) { faces.push_back({{a, b, c}, 0, 0, 0, 0, 0, 0}); }
+  void Face(std::uint16_t a, std::uint16_t b, std::uint16_t c) {
+    faces.push_back({{a, b, c}, 0, 0, 0, 0, 0, 0});
+  }
   std::vector<DepthEntry> Listed() {
     const Object3D o{vertices, faces};
     list.resize(BuildDepthList({&o, 1}, list));
@@ -71,9 +73,9 @@ TEST(DepthList, ClassifiesByBehindCountOutcodesAndFacing) {
 }
 
 TEST(DepthList, SortsFarthestFirstAndKeepsTiesInListOrder) {
-  std::vector<DepthEntry> list = {{-2, 0, 0},   {-98'304, 0, 1}, {-500, 0, 2},
-                                  {-3, 0, 3},   {-500, 0, 4},    {-31, 0, 5},
-                                  {-32, 0, 6},  {-500, 0, 7},    {-65'536, 0, 8}};
+  std::vector<DepthEntry> list = {{-2, 0, 0},  {-98'304, 0, 1}, {-500, 0, 2},
+                                  {-3, 0, 3},  {-500, 0, 4},    {-31, 0, 5},
+                                  {-32, 0, 6}, {-500, 0, 7},    {-65'536, 0, 8}};
   std::vector<DepthEntry> buckets(kBuckets * kBucketEntries);
   SortDepthList(list, buckets);
   const std::uint16_t order[] = {1, 8, 2, 4, 7, 6, 5, 3, 0};

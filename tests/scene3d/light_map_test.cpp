@@ -26,8 +26,13 @@ TEST(IntSqrt, NewtonStepsFromTwoHundredFiftyFive) {
     int iterations;
     std::uint32_t root;
   } cases[] = {
-      {0, 7, 1},          {1, 30, 1},          {65'536, 30, 256},       {65'535, 30, 255},
-      {4'000'000'000u, 30, 63'245}, {0xFFFFFFFFu, 30, 65'535}, {255 * 255, 1, 255},
+      {0, 7, 1},
+      {1, 30, 1},
+      {65'536, 30, 256},
+      {65'535, 30, 255},
+      {4'000'000'000u, 30, 63'245},
+      {0xFFFFFFFFu, 30, 65'535},
+      {255 * 255, 1, 255},
       // Seven steps are too few for large squares: the guess is still above the root.
       {100'000'000, 7, 10'029},
   };

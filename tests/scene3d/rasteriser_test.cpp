@@ -20,7 +20,8 @@ struct Canvas {
   RasterTarget target{frame.data(), texture.data(), shade.data(),
                       DivisionTable(testing::Divisions().data()), 7};
   Canvas() {
-    for (std::size_t i = 0; i < texture.size(); ++i) texture[i] = static_cast<std::uint8_t>(i & 0xFF);
+    for (std::size_t i = 0; i < texture.size(); ++i)
+      texture[i] = static_cast<std::uint8_t>(i & 0xFF);
     for (std::size_t i = 0; i < shade.size(); ++i) shade[i] = static_cast<std::uint8_t>(i >> 8);
   }
   int at(int x, int y) const { return frame[static_cast<std::size_t>(y * 320 + x)]; }

@@ -72,9 +72,14 @@ TEST(Transform, OutcodesOnAndPastTheBounds) {
     std::int32_t x, y;
     std::uint8_t code;
   } cases[] = {
-      {0, 0, 0},           {320, 200, 0},          {-1, 100, kOutLeft},
-      {321, 100, kOutRight}, {160, -1, kOutAbove},  {160, 201, kOutBelow},
-      {-5, 300, kOutLeft | kOutBelow},              {400, -7, kOutRight | kOutAbove},
+      {0, 0, 0},
+      {320, 200, 0},
+      {-1, 100, kOutLeft},
+      {321, 100, kOutRight},
+      {160, -1, kOutAbove},
+      {160, 201, kOutBelow},
+      {-5, 300, kOutLeft | kOutBelow},
+      {400, -7, kOutRight | kOutAbove},
   };
   for (const auto& c : cases) EXPECT_EQ(Outcode(c.x, c.y, w), c.code) << c.x << "," << c.y;
 }

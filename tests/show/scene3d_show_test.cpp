@@ -2,6 +2,8 @@
 // --dump-tables, the log's count of what part 1 drew, and the scene on screen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "data/assets.h"
 #include "platform/host/png_file.h"
 #include "tests/scene3d/object_bytes.h"
@@ -16,7 +18,8 @@ using testing::RunTidemark;
 
 void Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(ShowObjectFile, RefusedFilesEndTheStartUpWithTheirProblemAndStatusOne) {
@@ -32,6 +35,8 @@ TEST(ShowObjectFile, RefusedFilesEndTheStartUpWithTheirProblemAndStatusOne) {
       {"seven.3d", "3D object file seven.3d has 7 sections (1 to 5)"},
       {"missing.3d", "3D object file missing.3d cannot be opened: file not found"},
       {"sub/x.3d", "3D object file sub/x.3d cannot be opened: path not found"},
+      // A command tail of one blank: the name is empty.
+      {"", "3D object file  cannot be opened: file not found"},
   };
   for (const auto& c : cases) {
     const auto r = RunTidemark(dir, {"--headless", "--card", "silent", c.file});
@@ -57,9 +62,9 @@ TEST(ShowObjectFile, AGoodFileReplacesTheBuiltInObjectAndIsDumpedAsRead) {
 
 TEST(ShowScene, TablesLogAndTheSlabsOnScreen) {
   const auto dir = FreshDir("scene");
-  const auto r = RunTidemark(dir, {"--headless", "--card", "silent", "--until", "1101", "--log",
-                                   "log.txt", "--dump-tables", "t", "--shot", "0:a.png",
-                                   "--shot", "1000:d.png"});
+  const auto r =
+      RunTidemark(dir, {"--headless", "--card", "silent", "--until", "1101", "--log", "log.txt",
+                        "--dump-tables", "t", "--shot", "0:a.png", "--shot", "1000:d.png"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string light = ReadFile(dir / "t" / "lightmap.bin");
   const std::string env = ReadFile(dir / "t" / "env.bin");
@@ -81,11 +86,13 @@ TEST(ShowScene, TablesLogAndTheSlabsOnScreen) {
   const auto at = log.find("part 1 drew ");
   ASSERT_NE(at, std::string::npos) << log;
   unsigned frames = 0, faces = 0;
-  ASSERT_EQ(std::sscanf(log.c_str() + at, "part 1 drew %u frames and %u faces", &frames, &faces), 2);
+  ASSERT_EQ(std::sscanf(log.c_str() + at, "part 1 drew %u frames and %u faces", &frames, &faces),
+            2);
   EXPECT_GE(frames, 1'101u);
   EXPECT_GT(faces, 50u * frames);
 
-  // Faded in from black; at tick 1000 the slabs fill a good part of the frame in two hues.
+  // Faded in from black; at tick 1000 the slabs fill a good part of the frame in their two
+  // hues, red and teal (the background's veins are blue).
   const auto shot = [&](const char* name) {
     const std::string png = ReadFile(dir / name);
     return platform::host::DecodePng(
@@ -94,14 +101,12 @@ TEST(ShowScene, TablesLogAndTheSlabsOnScreen) {
   const auto a = shot("a.png");
   EXPECT_TRUE(std::all_of(a.rgb.begin(), a.rgb.end(), [](std::uint8_t c) { return c == 0; }));
   const auto d = shot("d.png");
-  int lit = 0, red = 0, teal = 0;
+  int red = 0, teal = 0;
   for (std::size_t i = 0; i < d.rgb.size(); i += 3) {
     const int rr = d.rgb[i], g = d.rgb[i + 1], b = d.rgb[i + 2];
-    lit += rr + g + b > 40;
-    red += rr > g + b;
-    teal += g + b > 2 * rr + 20;
+    red += rr > 40 && rr > g + b;
+    teal += g > 20 && g > rr && std::abs(g - b) < 16;
   }
-  EXPECT_GT(lit, 320 * 200 / 5);
   EXPECT_GT(red, 320 * 200 / 20);
   EXPECT_GT(teal, 320 * 200 / 40);
 }

@@ -390,7 +390,10 @@ TEST(ShowTables, DumpTablesWritesTheTablesInTheirFormats) {
                {"border.bin", 64'000},
                {"streak.bin", 64'000},
                {"heightmaps.bin", 12 * 64'000},
-               {"pack.bin", data::kPicturePack.size()}};
+               {"pack.bin", data::kPicturePack.size()},
+               {"frequency.bin", 909 * 2},
+               {"gusvolume.bin", 64 * 2},
+               {"sbvolume.bin", 64 * 256}};
   for (const auto& f : files) EXPECT_EQ(ReadFile(dir / "tables" / f.name).size(), f.size) << f.name;
   // The shade table dumped is the one cached in "C".
   EXPECT_EQ(ReadFile(dir / "tables" / "shade.bin"), ReadFile(dir / "C"));
@@ -399,6 +402,13 @@ TEST(ShowTables, DumpTablesWritesTheTablesInTheirFormats) {
   EXPECT_EQ(blend[65'535], 15);
   EXPECT_EQ(ReadFile(dir / "tables" / "border.bin"), ReadFile(dir / "1"));
   EXPECT_EQ(ReadFile(dir / "tables" / "streak.bin"), ReadFile(dir / "2"));
+  // Row 0 keeps the formula's -1 for the sample byte -128; row 63 halves.
+  const std::string volume = ReadFile(dir / "tables" / "sbvolume.bin");
+  ASSERT_EQ(volume.size(), 64u * 256);
+  EXPECT_EQ(static_cast<std::int8_t>(volume[0x80]), -1);
+  EXPECT_EQ(static_cast<std::int8_t>(volume[0x7F]), 0);
+  EXPECT_EQ(static_cast<std::int8_t>(volume[63 * 256 + 0x80]), -64);
+  EXPECT_EQ(static_cast<std::int8_t>(volume[63 * 256 + 0x7F]), 63);
 }
 
 }  // namespace
@@ -418,7 +428,7 @@ TEST(ShowErrors, BadFontsAndOptionsAreUsageErrorsNamingTheProblem) {
       {{"--headless", "--font", "notafont.psf"}, "--font"},
       {{"--headless", "--frobnicate"}, "--frobnicate"},
       {{"--headless", "--keys", "left,sideways"}, "sideways"},
-      {{"--headless", "--wav", "x.wav"}, "--wav"},
+      {{"--headless", "--hardware", "sb99:220"}, "--hardware"},
   };
   for (const auto& c : cases) {
     const auto r = RunTidemark(dir, c.args);
@@ -440,6 +450,7 @@ TEST(ShowErrors, HostFailuresExitThreeWithOneLineNamingTheProblem) {
       {{"--headless", "--until", "1", "--shot", "1:missing/x.png"}, {}, "missing/x.png"},
       {{"--headless", "--until", "1", "--shot", "setup:missing/x.raw"}, {}, "missing/x.raw"},
       {{"--headless", "--until", "1", "--dump-tables", "plain/tables"}, {}, "--dump-tables"},
+      {{"--headless", "--until", "1", "--wav", "missing/a.wav"}, {}, "--wav"},
       {{"--headless", "--until", "10", "--shot", "50:x.png", "--shot", "5:y.png"},
        {},
        "shots never taken (the run ended at timeline tick 11): 50:x.png\n"},

@@ -115,13 +115,18 @@ bool Lit4By3(const ScreenCapture& s) {
   return lit.width != 0 && lit.width * 3 == lit.height * 4;
 }
 
-void TypeKey(const std::string& display, KeySym key) {
+// Presses and releases `key`; a hold of 0 sends both at once, as an automation tool's
+// plain key press does.
+void TypeKey(const std::string& display, KeySym key,
+             std::chrono::milliseconds hold = std::chrono::milliseconds(100)) {
   Display* d = XOpenDisplay(display.c_str());
   ASSERT_NE(d, nullptr);
   const KeyCode code = XKeysymToKeycode(d, key);
   XTestFakeKeyEvent(d, code, True, 0);
-  XSync(d, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (hold.count() > 0) {
+    XSync(d, False);
+    std::this_thread::sleep_for(hold);
+  }
   XTestFakeKeyEvent(d, code, False, 0);
   XSync(d, False);
   XCloseDisplay(d);
@@ -178,6 +183,19 @@ TEST_F(WindowShow, SetupScreenThenGraphicsThenEscapeEndsWithTheEndScreen) {
   ASSERT_TRUE(ScreenShows(x_.name(), 90, [](const auto& s) { return Lit4By3(s); }))
       << "no 4:3 graphics frame was shown";
   TypeKey(x_.name(), XK_Escape);
+  EXPECT_EQ(run.Wait(10), 0);
+  EXPECT_EQ(run.out(), EndScreenUtf8());
+}
+
+TEST_F(WindowShow, AnEscapeWithNoHoldEndsPartOne) {
+  WindowRun run(testing::FreshDir("window-tap"), x_.name());
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(ScreenShows(x_.name(), 20, [](const auto& s) { return Shows(s, kCursorMagenta); }))
+      << "the setup screen never appeared";
+  TypeKey(x_.name(), XK_Return, std::chrono::milliseconds(0));
+  ASSERT_TRUE(ScreenShows(x_.name(), 90, [](const auto& s) { return Lit4By3(s); }))
+      << "no 4:3 graphics frame was shown";
+  TypeKey(x_.name(), XK_Escape, std::chrono::milliseconds(0));
   EXPECT_EQ(run.Wait(10), 0);
   EXPECT_EQ(run.out(), EndScreenUtf8());
 }

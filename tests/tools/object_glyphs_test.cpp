@@ -11,8 +11,8 @@ namespace {
 
 TEST(ObjectGlyphs, EmbeddedTableIsWhatTheGeneratorMakes) {
   const std::vector<std::uint8_t> made = MakeObjectTable();
-  EXPECT_TRUE(std::equal(made.begin(), made.end(), data::kObjectTable.begin(),
-                         data::kObjectTable.end()));
+  EXPECT_TRUE(
+      std::equal(made.begin(), made.end(), data::kObjectTable.begin(), data::kObjectTable.end()));
 }
 
 TEST(ObjectGlyphs, OutlinesHaveTheirPointCountsInsideTheRange) {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine_interface.h"
 
 namespace tidemark::testing {
 
 class FakeDosFiles {
  public:
-  explicit FakeDosFiles(platform::Machine& m) : m_(m) {
+  explicit FakeDosFiles(platform::MachineInterface& m) : m_(m) {
     m.SetVector(0x21, m.routines().Add("test DOS files", [this](platform::Regs& r) { Call(r); }));
   }
 
@@ -122,7 +122,7 @@ class FakeDosFiles {
     files.erase(from);
   }
 
-  platform::Machine& m_;
+  platform::MachineInterface& m_;
   std::map<std::uint16_t, Open> open_;
   std::uint16_t next_handle_ = 5;
 };

@@ -34,9 +34,16 @@ void HeadlessHost::Snapshot(RgbImage& out) const {
   vga_->Render(out, now_);
 }
 
+void HeadlessHost::RecordWav(const std::string& path) {
+  audio_.RecordTo(path);
+  recording_ = true;
+  recordStart_ = now_;
+}
+
 void HeadlessHost::AdvanceTo(Clocks t) {
   now_ = t;
   machine().RunSoundUntil(now_);
+  if (recording_) audio_.CatchUp(recordStart_, now_);
 }
 
 void HeadlessHost::OnPresent() {
@@ -51,7 +58,7 @@ void HeadlessHost::WaitForKey() {
       next = script_.front();
       script_.pop_front();
     }
-    keys_.Add(next, now_ + KeyQueue::kEventGap);
+    keys_.Add(next, now_ + keys_.gap());
   }
   AdvanceTo(std::max(now_, keys_.NextAt()));
   keys_.Deliver(now_, *keyboard_);

@@ -8,9 +8,10 @@
 //   on four or five polls in a row);
 // - on a present to the start of the next display refresh, so each presented frame takes
 //   one refresh, as if the program always just missed the retrace;
-// - while the program waits for a key to the next key event, which comes KeyQueue::
-//   kEventGap (50 ms) after the wait began or after the previous event.
-// After each move but the status poll the sound side runs up to the new time.
+// - while the program waits for a key to the next key event, which comes one key gap
+//   (50 ms unless SetKeyGap chose another) after the wait began or the previous event.
+// After each move but the status poll the sound side runs up to the new time, and a WAV
+// being recorded takes the audio of that interval.
 #pragma once
 
 #include <deque>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/host/audio/card_audio.h"
 #include "platform/host/console_sink.h"
 #include "platform/host/key_queue.h"
 #include "platform/host/key_script.h"
@@ -43,10 +45,16 @@ class HeadlessHost final : public Host {
   void Attach(Machine& machine, Vga& vga, KeyboardController& keyboard);
   // Keys typed whenever the program waits for one; once they run out, Enter.
   void SetKeys(std::vector<KeyStroke> keys);
-  // Types Escape now (press now, release one event gap later).
+  // Time between scripted key events (KeyQueue::kTypistGap unless set; 0 types each
+  // stroke's press and release at one instant).
+  void SetKeyGap(Clocks gap) { keys_.set_gap(gap); }
+  // Types Escape now (press now, release one key gap later).
   void PressEscape();
   // The display as it is now.
   void Snapshot(RgbImage& out) const;
+  // Writes what the sound cards play to a WAV file, in virtual time from now on.
+  void RecordWav(const std::string& path);
+  void StopRecording() { audio_.StopRecording(); }
 
   Clocks Now() override { return now_; }
   void OnStatusPoll() override { now_ += kStatusPollStep; }
@@ -54,6 +62,7 @@ class HeadlessHost final : public Host {
   void WaitForKey() override;
   void Poll() override;
   void ConsoleWrite(std::span<const std::uint8_t> bytes) override { console_.Write(bytes); }
+  SoundOutput* AddSoundSource() override { return recording_ ? audio_.AddSource() : nullptr; }
 
  private:
   void AdvanceTo(Clocks t);
@@ -66,6 +75,9 @@ class HeadlessHost final : public Host {
   KeyboardController* keyboard_ = nullptr;
   std::deque<KeyStroke> script_;
   KeyQueue keys_;
+  CardAudio audio_;
+  bool recording_ = false;
+  Clocks recordStart_ = 0;
 };
 
 }  // namespace tidemark::platform::host

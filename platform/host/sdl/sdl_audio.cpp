@@ -1,7 +1,5 @@
 #include "platform/host/sdl/sdl_audio.h"
 
-#include <algorithm>
-
 #include "platform/machine.h"
 
 namespace tidemark::platform::host {
@@ -11,7 +9,8 @@ constexpr Uint16 kBufferFrames = 1024;  // 23 ms per callback
 
 }  // namespace
 
-SdlAudio::SdlAudio(Machine& machine, Clocks start) : machine_(machine), start_(start) {
+SdlAudio::SdlAudio(Machine& machine, CardAudio& cards, Clocks start)
+    : machine_(machine), cards_(cards), start_(start) {
   SDL_AudioSpec want{};
   want.freq = kRate;
   want.format = AUDIO_S16SYS;
@@ -35,12 +34,9 @@ void SdlAudio::Callback(void* self, Uint8* stream, int length) {
 
 void SdlAudio::Fill(std::int16_t* samples, int frames) {
   frames_done_ += frames;
-  const Clocks until = start_ + frames_done_ * kPitHz / kRate;
+  const Clocks until = start_ + (frames_done_ + CardAudio::kLeadFrames) * kPitHz / kRate;
   machine_.RunSoundUntil(until);
-  // The cards' output joins here: pull what the card rendered up to `until` at its own
-  // rate, put it through an SDL_AudioStream to 44,100 Hz stereo and copy it out. Until a
-  // card is fitted the machine is silent.
-  std::fill(samples, samples + static_cast<std::ptrdiff_t>(frames) * kChannels, 0);
+  cards_.Pull(samples, frames);
 }
 
 }  // namespace tidemark::platform::host

@@ -1,12 +1,15 @@
 // The audio device (44,100 Hz, 16-bit stereo). Its callback is the sound thread: it runs
-// the machine's sound side up to the machine time of the last sample it is asked for, so
-// the music clock and the cards advance in audio time, a buffer ahead of what is heard.
+// the machine's sound side up to the machine time of the last sample it is asked for (and
+// CardAudio::kLeadFrames beyond, so the cards' streams never run dry), so the music clock
+// and the cards advance in audio time, a buffer ahead of what is heard, and it hands the
+// device what the cards played.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 
+#include "platform/host/audio/card_audio.h"
 #include "platform/types.h"
 
 namespace tidemark::platform {
@@ -22,7 +25,7 @@ class SdlAudio {
 
   // Opens the device; open() tells whether that worked (SDL's audio subsystem must be
   // started). Sound starts at machine time `start`.
-  SdlAudio(Machine& machine, Clocks start);
+  SdlAudio(Machine& machine, CardAudio& cards, Clocks start);
   ~SdlAudio();
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
@@ -34,6 +37,7 @@ class SdlAudio {
   void Fill(std::int16_t* samples, int frames);
 
   Machine& machine_;
+  CardAudio& cards_;
   Clocks start_;
   std::int64_t frames_done_ = 0;  // sound thread only
   SDL_AudioDeviceID device_ = 0;

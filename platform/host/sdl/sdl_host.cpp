@@ -18,8 +18,9 @@ namespace {
 constexpr std::uint8_t kGraphicsMode = 0x13;
 // Window events are read at most this often from the program's service points.
 constexpr Clocks kPumpInterval = kPitHz / 1000;
-// The longest single sleep while waiting for a key.
-constexpr int kMaxWaitMs = 100;
+// The longest single sleep while waiting for a key; only a bound for the arithmetic, as
+// window events end the sleep at once.
+constexpr int kMaxWaitMs = 1000;
 
 bool IsInvisibleDriver(const std::string& driver) {
   return driver == "offscreen" || driver == "dummy";
@@ -74,7 +75,7 @@ void SdlHost::Attach(Machine& machine, Vga& vga, KeyboardController& keyboard) {
   vga_ = &vga;
   keyboard_ = &keyboard;
   if (SDL_WasInit(SDL_INIT_AUDIO)) {
-    audio_ = std::make_unique<SdlAudio>(machine, Now());
+    audio_ = std::make_unique<SdlAudio>(machine, cards_, Now());
     if (!audio_->open()) {
       std::fprintf(stderr, "tidemark: no audio device (%s); running silent\n", SDL_GetError());
       audio_.reset();
@@ -84,6 +85,7 @@ void SdlHost::Attach(Machine& machine, Vga& vga, KeyboardController& keyboard) {
 
 void SdlHost::Detach() {
   audio_.reset();
+  cards_.StopRecording();
 }
 
 bool SdlHost::has_audio_device() const {
@@ -116,6 +118,7 @@ void SdlHost::ShowFrame(Clocks now) {
   vga_->Render(frame_, now);
   display_->Show(frame_);
   shown_frame_ = Vga::FrameAt(now);
+  shown_text_.clear();  // a presented frame, whatever the text memory says
 }
 
 void SdlHost::OnPresent() {
@@ -126,18 +129,18 @@ void SdlHost::OnPresent() {
 }
 
 void SdlHost::RunSoundWithoutDevice(Clocks now) {
-  if (!audio_ && machine_) machine_->RunSoundUntil(now);
+  if (audio_ || !machine_) return;
+  machine_->RunSoundUntil(now);
+  cards_.CatchUp(0, now);  // no device: only a WAV file listens
 }
 
 void SdlHost::RedrawTextIfDue(Clocks now) {
   if (!vga_ || vga_->mode() == kGraphicsMode || Vga::FrameAt(now) == shown_frame_) return;
   shown_frame_ = Vga::FrameAt(now);
-  vga_->Render(scratch_, now);
-  if (scratch_.width == frame_.width && scratch_.height == frame_.height &&
-      scratch_.rgb == frame_.rgb) {
-    return;
-  }
-  std::swap(frame_, scratch_);
+  vga_->TextState(text_state_, now);
+  if (text_state_ == shown_text_) return;
+  std::swap(shown_text_, text_state_);
+  vga_->Render(frame_, now);
   display_->Show(frame_);
 }
 
@@ -171,7 +174,9 @@ void SdlHost::WaitForKey() {
     if (keys_.Deliver(now, *keyboard_) > 0) return;
     RedrawTextIfDue(now);
     RunSoundWithoutDevice(now);
-    Clocks until = Vga::FrameStart(Vga::FrameAt(now) + 1);
+    // The program is blocked here, so the text picture changes only with its blink and
+    // cursor phases; without an audio device the sound side also needs the main thread.
+    Clocks until = audio_ ? Vga::NextTextPhaseChange(now) : Vga::FrameStart(Vga::FrameAt(now) + 1);
     if (!keys_.empty()) until = std::min(until, keys_.NextAt());
     const int ms =
         static_cast<int>(std::clamp<Clocks>((until - now) * 1000 / kPitHz + 1, 1, kMaxWaitMs));

@@ -2,9 +2,10 @@
 //
 // Main thread: the program and everything it touches; window events are read at service
 // points (at most once a millisecond), and the text screen, which the program never
-// presents, is redrawn from there at most once per display refresh when its picture
-// changed (so the cursor and blinking text show). Sound thread: the audio device's
-// callback (SdlAudio). Waiting for a key sleeps in SDL's event wait, never spins.
+// presents, is redrawn from there at most once per display refresh, and only when what it
+// shows changed (its memory, colours, cursor, or a blink or cursor phase). Sound thread:
+// the audio device's callback (SdlAudio). Waiting for a key sleeps in SDL's event wait
+// until the next window event, key script event or phase change, never spins.
 //
 // Closing the window (or SIGINT/SIGTERM, which SDL turns into a close) presses Escape and
 // holds it, so a program that polls port 0x60 with the keyboard interrupt masked sees the
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/host/audio/card_audio.h"
 #include "platform/host/console_sink.h"
 #include "platform/host/key_queue.h"
 #include "platform/host/key_script.h"
@@ -62,12 +64,15 @@ class SdlHost final : public Host {
   SDL_Window* window() const { return display_->window(); }
   // Whether sound runs on the audio device's thread.
   bool has_audio_device() const;
+  // Writes what the sound cards play to a WAV file, in real time from now on.
+  void RecordWav(const std::string& path) { cards_.RecordTo(path); }
 
   Clocks Now() override;
   void OnPresent() override;
   void WaitForKey() override;
   void Poll() override;
   void ConsoleWrite(std::span<const std::uint8_t> bytes) override { console_.Write(bytes); }
+  SoundOutput* AddSoundSource() override { return cards_.AddSource(); }
 
  private:
   // Handles one window event; returns whether a key reached the keyboard controller.
@@ -82,14 +87,16 @@ class SdlHost final : public Host {
   ConsoleSink console_;
   std::chrono::steady_clock::time_point epoch_;
   std::unique_ptr<SdlDisplay> display_;
+  CardAudio cards_;  // outlives the device that pulls from it
   std::unique_ptr<SdlAudio> audio_;
   Machine* machine_ = nullptr;
   Vga* vga_ = nullptr;
   KeyboardController* keyboard_ = nullptr;
   std::deque<KeyStroke> script_;
   KeyQueue keys_;
-  RgbImage frame_;    // the picture on screen
-  RgbImage scratch_;  // a text-screen redraw before it is compared
+  RgbImage frame_;                        // the picture on screen
+  std::vector<std::uint8_t> shown_text_;  // the text state it shows; empty after a present
+  std::vector<std::uint8_t> text_state_;  // the text state now, before it is compared
   std::int64_t shown_frame_ = -1;
   Clocks last_pump_ = -kPitHz;
   int swallowed_scancode_ = -1;  // the Enter of Alt+Enter, until released

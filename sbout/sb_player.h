@@ -1,11 +1,6 @@
-// The Sound Blaster player: the module's channels mixed in software into a DMA ring. Its
-// entry table has 10 slots; the main sequence uses init (0), load (1), start (2), stop (3)
-// and free (4).
-//
-// Not yet here (the SB output stage): the card reset and detection, the DSP and DMA
-// programming, the card interrupt, the volume table and the mixer's rendering. MixRun
-// does only its state work (the start of output moving Primed to Playing, the channel cut
-// in Ended and Paused), and the card reset answers as a present card would.
+// The Sound Blaster player: the module's channels mixed in software into a DMA ring that
+// the card plays. Its entry table has 10 slots; the main sequence uses init (0), load (1),
+// start (2), stop (3) and free (4).
 #pragma once
 
 #include <array>
@@ -13,16 +8,13 @@
 
 #include "player/music_player.h"
 #include "player/sb_sequencer.h"
+#include "sbout/mixer.h"
+#include "sbout/player_state.h"
+#include "sbout/sb_card.h"
 
 namespace tidemark::player {
 
-enum class PlayerState : std::uint8_t {
-  kStopped = 0,
-  kPrimed = 1,
-  kPlaying = 2,
-  kEnded = 3,
-  kPaused = 4,
-};
+using sbout::PlayerState;
 
 class SbPlayer : public MusicPlayer {
  public:
@@ -39,7 +31,6 @@ class SbPlayer : public MusicPlayer {
     kSyncQuery,
     kSlotCount
   };
-  static constexpr std::uint16_t kMixBlockParagraphs = 0x600;
 
   explicit SbPlayer(platform::MachineInterface& machine);
 
@@ -50,7 +41,9 @@ class SbPlayer : public MusicPlayer {
   const SbSequencer& sequencer() const override { return sequencer_; }
   PlayerState state() const { return state_; }
   std::uint8_t mixVolume() const { return mixVolume_; }
-  bool stereo() const { return stereo_; }
+  bool stereo() const { return card_.settings.stereo; }
+  const sbout::Mixer& mixer() const { return mixer_; }
+  const sbout::SbCard& card() const { return card_; }
 
  private:
   using Entry = PlayerResult (SbPlayer::*)(const PlayerCall&);
@@ -69,22 +62,19 @@ class SbPlayer : public MusicPlayer {
   SbSequencer& mutable_sequencer() override { return sequencer_; }
   void OnClockInterrupt() override;
   bool LoadSamples(std::span<const std::uint8_t> image, std::uint32_t at);
+  // Whether the settings can be played: a DMA channel of the first controller and a rate
+  // whose ring fits the ring region.
+  bool Playable() const;
+  void ToggleHooks();
   void TickWork();
   void MixRun();
-  // The card-side steps of the output stage, still empty.
-  void HaltCard() {}
-  bool ResetCard() { return true; }
-  void StartCardOutput() {}
 
   static const std::array<Entry, kSlotCount> kEntries;
 
   SbSequencer sequencer_{module_, clock_};
 
-  std::uint16_t port_ = 0x220;
-  std::uint8_t dmaChannel_ = 1;
-  std::uint8_t irqLine_ = 7;
-  std::uint16_t rate_ = 22'222;
-  bool stereo_ = false;
+  sbout::SbCard card_;
+  sbout::Mixer mixer_;
   std::uint8_t clockSource_ = 0;
   std::uint8_t firstOrder_ = 0;
   std::uint8_t flags_ = 0;

@@ -1,4 +1,4 @@
-#include "player/sb_player.h"
+#include "sbout/sb_player.h"
 
 #include <cstring>
 
@@ -13,7 +13,8 @@ const std::array<SbPlayer::Entry, SbPlayer::kSlotCount> SbPlayer::kEntries = {
     &SbPlayer::SyncQuery,
 };
 
-SbPlayer::SbPlayer(platform::MachineInterface& machine) : MusicPlayer(machine, PlayerPath::kSb) {}
+SbPlayer::SbPlayer(platform::MachineInterface& machine)
+    : MusicPlayer(machine, PlayerPath::kSb), card_(machine), mixer_(machine.memory()) {}
 
 PlayerResult SbPlayer::Enter(int slot, const PlayerCall& call) {
   if (slot < 0 || slot >= kSlotCount) return {false, {}};
@@ -23,11 +24,13 @@ PlayerResult SbPlayer::Enter(int slot, const PlayerCall& call) {
 PlayerResult SbPlayer::Init(const PlayerCall& call) {
   if (call.signature != interfaceSignature || call.config == nullptr) return {false, {}};
   const SoundConfig& c = *call.config;
-  port_ = c.basePort;
-  dmaChannel_ = c.dmaChannel & 7;
-  irqLine_ = c.irqLine & 0x0F;
-  rate_ = c.outputRate;
-  stereo_ = (c.card & 1) != 0;
+  card_.settings = {
+      .port = c.basePort,
+      .dmaChannel = static_cast<std::uint8_t>(c.dmaChannel & 7),
+      .irqLine = static_cast<std::uint8_t>(c.irqLine & 0x0F),
+      .rate = c.outputRate,
+      .stereo = (c.card & 1) != 0,
+  };
   clockSource_ = c.clockSource & 1;
   firstOrder_ = c.firstOrder & 0x7F;
   module_.restartPosition = c.restartPosition;
@@ -38,12 +41,13 @@ PlayerResult SbPlayer::Init(const PlayerCall& call) {
 }
 
 PlayerResult SbPlayer::Load(const PlayerCall& call) {
-  const auto mix = dosapi::Allocate(machine_, kMixBlockParagraphs);
+  const auto mix = dosapi::Allocate(machine_, sbout::kMixBlockParagraphs);
   if (!mix) {
     Fail(LoadError::kOutOfMemory);
     return {false, {}};
   }
   mixBlock_ = *mix;
+  mixer_.Place(mixBlock_);
   const ModuleHeader h = LoadPatterns(call.image);
   if (h.error != LoadError::kNone) return {false, {}};
   if (!LoadSamples(call.image, h.sampleDataAt)) return {false, {}};
@@ -80,25 +84,47 @@ bool SbPlayer::LoadSamples(std::span<const std::uint8_t> image, std::uint32_t at
   return true;
 }
 
+bool SbPlayer::Playable() const {
+  const sbout::OutputRing ring = sbout::OutputRing::For(card_.settings.rate, card_.settings.stereo);
+  return card_.settings.dmaChannel < 4 && ring.RingSize > ring.Lead &&
+         ring.RingSize <= sbout::kRingRegionBytes;
+}
+
 PlayerResult SbPlayer::Start(const PlayerCall&) {
   state_ = PlayerState::kStopped;
-  if (!ResetCard() || !module_.loaded) return {false, {}};
-  InstallClock();
-  sequencer_.SetStepNumerator(StepNumeratorFor(rate_));
+  // Settings the card or the ring cannot serve (a second-controller DMA channel, a rate
+  // whose ring would pass the 8 KB region) fail before anything is touched.
+  if (!module_.loaded || mixBlock_ == 0 || !Playable()) return {false, {}};
+  if (!card_.ResetCard()) return {false, {}};
+  mixer_.BuildVolumeTable();
+  ToggleHooks();
+  sequencer_.SetStepNumerator(StepNumeratorFor(card_.settings.rate));
+  mixer_.Start(card_.settings.rate, card_.stereo());
   sequencer_.Start(firstOrder_);
-  // Prefill: three ticks and runs before the card starts.
+  // Prefill: three ticks and runs of BaseChunk bytes before the card starts.
   for (int i = 0; i < 3; ++i) {
     TickAndObserve();
     MixRun();
   }
+  card_.ProgramRate();
+  card_.ProgramDma(mixer_.ringStart(), mixer_.ring().RingSize);
   state_ = PlayerState::kPrimed;
   return {};
 }
 
+// The music clock and the card interrupt change together, with interrupts disabled; the
+// clock's toggle ends with the end-of-interrupt to both controllers.
+void SbPlayer::ToggleHooks() {
+  machine_.Cli();
+  card_.ToggleHook();
+  clock_.Toggle();
+  machine_.Sti();
+}
+
 PlayerResult SbPlayer::Stop(const PlayerCall&) {
   state_ = PlayerState::kStopped;
-  ResetCard();
-  RemoveClock();
+  card_.ResetCard();
+  if (clock_.installed()) ToggleHooks();
   return {};
 }
 
@@ -123,12 +149,12 @@ PlayerResult SbPlayer::GetPosition(const PlayerCall&) {
 }
 
 PlayerResult SbPlayer::HaltCardEntry(const PlayerCall&) {
-  HaltCard();
+  card_.HaltCard();
   return {};
 }
 
 PlayerResult SbPlayer::ResetCardEntry(const PlayerCall&) {
-  return {ResetCard(), {}};
+  return {card_.ResetCard(), {}};
 }
 
 PlayerResult SbPlayer::SyncQuery(const PlayerCall&) {
@@ -156,14 +182,11 @@ void SbPlayer::TickWork() {
 }
 
 void SbPlayer::MixRun() {
-  if (state_ >= PlayerState::kEnded) {
-    for (SbChannelState& ch : sequencer_.channels) ch.mix.sample = 0;
-  }
-  // The rendering into the ring is the output stage's.
-  if (state_ == PlayerState::kPrimed) {
-    state_ = PlayerState::kPlaying;
-    StartCardOutput();
-  }
+  std::array<sbout::MixChannel, kMaxChannels> mix;
+  const int n = sequencer_.channelCount();
+  for (int c = 0; c < n; ++c) mix[c] = sequencer_.channels[c].mix;
+  mixer_.MixRun(state_, std::span(mix.data(), n), mixVolume_, card_);
+  for (int c = 0; c < n; ++c) sequencer_.channels[c].mix = mix[c];
 }
 
 }  // namespace tidemark::player

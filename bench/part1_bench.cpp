@@ -1,0 +1,124 @@
+// One part-1 frame (path, transform, classification and sort, background window copy,
+// faces, present copy) and the scene's two big start-up tables, each against copying
+// 64,000 bytes twice in the same run. Goal for the frame: at most 10 copies' time.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "data/assets.h"
+#include "scene3d/camera_path.h"
+#include "scene3d/depth_sort.h"
+#include "scene3d/division_table.h"
+#include "scene3d/face_drawing.h"
+#include "scene3d/light_map.h"
+#include "scene3d/object_loader.h"
+#include "scene3d/transform.h"
+#include "video/sine_table.h"
+
+namespace tidemark::scene3d {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void TwoScreenCopies(benchmark::State& state) {
+  Bytes background(64'000, 3), frame(65'536), screen(64'000);
+  for (auto _ : state) {
+    std::memcpy(frame.data(), background.data(), 64'000);
+    benchmark::ClobberMemory();
+    std::memcpy(screen.data(), frame.data(), 64'000);
+    benchmark::DoNotOptimize(screen.data());
+  }
+}
+
+// Everything one frame reads and writes, built as the start-up builds it.
+struct Part1 {
+  std::vector<std::int16_t> sine = std::vector<std::int16_t>(video::kSineEntries);
+  std::vector<std::int32_t> division = std::vector<std::int32_t>(kDivisionEntries);
+  Bytes light = Bytes(kLightMapBytes);
+  Bytes shade = Bytes(65'536);
+  Bytes background = Bytes(64'000, 0), frame = Bytes(65'536), screen = Bytes(64'000);
+  EnvTable env = BuildEnvTable();
+  BuiltMesh mesh;
+  std::vector<DepthEntry> list, buckets = std::vector<DepthEntry>(kBuckets * kBucketEntries);
+  std::vector<MeshVertex> pool = std::vector<MeshVertex>(kClipPoolRecords);
+
+  Part1() {
+    video::BuildSineTable(std::span<std::int16_t, video::kSineEntries>(sine));
+    BuildDivisionTable(DivisionEntries(division));
+    BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(light));
+    for (std::size_t i = 0; i < shade.size(); ++i) shade[i] = static_cast<std::uint8_t>(i);
+    std::string problem;
+    mesh = *ParseObject(ObjectTableEntries(data::kObjectTable)[0], sine, problem);
+    list.resize(mesh.faces.size());
+  }
+
+  std::size_t Frame(std::uint32_t tick) {
+    PoseState pose;
+    EvaluatePath(CameraPath(), 1, 1'101, tick, pose);
+    const video::ScreenWindow window;
+    const Object3D o{mesh.vertices, mesh.faces};
+    TransformScene(pose, sine, {&o, 1}, env, window);
+    const auto sorted = SortedFaces({&o, 1}, list, buckets);
+    std::memcpy(frame.data(), background.data(), 64'000);
+    RasterTarget target{frame.data(), light.data(), shade.data(), DivisionTable(division.data()),
+                        0};
+    ClipVertexPool clip(pool.data());
+    FaceDrawer drawer(target, clip, window);
+    const std::size_t drawn = drawer.DrawDepthList(sorted, {&o, 1});
+    std::memcpy(screen.data(), frame.data(), 64'000);
+    return drawn;
+  }
+};
+
+void Part1Frame(benchmark::State& state) {
+  Part1 p;
+  std::uint32_t tick = 0;
+  for (auto _ : state) {
+    // Walk the whole flight, so close-ups and distant views are both in the average.
+    benchmark::DoNotOptimize(p.Frame(tick));
+    tick = (tick + 7) % 1'101;
+  }
+}
+
+void BuildLightMapBench(benchmark::State& state) {
+  Bytes map(kLightMapBytes);
+  for (auto _ : state) {
+    BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(map));
+    benchmark::DoNotOptimize(map.data());
+  }
+}
+
+void BuildDivisionTableBench(benchmark::State& state) {
+  std::vector<std::int32_t> table(kDivisionEntries);
+  for (auto _ : state) {
+    BuildDivisionTable(DivisionEntries(table));
+    benchmark::DoNotOptimize(table.data());
+  }
+}
+
+BENCHMARK(TwoScreenCopies);
+BENCHMARK(Part1Frame);
+BENCHMARK(BuildLightMapBench)->Name("BuildLightMap");
+BENCHMARK(BuildDivisionTableBench)->Name("BuildDivisionTable");
+
+}  // namespace
+}  // namespace tidemark::scene3d
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  tidemark::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double frame = reporter.Ratio("Part1Frame", "TwoScreenCopies");
+  std::printf("part-1 frame: %.2f times two 64,000-byte copies (goal: at most 10)\n", frame);
+  std::printf("BuildLightMap: %.0f times two copies\n",
+              reporter.Ratio("BuildLightMap", "TwoScreenCopies"));
+  std::printf("BuildDivisionTable: %.0f times two copies\n",
+              reporter.Ratio("BuildDivisionTable", "TwoScreenCopies"));
+  benchmark::Shutdown();
+  return 0;
+}

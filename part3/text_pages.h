@@ -1,0 +1,55 @@
+// The text pages of part 3: PageText shown page by page, every character zooming in one
+// step behind its predecessor, overshooting and settling at its resting size, staying for
+// the page's PageTime, then swelling and vanishing one after another before the next page.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "part3/frame.h"
+#include "part3/glyph_font.h"
+
+namespace tidemark::part3 {
+
+// PageText's control bytes; bytes 32..122 are characters.
+inline constexpr std::uint8_t kLineEnd = 0;
+inline constexpr std::uint8_t kPageEnd = 1;  // also ends the page's last line
+inline constexpr std::uint8_t kTextEnd = 2;
+
+// Ticks a page appears before it starts vanishing: 64 per character of its first line,
+// at least 200. `page` starts at the page's first byte.
+std::int32_t PageTime(std::span<const std::uint8_t> text, std::size_t page);
+// Ticks from the start of the page's vanishing phase to the first tick at which none of
+// its characters is drawn any more.
+std::int32_t VanishTicks(std::span<const std::uint8_t> text, std::size_t page);
+// Where the page after the one at `page` starts: behind its end byte 1, or back at the
+// start after the end byte 2.
+std::size_t PageAfter(std::span<const std::uint8_t> text, std::size_t page);
+
+class TextPages {
+ public:
+  // `text` is PageText and `font` GlyphFont; both are trusted embedded data.
+  TextPages(std::span<const std::uint8_t> text, std::span<const std::uint8_t> font)
+      : text_(text), font_(font) {}
+
+  // One frame at TickCounter `tick`: draws the current page into `frame` and turns the
+  // page once it has vanished. Whether it turned.
+  bool DrawTextPage(std::uint32_t tick, Frame frame);
+  void NextPage(std::uint32_t tick);
+  // The character's glyph scaled to size + 2 by size pixels around (cx, cy), for sizes
+  // 1 to 35; size 16 is the glyph as it stands. Pixels off the 320 x 200 frame are left
+  // out.
+  void DrawGlyph(Frame frame, std::uint8_t character, int cx, int cy, int size) const;
+
+  std::size_t PageCursor = 0;   // first byte of the current page
+  std::uint32_t PageStart = 0;  // TickCounter at the start of the phase; 0 not yet set
+  std::uint8_t PagePhase = 0;   // 0 appearing, 1 vanishing
+
+ private:
+  const std::uint8_t* Glyph(std::uint8_t character) const;
+
+  std::span<const std::uint8_t> text_;
+  std::span<const std::uint8_t> font_;
+};
+
+}  // namespace tidemark::part3

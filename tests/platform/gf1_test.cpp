@@ -1,0 +1,386 @@
+#include "platform/gf1.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/support/fake_host.h"
+
+namespace tidemark::platform {
+namespace {
+
+constexpr std::uint16_t kBase = 0x240;
+
+// Keeps what the card plays.
+class ListeningHost : public testing::FakeHost, public SoundOutput {
+ public:
+  SoundOutput* AddSoundSource() override { return this; }
+  void Play(std::span<const std::int16_t> frames, int frame_rate) override {
+    played.insert(played.end(), frames.begin(), frames.end());
+    rate = frame_rate;
+  }
+  std::vector<std::int16_t> played;
+  int rate = 0;
+};
+
+// A card in a machine of its own, driven port by port as a program would; time moves
+// only when a test renders frames.
+class Gf1Test : public ::testing::Test {
+ protected:
+  explicit Gf1Test(Gf1Board board = Gf1Board::kMax)
+      : machine_storage(std::make_unique<Machine>(host, CpuModel::k386, 0)),
+        machine(*machine_storage),
+        gf1(machine, kBase, board) {
+    Reg8(0x4C, 3);          // run, DAC on
+    Reg8(0x0E, 0xD8);       // 25 voices
+    machine.Out(kBase, 1);  // line out on
+  }
+
+  void Reg8(std::uint8_t reg, std::uint8_t v) {
+    machine.Out(kBase + 0x103, reg);
+    machine.Out(kBase + 0x105, v);
+  }
+  void Reg16(std::uint8_t reg, std::uint16_t v) {
+    machine.Out(kBase + 0x103, reg);
+    machine.Out(kBase + 0x104, static_cast<std::uint8_t>(v));
+    machine.Out(kBase + 0x105, static_cast<std::uint8_t>(v >> 8));
+  }
+  std::uint16_t Read16(std::uint8_t reg) {
+    machine.Out(kBase + 0x103, reg);
+    const std::uint8_t low = machine.In(kBase + 0x104);
+    return static_cast<std::uint16_t>(low | (machine.In(kBase + 0x105) << 8));
+  }
+  void Select(int voice) { machine.Out(kBase + 0x102, static_cast<std::uint8_t>(voice)); }
+  // Byte address as the voice registers encode it.
+  void Address(std::uint8_t high_reg, std::uint32_t a) {
+    Reg16(high_reg, static_cast<std::uint16_t>(a >> 7));
+    Reg16(high_reg + 1, static_cast<std::uint16_t>((a & 0x7F) << 9));
+  }
+  void Poke(std::uint32_t address, std::uint8_t byte) {
+    Reg16(0x43, static_cast<std::uint16_t>(address));
+    Reg8(0x44, static_cast<std::uint8_t>(address >> 16));
+    machine.Out(kBase + 0x107, byte);
+  }
+  // Voice `voice` ready to play bytes [start, end) at one byte per frame, at a volume and
+  // pan, its ramp stopped; control 0 plays once, 8 loops.
+  void SetUpVoice(int voice, std::uint32_t start, std::uint32_t end, std::uint8_t control,
+                  std::uint16_t volume = 0xF000, std::uint8_t pan = 7) {
+    Select(voice);
+    Reg8(0x00, 3);
+    Reg8(0x0D, 3);
+    Address(0x02, start);
+    Address(0x04, end);
+    Address(0x0A, start);
+    Reg16(0x01, 1024);  // 1.0 byte per frame
+    Reg16(0x09, volume);
+    Reg8(0x0C, pan);
+    Reg8(0x00, control);
+  }
+  // Renders `n` more frames and returns them, left and right interleaved.
+  std::vector<std::int16_t> Frames(int n) {
+    const int rate = gf1.FrameRate();
+    frames_ += n;
+    host.now = (frames_ * kPitHz + rate - 1) / rate;
+    gf1.Drain(host.now);
+    std::vector<std::int16_t> out;
+    out.swap(host.played);
+    return out;
+  }
+  // The voice's current byte address.
+  std::uint32_t Position(int voice) { return gf1.VoiceAt(voice).current >> 9; }
+
+  ListeningHost host;
+  std::unique_ptr<Machine> machine_storage;  // the port table is too large for the stack
+  Machine& machine;
+  Gf1 gf1;
+
+ private:
+  std::int64_t frames_ = 0;
+};
+
+TEST_F(Gf1Test, CardMemoryIsWrittenAndReadThroughTheAddressRegisters) {
+  Poke(0x12345, 0xA5);
+  Poke(0xFFFFF, 0x5A);
+  EXPECT_EQ(gf1.Peek(0x12345), 0xA5);
+  EXPECT_EQ(gf1.Peek(0xFFFFF), 0x5A);
+  Reg16(0x43, 0x2345);
+  Reg8(0x44, 0x01);
+  EXPECT_EQ(machine.In(kBase + 0x107), 0xA5);
+}
+
+TEST_F(Gf1Test, VoiceAddressesKeepTheirEncodingOnReadback) {
+  Select(3);
+  Address(0x0A, 0xABCDE);
+  const std::uint16_t high = Read16(0x8A);
+  const std::uint16_t low = Read16(0x8B);
+  EXPECT_EQ(high, 0xABCDE >> 7);
+  EXPECT_EQ(low, (0xABCDE & 0x7F) << 9);
+  EXPECT_EQ(((high << 7) | ((low >> 9) & 0x7F)) & 0xFFFF, 0xBCDE);
+  EXPECT_EQ(gf1.VoiceAt(3).current, 0xABCDEu << 9);
+  Select(0);
+  EXPECT_EQ(gf1.VoiceAt(0).current, 0u) << "registers belong to the selected voice";
+}
+
+TEST_F(Gf1Test, LoopingVoiceWrapsFromTheEndToTheLoopStart) {
+  SetUpVoice(0, 100, 110, 8);
+  Frames(9);
+  EXPECT_EQ(Position(0), 109u);
+  Frames(1);
+  EXPECT_EQ(Position(0), 100u) << "the end address itself is never played";
+  Frames(25);
+  EXPECT_EQ(Position(0), 105u);
+  EXPECT_TRUE(gf1.VoiceAt(0).playing());
+}
+
+// The card renders up to the moment of each access, so a voice started between two
+// drains sounds from the frame of the write, not from the drain.
+TEST_F(Gf1Test, RegisterWriteTakesEffectAtItsFrame) {
+  for (std::uint32_t a = 0; a < 4; ++a) Poke(a, 64);
+  SetUpVoice(0, 0, 4, 3);  // set up, stopped
+  Frames(10);
+  const int rate = gf1.FrameRate();
+  host.now = (40 * kPitHz + rate - 1) / rate;  // the moment frame 40 falls due
+  Reg8(0x00, 8);
+  const std::vector<std::int16_t> out = Frames(60);
+  for (int f = 0; f < 30; ++f) ASSERT_EQ(out[2 * f], 0) << "frame " << 10 + f;
+  for (int f = 30; f < 60; ++f) ASSERT_NE(out[2 * f], 0) << "frame " << 10 + f;
+}
+
+TEST_F(Gf1Test, LoopStepCarriesPastTheEndIntoTheLoop) {
+  SetUpVoice(0, 100, 110, 8);
+  Reg16(0x01, 3 * 1024);  // three bytes a frame
+  Frames(4);              // 100 -> 112, which is 2 past the end
+  EXPECT_EQ(Position(0), 102u);
+}
+
+TEST_F(Gf1Test, PlayOnceVoiceStopsAtTheEndAndFallsSilent) {
+  for (std::uint32_t a = 200; a < 210; ++a) Poke(a, 100);
+  SetUpVoice(1, 200, 205, 0);
+  const std::vector<std::int16_t> out = Frames(8);
+  EXPECT_NE(out[2 * 4], 0) << "the last byte before the end plays";
+  EXPECT_EQ(out[2 * 5], 0);
+  EXPECT_EQ(out[2 * 7], 0);
+  const Gf1::Voice v = gf1.VoiceAt(1);
+  EXPECT_FALSE(v.playing());
+  EXPECT_EQ(v.control & 1, 1) << "the stopped bit reads back";
+  EXPECT_EQ(v.current >> 9, 205u);
+}
+
+TEST_F(Gf1Test, SamplesAreInterpolatedBetweenNeighbouringBytes) {
+  Poke(300, 0);
+  Poke(301, 64);
+  SetUpVoice(0, 300, 302, 0, 0xF000, 0);
+  Reg16(0x01, 512);  // half a byte per frame
+  const std::vector<std::int16_t> out = Frames(2);
+  const int amplitude = Gf1::Amplitude(0xF00);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(out[2], ((32 * 256 * amplitude) >> 15) * 256 >> 8);
+}
+
+struct RampCase {
+  std::uint16_t from;  // 16-bit volume register value
+  std::uint8_t to;     // ramp bound (high byte)
+  std::uint8_t rate;
+  std::uint8_t control;  // 0x00 up, 0x40 down
+  int updates;           // ramp steps until it stops
+};
+
+class Gf1RampTest : public Gf1Test, public ::testing::WithParamInterface<RampCase> {};
+
+// A ramp moves by its increment once per 1, 8, 64 or 512 frames, and stops on the update
+// that reaches or passes its bound, which the volume then holds.
+TEST_P(Gf1RampTest, TakesTheUpdatesItsRateImplies) {
+  const RampCase c = GetParam();
+  const int period = 1 << (3 * (c.rate >> 6));
+  Select(2);
+  Reg16(0x09, c.from);
+  Reg8(0x06, c.rate);
+  Reg8(0x07, c.control == 0 ? 0x10 : c.to);
+  Reg8(0x08, c.control == 0 ? c.to : 0xFF);
+  Reg8(0x0D, c.control);
+  Frames(period * (c.updates - 2) + 1);  // the first update comes with the first frame
+  EXPECT_TRUE(gf1.VoiceAt(2).ramping()) << "one update before the bound";
+  Frames(period);
+  const Gf1::Voice v = gf1.VoiceAt(2);
+  EXPECT_FALSE(v.ramping());
+  EXPECT_EQ(v.volume, c.to << 4);
+  Frames(3 * period);
+  EXPECT_EQ(gf1.VoiceAt(2).volume, c.to << 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Gf1RampTest,
+                         ::testing::Values(
+                             // 0x100 up to 0xEF0 by 63: 3,568 / 63 = 56.6, so 57 updates.
+                             RampCase{0x1000, 0xEF, 0x3F, 0x00, 57},
+                             // and back down from 0xEF80 (0xEF8) to 0x100: 56.8, 57.
+                             RampCase{0xEF80, 0x10, 0x3F, 0x40, 57},
+                             // 1 per 8 frames over 0x10.
+                             RampCase{0x1000, 0x11, 0x41, 0x00, 16},
+                             // 4 per 64 frames over 0x20.
+                             RampCase{0x1000, 0x12, 0x84, 0x00, 8},
+                             // 32 per 512 frames over 0x40.
+                             RampCase{0x3000, 0x2C, 0xE0, 0x40, 2}));
+
+TEST_F(Gf1Test, RampStartsFromTheCurrentVolumeAndCanBeStopped) {
+  Select(0);
+  Reg16(0x09, 0x8000);
+  Reg8(0x06, 0x3F);
+  Reg8(0x07, 0x10);
+  Reg8(0x08, 0xF0);
+  Reg8(0x0D, 0x00);
+  Frames(10);
+  EXPECT_EQ(gf1.VoiceAt(0).volume, 0x800 + 10 * 63);
+  Reg8(0x0D, 3);
+  Frames(10);
+  EXPECT_EQ(gf1.VoiceAt(0).volume, 0x800 + 10 * 63);
+  EXPECT_EQ(Read16(0x89), (0x800 + 10 * 63) << 4);
+}
+
+// A constant sample byte at several volumes: each exponent step doubles the level, the
+// mantissa adds linearly within a step, and 0x1000 is as good as silent.
+TEST_F(Gf1Test, VolumeIsLogarithmicInTheExponentAndLinearInTheMantissa) {
+  for (std::uint32_t a = 0; a < 64; ++a) Poke(a, 127);
+  const auto level = [&](std::uint16_t volume) {
+    SetUpVoice(0, 0, 64, 8, volume, 0);
+    return Frames(1)[0];
+  };
+  const int full = level(0xF000);
+  EXPECT_NEAR(full, 127 * 256 / 2, 64);
+  EXPECT_NEAR(level(0xE000), full / 2, 1);
+  EXPECT_NEAR(level(0xC000), full / 8, 1);
+  EXPECT_NEAR(level(0xE800), full * 3 / 4, 1);
+  EXPECT_NEAR(level(0xEF80), full * (256 + 0xF8) / 512, 1);
+  EXPECT_LE(level(0x1000), 1);
+  EXPECT_EQ(Gf1::Amplitude(0xFFF), 32704);
+}
+
+struct PanCase {
+  std::uint8_t pan;
+  int left;  // /256 of the voice's level
+  int right;
+};
+
+class Gf1PanTest : public Gf1Test, public ::testing::WithParamInterface<PanCase> {};
+
+TEST_P(Gf1PanTest, SplitsTheVoiceBetweenLeftAndRight) {
+  const PanCase c = GetParam();
+  for (std::uint32_t a = 0; a < 4; ++a) Poke(a, 64);
+  SetUpVoice(0, 0, 4, 8, 0xF000, c.pan);
+  const std::vector<std::int16_t> out = Frames(1);
+  const int level = (64 * 256 * Gf1::Amplitude(0xF00)) >> 15;
+  EXPECT_EQ(out[0], (level * c.left) >> 8);
+  EXPECT_EQ(out[1], (level * c.right) >> 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, Gf1PanTest,
+                         ::testing::Values(PanCase{0, 256, 0}, PanCase{3, 204, 51},
+                                           PanCase{7, 136, 119}, PanCase{12, 51, 204},
+                                           PanCase{15, 0, 256}));
+
+TEST_F(Gf1Test, VoicesMixAndOnlyActiveVoicesPlay) {
+  for (std::uint32_t a = 0; a < 4; ++a) Poke(a, 32);
+  SetUpVoice(0, 0, 4, 8, 0xF000, 0);
+  SetUpVoice(24, 0, 4, 8, 0xF000, 0);
+  SetUpVoice(25, 0, 4, 8, 0xF000, 0);  // beyond the 25 active voices
+  const int one = Frames(1)[0];
+  SetUpVoice(24, 0, 4, 0, 0xF000, 0);
+  Select(24);
+  Reg8(0x00, 3);
+  EXPECT_EQ(Frames(1)[0], one / 2);
+}
+
+struct RateCase {
+  std::uint8_t activeRegister;
+  int rate;
+};
+
+class Gf1RateTest : public Gf1Test, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(Gf1RateTest, OutputRateFollowsTheActiveVoices) {
+  Reg8(0x0E, GetParam().activeRegister);
+  EXPECT_EQ(gf1.FrameRate(), GetParam().rate);
+  machine.RunSoundUntil(kPitHz);  // the card's own events play it chunk by chunk
+  gf1.Drain(kPitHz);
+  EXPECT_NEAR(static_cast<double>(host.played.size()) / 2, GetParam().rate, 1);
+  EXPECT_EQ(host.rate, GetParam().rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Voices, Gf1RateTest,
+                         ::testing::Values(RateCase{0xCD, 44'100}, RateCase{0xD8, 24'696},
+                                           RateCase{0xDF, 19'293}, RateCase{0xC0, 44'100}));
+
+TEST_F(Gf1Test, OutputNeedsTheRunningSynthesizerAndTheLineOut) {
+  for (std::uint32_t a = 0; a < 4; ++a) Poke(a, 64);
+  SetUpVoice(0, 0, 4, 8, 0xF000, 0);
+  EXPECT_TRUE(gf1.audible());
+  EXPECT_NE(Frames(1)[0], 0);
+  machine.Out(kBase, 3);  // line out off: the voice runs on unheard
+  EXPECT_FALSE(gf1.audible());
+  EXPECT_EQ(Frames(2)[0], 0);
+  EXPECT_EQ(Position(0), 3u);
+  machine.Out(kBase, 1);
+  Reg8(0x4C, 0);  // reset: nothing runs
+  EXPECT_EQ(Frames(2)[0], 0);
+  EXPECT_EQ(Position(0), 3u);
+  Reg8(0x4C, 1);  // running, DAC off
+  EXPECT_EQ(Frames(1)[0], 0);
+  EXPECT_EQ(Position(0), 0u);
+}
+
+TEST_F(Gf1Test, ResetClearsDmaTimerAndSamplingControl) {
+  Reg8(0x41, 0x05);
+  Reg8(0x45, 0x0C);
+  Reg8(0x49, 0x01);
+  machine.Out(kBase + 0x103, 0x41);
+  EXPECT_EQ(machine.In(kBase + 0x105), 0x05);
+  Reg8(0x4C, 0);
+  for (std::uint8_t reg : {0x41, 0x45, 0x49}) {
+    machine.Out(kBase + 0x103, reg);
+    EXPECT_EQ(machine.In(kBase + 0x105), 0) << std::hex << int{reg};
+  }
+  machine.Out(kBase + 0x103, 0x8F);
+  EXPECT_EQ(machine.In(kBase + 0x105) & 0xC0, 0xC0) << "no voice interrupt pending";
+  EXPECT_EQ(machine.In(kBase + 0x006), 0);
+}
+
+TEST_F(Gf1Test, GusMaxAnswersItsRevisionAndHoldsCodecRegisters) {
+  EXPECT_EQ(machine.In(kBase + 0x506), Gf1::kMaxRevision);
+  machine.Out(kBase + 0x106, 0x42);
+  EXPECT_EQ(gf1.boardControl(), 0x42);
+  machine.Out(kBase + 0x10C, 6);
+  machine.Out(kBase + 0x10D, 0x11);
+  machine.Out(kBase + 0x10C, 6);
+  EXPECT_EQ(machine.In(kBase + 0x10D), 0x11);
+  EXPECT_EQ(gf1.codecRegister(2), 8) << "the auxiliary input starts at 0 dB";
+}
+
+TEST_F(Gf1Test, GusMaxCodecAuxiliaryInputSetsTheSynthesizerLevel) {
+  for (std::uint32_t a = 0; a < 4; ++a) Poke(a, 64);
+  SetUpVoice(0, 0, 4, 8, 0xF000, 7);
+  const std::vector<std::int16_t> unity = Frames(1);
+  machine.Out(kBase + 0x10C, 2);
+  machine.Out(kBase + 0x10D, 12);  // 6 dB down on the left
+  machine.Out(kBase + 0x10C, 3);
+  machine.Out(kBase + 0x10D, 0x88);  // right muted
+  const std::vector<std::int16_t> out = Frames(1);
+  EXPECT_NEAR(out[0], unity[0] / 2, unity[0] / 100 + 1);
+  EXPECT_EQ(out[1], 0);
+}
+
+class Gf1ClassicTest : public Gf1Test {
+ protected:
+  Gf1ClassicTest() : Gf1Test(Gf1Board::kClassic) {}
+};
+
+TEST_F(Gf1ClassicTest, OlderBoardHasNoRevisionRegisterAndNoCodec) {
+  EXPECT_EQ(machine.In(kBase + 0x506), 0xFF);
+  machine.Out(kBase + 0x10C, 2);
+  machine.Out(kBase + 0x10D, 0x80);
+  EXPECT_EQ(machine.In(kBase + 0x10D), 0xFF);
+  for (std::uint32_t a = 0; a < 4; ++a) Poke(a, 64);
+  SetUpVoice(0, 0, 4, 8, 0xF000, 0);
+  EXPECT_NE(Frames(1)[0], 0) << "the synthesizer reaches the line out directly";
+}
+
+}  // namespace
+}  // namespace tidemark::platform

@@ -1,0 +1,107 @@
+// The show's sound on the SB cards, as the WAV file records it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/show/run_tidemark.h"
+
+namespace tidemark {
+namespace {
+
+using testing::FreshDir;
+using testing::ReadFile;
+using testing::RunTidemark;
+
+struct Wav {
+  int rate = 0;
+  int channels = 0;
+  int bits = 0;
+  std::vector<std::int16_t> left, right;
+};
+
+Wav ParseWav(const std::string& bytes) {
+  Wav w;
+  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(36, 4, "data") != 0) {
+    return w;
+  }
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<int>(static_cast<std::uint8_t>(bytes[at]) |
+                            static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+  };
+  w.channels = u16(22);
+  w.rate = u16(24) | u16(26) << 16;
+  w.bits = u16(34);
+  for (std::size_t at = 44; at + 4 <= bytes.size(); at += 4) {
+    w.left.push_back(static_cast<std::int16_t>(u16(at)));
+    w.right.push_back(static_cast<std::int16_t>(u16(at + 2)));
+  }
+  return w;
+}
+
+TEST(ShowSound, EachSbCardPlaysTheSoundtrackWithoutGapsInItsOutputKind) {
+  const struct {
+    const char* card;
+    bool stereo;
+  } cases[] = {{"sb-stereo", true}, {"sb-mono", false}, {"sb-awe", false}};
+  for (const auto& c : cases) {
+    const auto dir = FreshDir(std::string("sound-") + c.card);
+    const auto r = RunTidemark(dir, {"--headless", "--card", c.card, "--until", "200", "--wav",
+                                     "a.wav", "--log", "run.log"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadFile(dir / "run.log").find("player start: success"), std::string::npos);
+    const Wav w = ParseWav(ReadFile(dir / "a.wav"));
+    ASSERT_EQ(w.rate, 44'100) << c.card;
+    ASSERT_EQ(w.channels, 2);
+    ASSERT_EQ(w.bits, 16);
+    ASSERT_GT(w.left.size(), 44'100u * 2) << c.card;  // 200 ticks are 2.85 s
+    std::size_t first = 0;
+    while (first < w.left.size() && w.left[first] == 0 && w.right[first] == 0) ++first;
+    ASSERT_LT(first, 44'100u) << c.card << ": sound within the first second";
+    // A gap in the output would be a run of silent frames in the middle of the music.
+    std::size_t run = 0, longest = 0;
+    bool sides_differ = false;
+    for (std::size_t i = first; i < w.left.size(); ++i) {
+      run = (w.left[i] == 0 && w.right[i] == 0) ? run + 1 : 0;
+      longest = std::max(longest, run);
+      sides_differ |= w.left[i] != w.right[i];
+    }
+    EXPECT_LT(longest, 64u) << c.card;
+    EXPECT_EQ(sides_differ, c.stereo) << c.card;
+  }
+}
+
+TEST(ShowSound, TwoHeadlessRunsWriteTheSameWav) {
+  std::string wav[2];
+  for (int i = 0; i < 2; ++i) {
+    const auto dir = FreshDir("sound-twice-" + std::to_string(i));
+    ASSERT_EQ(RunTidemark(dir, {"--headless", "--card", "sb-stereo", "--until", "100", "--wav",
+                                "a.wav"})
+                  .status,
+              0);
+    wav[i] = ReadFile(dir / "a.wav");
+  }
+  EXPECT_GT(wav[0].size(), 44u + 44'100u * 4);
+  EXPECT_EQ(wav[0], wav[1]);
+}
+
+TEST(ShowSound, WithoutACardAtTheConfiguredPortTheShowRunsSilent) {
+  for (const char* hardware : {"none", "sbpro:240,7,1"}) {
+    const auto dir = FreshDir("sound-missing");
+    const auto r = RunTidemark(dir, {"--headless", "--card", "sb-stereo", "--hardware", hardware,
+                                     "--until", "70", "--wav", "a.wav", "--log", "run.log"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadFile(dir / "run.log").find("player start: failure"), std::string::npos)
+        << hardware;
+    const Wav w = ParseWav(ReadFile(dir / "a.wav"));
+    ASSERT_GT(w.left.size(), 44'100u / 2) << hardware;
+    bool any = false;
+    for (std::size_t i = 0; i < w.left.size(); ++i) any |= w.left[i] != 0 || w.right[i] != 0;
+    EXPECT_FALSE(any) << hardware;
+  }
+}
+
+}  // namespace
+}  // namespace tidemark
