@@ -5,9 +5,11 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12 reports the undefined vectors inside its own AVX-512 intrinsics as uninitialised.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include <array>
@@ -173,7 +175,9 @@ bool HasAvx512() {
 
 }  // namespace tidemark::video
 
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #else
 
