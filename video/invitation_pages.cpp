@@ -74,6 +74,8 @@ void LightPagePortable(const PageLighting& p, std::int16_t lx, std::int16_t ly) 
 }
 }  // namespace
 
+// The vector paths exist on x86 processors only.
+#if defined(__x86_64__) || defined(__i386__)
 bool LightPathAvailable(LightPath path) {
   switch (path) {
     case LightPath::kAvx512:
@@ -97,6 +99,15 @@ void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly, LightPat
   }
   LightPagePortable(p, lx, ly);
 }
+#else
+bool LightPathAvailable(LightPath path) {
+  return path == LightPath::kPortable;
+}
+
+void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly, LightPath) {
+  LightPagePortable(p, lx, ly);
+}
+#endif
 
 void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly) {
   static const LightPath fastest = LightPathAvailable(LightPath::kAvx512) ? LightPath::kAvx512

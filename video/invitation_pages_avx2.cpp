@@ -144,14 +144,4 @@ bool HasAvx2() {
 
 }  // namespace tidemark::video
 
-#else
-
-namespace tidemark::video {
-// Never called: no processor here has AVX2.
-void LightPageAvx2(const PageLighting&, std::int16_t, std::int16_t) {}
-bool HasAvx2() {
-  return false;
-}
-}  // namespace tidemark::video
-
 #endif

@@ -179,14 +179,4 @@ bool HasAvx512() {
 #pragma GCC diagnostic pop
 #endif
 
-#else
-
-namespace tidemark::video {
-// Never called: no processor here has AVX-512.
-void LightPageAvx512(const PageLighting&, std::int16_t, std::int16_t) {}
-bool HasAvx512() {
-  return false;
-}
-}  // namespace tidemark::video
-
 #endif
