@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -86,6 +87,7 @@ class SbDsp final : public TimedDevice {
   int BytesNow() const;  // the next group's size
   int RoundedByteRate() const;
   bool Stereo() const;   // caller holds mutex_
+  void Reschedule();     // caller holds mutex_
   void MixerReset();
   // Plays `got` fetched bytes followed by `n` - `got` bytes of silence.
   void Output(const std::uint8_t* bytes, int got, int n);
@@ -127,6 +129,9 @@ class SbDsp final : public TimedDevice {
   Clocks anchor_ = 0;
   Period period_{};
   std::uint64_t done_ = 0;  // bytes since the anchor
+  // anchor + floor(done * num / den), kept as the schedule moves, so the sound side's
+  // scheduler reads it without the lock.
+  std::atomic<Clocks> nextEvent_{0};
   std::vector<std::int16_t> frames_;
   PortClaim ports_;  // last: released before the state its handlers use
 };
