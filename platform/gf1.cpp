@@ -525,7 +525,8 @@ void Gf1::RenderVoice(Voice& v, int frames, bool to_dac) {
       // Amplitude and pan in one factor of at most 32,704.
       const int gain_left = (kAmplitude[volume] * left) >> 8;
       const int gain_right = (kAmplitude[volume] * right) >> 8;
-      if (to_dac) {
+      // A voice at a level that rounds to nothing on both sides adds only zeros.
+      if (to_dac && (gain_left != 0 || gain_right != 0)) {
         current = mix_frames_(memory, current, step, gain_left, gain_right, out, run);
       } else {
         current += step * static_cast<std::uint32_t>(run);
