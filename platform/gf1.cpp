@@ -120,9 +120,11 @@ std::uint32_t MixFrames(const std::uint8_t* memory, std::uint32_t current, std::
 // The same eight frames at a time, the sample pairs gathered as 32-bit words (the card
 // memory has three spare bytes past its end for the top address's word). Every step is
 // the scalar one's, in 32-bit lanes, so the sums are the same to the bit.
-__attribute__((target("avx2"))) std::uint32_t MixFramesAvx2(
-    const std::uint8_t* memory, std::uint32_t current, std::uint32_t step, int gain_left,
-    int gain_right, std::int32_t* out, int frames) {
+__attribute__((target("avx2"))) std::uint32_t MixFramesAvx2(const std::uint8_t* memory,
+                                                            std::uint32_t current,
+                                                            std::uint32_t step, int gain_left,
+                                                            int gain_right, std::int32_t* out,
+                                                            int frames) {
   const __m256i lane_offsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
                                                   _mm256_set1_epi32(static_cast<int>(step)));
   const __m256i left = _mm256_set1_epi32(gain_left);

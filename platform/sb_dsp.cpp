@@ -44,7 +44,9 @@ int ArgumentCount(std::uint8_t command, int major) {
 }
 
 // A mixer volume nibble (0..15) as a gain in sixteenths, 0x0F giving unity.
-int Gain(int nibble) { return nibble + 1; }
+int Gain(int nibble) {
+  return nibble + 1;
+}
 
 }  // namespace
 
@@ -66,7 +68,8 @@ SbDsp::SbDsp(Machine& machine, Dma8237& dma, SbSettings settings)
   anchor_ = machine_.Now();
   Reschedule();
   const std::uint16_t base = settings_.port;
-  const auto first = static_cast<std::uint16_t>(base + (settings_.model.mixerChip ? kMixerIndex : kReset));
+  const auto first =
+      static_cast<std::uint16_t>(base + (settings_.model.mixerChip ? kMixerIndex : kReset));
   ports_.Add(
       first, static_cast<std::uint16_t>(base + kReadStatus),
       [this, base](std::uint16_t port) { return Read(static_cast<std::uint16_t>(port - base)); },

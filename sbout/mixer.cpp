@@ -54,9 +54,8 @@ void Render(MixChannel& m, const std::uint8_t* data, const std::int8_t* row, std
       }
       break;
     }
-    const int stretch = static_cast<int>(
-        std::min<std::uint32_t>(SlotsBeforeEnd(position, fraction, end, step),
-                                static_cast<std::uint32_t>(slots - slot)));
+    const int stretch = static_cast<int>(std::min<std::uint32_t>(
+        SlotsBeforeEnd(position, fraction, end, step), static_cast<std::uint32_t>(slots - slot)));
     // Position and fraction as one 16.8 value while no end can come.
     std::uint32_t at = position << 8 | fraction;
     // One slot at `out` from the position `at`, which then moves on by the step.
@@ -100,8 +99,7 @@ void Render(MixChannel& m, const std::uint8_t* data, const std::int8_t* row, std
   m.end = static_cast<std::uint16_t>(end);
 }
 
-using RenderFn = void (*)(MixChannel&, const std::uint8_t*, const std::int8_t*, std::uint8_t*,
-                          int);
+using RenderFn = void (*)(MixChannel&, const std::uint8_t*, const std::int8_t*, std::uint8_t*, int);
 
 template <int kStride>
 RenderFn Choose(bool interpolate, bool store) {
@@ -176,8 +174,7 @@ void Mixer::MixRun(PlayerState& state, std::span<MixChannel> channels, std::uint
     const auto* row = reinterpret_cast<const std::int8_t*>(table + r * 256);
     const std::uint8_t* data = memory_.Pointer(m.sample, std::max(m.end, m.loopEnd));
     const bool interpolate = (m.step >> 8) == 0;  // the sample is being stretched
-    const RenderFn render =
-        stereo_ ? Choose<4>(interpolate, store) : Choose<2>(interpolate, store);
+    const RenderFn render = stereo_ ? Choose<4>(interpolate, store) : Choose<2>(interpolate, store);
     render(m, data, row, slots, pairs);
   }
   FinishRun(run, bytes);

@@ -5,15 +5,15 @@
 // faster voice loop or port bus that is off by one sample. A deliberate change of the sound
 // updates the digests in the same commit, with the reason.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <string>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "modplayer/mod_run.h"
