@@ -117,9 +117,15 @@ std::uint32_t MixFrames(const std::uint8_t* memory, std::uint32_t current, std::
   return current;
 }
 
-// The same eight frames at a time, the sample pairs gathered as 32-bit words (the card
-// memory has three spare bytes past its end for the top address's word). Every step is
-// the scalar one's, in 32-bit lanes, so the sums are the same to the bit.
+// The same eight frames at a time, in 32-bit lanes doing the scalar loop's arithmetic, so
+// the sums are the same to the bit. The sample pairs come from one 16-byte load and a byte
+// shuffle when the eight frames span few enough bytes (steps of up to kShuffleStep, most
+// notes), or else are gathered as 32-bit words. The card memory has spare bytes past its
+// end for both reads at the top address.
+// Eight frames from a fraction of up to 511 then span at most 15 bytes (the last one the
+// neighbour of the 14th).
+constexpr std::uint32_t kShuffleStep = 896;
+
 __attribute__((target("avx2"))) std::uint32_t MixFramesAvx2(const std::uint8_t* memory,
                                                             std::uint32_t current,
                                                             std::uint32_t step, int gain_left,
@@ -131,13 +137,28 @@ __attribute__((target("avx2"))) std::uint32_t MixFramesAvx2(const std::uint8_t* 
   const __m256i right = _mm256_set1_epi32(gain_right);
   const __m256i fraction_mask = _mm256_set1_epi32(0x1FF);
   const int* words = reinterpret_cast<const int*>(memory);
+  const bool shuffle = step <= kShuffleStep;
   int k = 0;
   for (; k + 8 <= frames; k += 8) {
     const __m256i address =
         _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(current)), lane_offsets);
-    const __m256i word = _mm256_i32gather_epi32(words, _mm256_srli_epi32(address, 9), 1);
-    const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(word, 24), 24);
-    const __m256i s1 = _mm256_srai_epi32(_mm256_slli_epi32(word, 16), 24);
+    const __m256i index = _mm256_srli_epi32(address, 9);
+    __m256i s0;
+    __m256i s1;
+    if (shuffle) {
+      const std::uint32_t first = current >> 9;
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(memory + first));
+      const __m256i offset = _mm256_sub_epi32(index, _mm256_set1_epi32(static_cast<int>(first)));
+      const __m128i offset16 =
+          _mm_packus_epi32(_mm256_castsi256_si128(offset), _mm256_extracti128_si256(offset, 1));
+      const __m128i offset8 = _mm_packus_epi16(offset16, offset16);
+      s0 = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(bytes, offset8));
+      s1 = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(bytes, _mm_add_epi8(offset8, _mm_set1_epi8(1))));
+    } else {
+      const __m256i word = _mm256_i32gather_epi32(words, index, 1);
+      s0 = _mm256_srai_epi32(_mm256_slli_epi32(word, 24), 24);
+      s1 = _mm256_srai_epi32(_mm256_slli_epi32(word, 16), 24);
+    }
     const __m256i slope =
         _mm256_mullo_epi32(_mm256_sub_epi32(s1, s0), _mm256_and_si256(address, fraction_mask));
     const __m256i sample = _mm256_add_epi32(_mm256_slli_epi32(s0, 8), _mm256_srai_epi32(slope, 1));

@@ -133,8 +133,8 @@ class Gf1 final : public TimedDevice {
   std::uint8_t dataLow_ = 0;
   std::uint32_t dramAddress_ = 0;
   // The card's memory and a copy of its first byte after the last, the neighbour the
-  // interpolation reads at the top address; the voice loop reads words, so three more.
-  static constexpr std::uint32_t kSpareBytes = 4;
+  // interpolation reads at the top address; the voice loop reads up to 16 bytes at once.
+  static constexpr std::uint32_t kSpareBytes = 16;
   std::vector<std::uint8_t> dram_;
   std::array<Voice, kVoiceCount> voices_{};
   std::uint8_t activeRegister_ = 0xCD;  // 14 voices
