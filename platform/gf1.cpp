@@ -122,8 +122,7 @@ std::uint32_t MixFrames(const std::uint8_t* memory, std::uint32_t current, std::
 // shuffle when the eight frames span few enough bytes (steps of up to kShuffleStep, most
 // notes), or else are gathered as 32-bit words. The card memory has spare bytes past its
 // end for both reads at the top address.
-// Eight frames from a fraction of up to 511 then span at most 15 bytes (the last one the
-// neighbour of the 14th).
+// Eight frames from a fraction of up to 511 then read bytes 0 to 14 of the load at most.
 constexpr std::uint32_t kShuffleStep = 896;
 
 __attribute__((target("avx2"))) std::uint32_t MixFramesAvx2(const std::uint8_t* memory,
