@@ -187,15 +187,16 @@ void ShapeDrawer::FillBlendTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c,
   const auto start = [](ScreenPoint p) {
     return (static_cast<std::uint32_t>(p.screenX) << 16) + static_cast<std::uint32_t>(p.screenY);
   };
-  std::uint32_t left = start(a);
-  std::uint32_t right = (a.screenY < b.screenY ? left : start(b)) + 0x7FFF;
+  const std::uint32_t left = start(a);
+  const std::uint32_t right = (a.screenY < b.screenY ? left : start(b)) + 0x7FFF;
   const std::uint32_t rowOffset = (static_cast<std::uint32_t>(a.screenY) * 320) << 16;
-  left += rowOffset;
-  right += rowOffset;
 
   const std::uint8_t* mix = BlendColumn(colour);
-  BlendRows(left, right, std::min(sAB, sAC), std::max(sAB, sAC), b.screenY - a.screenY, mix);
-  BlendRows(left, right, std::max(sAC, sBC), std::min(sAC, sBC), c.screenY - b.screenY, mix);
+  BlendEdges edges{left + rowOffset, right + rowOffset, std::min(sAB, sAC), std::max(sAB, sAC)};
+  c_.kernels->blendRows(c_.frame.data(), edges, b.screenY - a.screenY, mix);
+  edges.leftSlope = std::max(sAC, sBC);
+  edges.rightSlope = std::min(sAC, sBC);
+  c_.kernels->blendRows(c_.frame.data(), edges, c.screenY - b.screenY, mix);
 }
 
 const std::uint8_t* ShapeDrawer::BlendColumn(std::uint8_t colour) {
@@ -205,17 +206,6 @@ const std::uint8_t* ShapeDrawer::BlendColumn(std::uint8_t colour) {
     gathered_[colour] = true;
   }
   return column.data();
-}
-
-void ShapeDrawer::BlendRows(std::uint32_t& left, std::uint32_t& right, std::int32_t leftSlope,
-                            std::int32_t rightSlope, int rows, const std::uint8_t* mix) {
-  constexpr std::uint32_t kNextRow = 320u << 16;
-  std::uint8_t* frame = c_.frame.data();
-  for (int row = 0; row < rows; ++row) {
-    for (std::uint32_t p = left >> 16; p < right >> 16; ++p) frame[p] = mix[frame[p]];
-    left += static_cast<std::uint32_t>(leftSlope) + kNextRow;
-    right += static_cast<std::uint32_t>(rightSlope) + kNextRow;
-  }
 }
 
 }  // namespace tidemark::part3
