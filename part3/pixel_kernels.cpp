@@ -15,14 +15,21 @@ constexpr int kFrameWidth = 320;
 
 // The edge walk every version shares; `blendSpan`(pixels, count) does one row's span.
 template <typename BlendSpan>
-inline void WalkRows(std::uint8_t* frame, BlendEdges& e, int rows, const BlendSpan& blendSpan) {
-  for (int row = 0; row < rows; ++row) {
-    const std::uint32_t begin = e.left >> 16;
-    const std::uint32_t end = e.right >> 16;
+inline void WalkRows(std::uint8_t* frame, BlendEdges& edges, int rows,
+                     const BlendSpan& blendSpan) {
+  // The edges are stepped in locals: the frame's bytes may alias anything, so edges kept
+  // in `edges` would be stored and read back around every span.
+  std::uint32_t left = edges.left;
+  std::uint32_t right = edges.right;
+  const std::uint32_t leftStep = static_cast<std::uint32_t>(edges.leftSlope) + kNextRow;
+  const std::uint32_t rightStep = static_cast<std::uint32_t>(edges.rightSlope) + kNextRow;
+  for (int row = 0; row < rows; ++row, left += leftStep, right += rightStep) {
+    const std::uint32_t begin = left >> 16;
+    const std::uint32_t end = right >> 16;
     if (begin < end) blendSpan(frame + begin, end - begin);
-    e.left += static_cast<std::uint32_t>(e.leftSlope) + kNextRow;
-    e.right += static_cast<std::uint32_t>(e.rightSlope) + kNextRow;
   }
+  edges.left = left;
+  edges.right = right;
 }
 
 void PortableBlendRows(std::uint8_t* frame, BlendEdges& edges, int rows,
@@ -80,7 +87,7 @@ struct Avx2Column {
   __m256i piece[16];
 };
 
-[[gnu::target("avx2")]] void Avx2BlendRows(std::uint8_t* frame, BlendEdges& edges, int rows,
+[[gnu::target("avx2"), gnu::flatten]] void Avx2BlendRows(std::uint8_t* frame, BlendEdges& edges, int rows,
                                            const std::uint8_t* column) {
   WalkRows(frame, edges, rows, Avx2Column(column));
 }
@@ -120,13 +127,15 @@ struct VbmiColumn {
       _mm512_storeu_si512(pixels, Look(_mm512_loadu_si512(pixels)));
     }
     if (count == 0) return;
+    // A whole 64 bytes are read (a span starts inside the visible 64,000 of the frame's
+    // 65,536), only the span's are written.
     const __mmask64 rest = _bzhi_u64(~0ull, count);
-    _mm512_mask_storeu_epi8(pixels, rest, Look(_mm512_maskz_loadu_epi8(rest, pixels)));
+    _mm512_mask_storeu_epi8(pixels, rest, Look(_mm512_loadu_si512(pixels)));
   }
   __m512i q0, q1, q2, q3;
 };
 
-[[TIDEMARK_VBMI]] void VbmiBlendRows(std::uint8_t* frame, BlendEdges& edges, int rows,
+[[TIDEMARK_VBMI, gnu::flatten]] void VbmiBlendRows(std::uint8_t* frame, BlendEdges& edges, int rows,
                                      const std::uint8_t* column) {
   WalkRows(frame, edges, rows, VbmiColumn(column));
 }
