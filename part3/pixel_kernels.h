@@ -19,8 +19,7 @@ struct PixelKernels {
   // For each of `rows` rows, every byte p of `frame` from the left edge's integer part up
   // to, not including, the right edge's becomes column[p]; then both edges step by their
   // slope and a row. The edges are left where the last row stepped them.
-  void (*blendRows)(std::uint8_t* frame, BlendEdges& edges, int rows,
-                    const std::uint8_t* column);
+  void (*blendRows)(std::uint8_t* frame, BlendEdges& edges, int rows, const std::uint8_t* column);
   // The non-zero bytes of a `width` x `height` image whose rows lie `imageStride` apart,
   // written over `out`, whose rows lie 320 apart; zero bytes leave `out` as it is.
   void (*maskedCopy)(std::uint8_t* out, const std::uint8_t* image, int imageStride, int width,
