@@ -192,11 +192,11 @@ void ShapeDrawer::FillBlendTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c,
   const std::uint32_t rowOffset = (static_cast<std::uint32_t>(a.screenY) * 320) << 16;
 
   const std::uint8_t* mix = BlendColumn(colour);
-  BlendEdges edges{left + rowOffset, right + rowOffset, std::min(sAB, sAC), std::max(sAB, sAC)};
-  c_.kernels->blendRows(c_.frame.data(), edges, b.screenY - a.screenY, mix);
-  edges.leftSlope = std::max(sAC, sBC);
-  edges.rightSlope = std::min(sAC, sBC);
-  c_.kernels->blendRows(c_.frame.data(), edges, c.screenY - b.screenY, mix);
+  const BlendTriangle rows{left + rowOffset,
+                           right + rowOffset,
+                           {{{std::min(sAB, sAC), std::max(sAB, sAC), b.screenY - a.screenY},
+                             {std::max(sAC, sBC), std::min(sAC, sBC), c.screenY - b.screenY}}}};
+  c_.kernels->blendTriangle(c_.frame.data(), rows, mix);
 }
 
 const std::uint8_t* ShapeDrawer::BlendColumn(std::uint8_t colour) {

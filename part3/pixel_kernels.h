@@ -3,23 +3,30 @@
 // the portable one is the plain loop the others must match.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
 namespace tidemark::part3 {
 
-// A triangle part's two 16.16 edges, whose integer parts are FrameBuffer offsets.
-struct BlendEdges {
-  std::uint32_t left, right;
+// A filled triangle's rows: the upper part's, then the lower part's, which continues the
+// same two 16.16 edges, whose integer parts are FrameBuffer offsets.
+struct BlendPart {
   std::int32_t leftSlope, rightSlope;
+  int rows;
+};
+struct BlendTriangle {
+  std::uint32_t left, right;
+  std::array<BlendPart, 2> parts;
 };
 
 struct PixelKernels {
   const char* name;
-  // For each of `rows` rows, every byte p of `frame` from the left edge's integer part up
-  // to, not including, the right edge's becomes column[p]; then both edges step by their
-  // slope and a row. The edges are left where the last row stepped them.
-  void (*blendRows)(std::uint8_t* frame, BlendEdges& edges, int rows, const std::uint8_t* column);
+  // For each row of both parts, every byte p of `frame` from the left edge's integer
+  // part up to, not including, the right edge's becomes column[p]; then both edges step by
+  // their part's slope and a row.
+  void (*blendTriangle)(std::uint8_t* frame, const BlendTriangle& triangle,
+                        const std::uint8_t* column);
   // The non-zero bytes of a `width` x `height` image whose rows lie `imageStride` apart,
   // written over `out`, whose rows lie 320 apart; zero bytes leave `out` as it is.
   void (*maskedCopy)(std::uint8_t* out, const std::uint8_t* image, int imageStride, int width,

@@ -25,47 +25,47 @@ Bytes Noise(std::size_t n, std::uint32_t seed) {
 }
 
 // The fill's rows as the plain loop reads them, one column byte per covered pixel.
-void ReferenceRows(Bytes& frame, BlendEdges& e, int rows, const Bytes& column) {
-  for (int row = 0; row < rows; ++row) {
-    for (std::uint32_t p = e.left >> 16; p < e.right >> 16; ++p) frame[p] = column[frame[p]];
-    e.left += static_cast<std::uint32_t>(e.leftSlope) + (320u << 16);
-    e.right += static_cast<std::uint32_t>(e.rightSlope) + (320u << 16);
+void ReferenceRows(Bytes& frame, const BlendTriangle& t, const Bytes& column) {
+  std::uint32_t left = t.left, right = t.right;
+  for (const BlendPart& part : t.parts) {
+    for (int row = 0; row < part.rows; ++row) {
+      for (std::uint32_t p = left >> 16; p < right >> 16; ++p) frame[p] = column[frame[p]];
+      left += static_cast<std::uint32_t>(part.leftSlope) + (320u << 16);
+      right += static_cast<std::uint32_t>(part.rightSlope) + (320u << 16);
+    }
   }
 }
 
 TEST(PixelKernels, EveryVersionBlendsTheSpansOfThePlainLoop) {
   const Bytes column = Noise(256, 1);
   struct Case {
-    int x0, width, rows;
-    std::int32_t leftSlope, rightSlope;
+    int x0, width;
+    BlendPart upper, lower;
   };
   // Empty, single-pixel and crossed spans, spans around the 64-pixel steps, a whole row,
-  // widening and narrowing parts, and a span running up to the frame's last pixel.
-  const Case cases[] = {{40, 0, 3, 0, 0},
-                        {40, 1, 5, 0, 0},
-                        {100, -3, 4, 0, 0x10000},
-                        {31, 63, 3, 0, 0},
-                        {31, 64, 3, 0, 0},
-                        {31, 65, 3, 0, 0},
-                        {31, 129, 2, 0, 0},
-                        {0, 320, 2, 0, 0},
-                        {160, 1, 60, -0x28000, 0x31234},
-                        {50, 200, 80, 0x18000, -0x1C000}};
+  // a flat top, widening then narrowing parts, and a span up to the frame's last pixel.
+  const Case cases[] = {{40, 0, {0, 0, 3}, {0, 0, 0}},
+                        {40, 1, {0, 0, 5}, {0, 0, 0}},
+                        {100, -3, {0, 0x10000, 4}, {0, 0, 0}},
+                        {31, 63, {0, 0, 3}, {0, 0, 0}},
+                        {31, 64, {0, 0, 3}, {0, 0, 0}},
+                        {31, 65, {0, 0, 3}, {0, 0, 0}},
+                        {31, 129, {0, 0, 2}, {0, 0, 0}},
+                        {0, 320, {0, 0, 2}, {0, 0, 0}},
+                        {60, 90, {0, 0, 0}, {0x8000, -0x9000, 40}},
+                        {160, 1, {-0x28000, 0x31234, 60}, {0x18000, -0x1C000, 50}}};
   for (const PixelKernels& kernels : SupportedKernels()) {
     for (const Case& c : cases) {
       Bytes frame = Noise(65'536, 2);
       Bytes expected = frame;
-      const int y0 = c.rows > 60 ? 20 : 199 - c.rows;
+      const int y0 = 199 - c.upper.rows - c.lower.rows;
       const auto at = static_cast<std::uint32_t>(y0 * 320 + c.x0) << 16;
-      BlendEdges edges{at + static_cast<std::uint32_t>(y0),
-                       at + (static_cast<std::uint32_t>(c.width) << 16) + 0x7FFF, c.leftSlope,
-                       c.rightSlope};
-      BlendEdges reference = edges;
-      kernels.blendRows(frame.data(), edges, c.rows, column.data());
-      ReferenceRows(expected, reference, c.rows, column);
+      const BlendTriangle triangle{at + static_cast<std::uint32_t>(y0),
+                                   at + (static_cast<std::uint32_t>(c.width) << 16) + 0x7FFF,
+                                   {c.upper, c.lower}};
+      kernels.blendTriangle(frame.data(), triangle, column.data());
+      ReferenceRows(expected, triangle, column);
       EXPECT_EQ(frame, expected) << kernels.name << " at " << c.x0 << " width " << c.width;
-      EXPECT_EQ(edges.left, reference.left) << kernels.name;
-      EXPECT_EQ(edges.right, reference.right) << kernels.name;
     }
   }
 }
