@@ -68,10 +68,10 @@ struct VbmiColumn {
       _mm512_storeu_si512(pixels, Look(_mm512_loadu_si512(pixels)));
     }
     if (count == 0) return;
-    // A whole 64 bytes are read (a span starts inside the visible 64,000 of the frame's
-    // 65,536), only the span's are written.
+    // Only the span's bytes are read: a wider read would wait on the stores of the
+    // neighbouring face just drawn.
     const __mmask64 rest = _bzhi_u64(~0ull, count);
-    _mm512_mask_storeu_epi8(pixels, rest, Look(_mm512_loadu_si512(pixels)));
+    _mm512_mask_storeu_epi8(pixels, rest, Look(_mm512_maskz_loadu_epi8(rest, pixels)));
   }
   __m512i q0, q1, q2, q3;
 };
