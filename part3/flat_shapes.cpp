@@ -113,20 +113,20 @@ void ShapeDrawer::PoseCopy(FlatShape& shape, const ShapeMotion& m, ShapeCentre c
   const std::int16_t s = m.pulseSize;
   const auto px = static_cast<std::int16_t>(Scale(Turn(S, m.orbitX), s) + centre.x);
   const auto py = static_cast<std::int16_t>(Scale(Turn(C, m.orbitY), s) + centre.y);
-  const video::ScreenWindow& w = *c_.window;
+  // The window in locals: the vertex stores could otherwise alias it.
+  const video::ScreenWindow w = *c_.window;
   for (ShapeVertex& v : shape.vertices) {
     const auto X =
         static_cast<std::int16_t>(Scale(Turn(C, v.modelX), s) + Scale(Turn(S, v.modelY), s) + px);
     const auto Y =
         static_cast<std::int16_t>(Scale(Turn(C, v.modelY), s) - Scale(Turn(S, v.modelX), s) + py);
-    v.screenX = static_cast<std::int16_t>(X + w.centreX);
-    v.screenY = static_cast<std::int16_t>(Y + w.centreY);
-    v.outcode = static_cast<std::uint8_t>((v.screenX < w.xMin   ? scene3d::kOutLeft
-                                           : v.screenX > w.xMax ? scene3d::kOutRight
-                                                                : 0) |
-                                          (v.screenY < w.yMin   ? scene3d::kOutAbove
-                                           : v.screenY > w.yMax ? scene3d::kOutBelow
-                                                                : 0));
+    const auto x = static_cast<std::int16_t>(X + w.centreX);
+    const auto y = static_cast<std::int16_t>(Y + w.centreY);
+    v.screenX = x;
+    v.screenY = y;
+    v.outcode = static_cast<std::uint8_t>(
+        (x < w.xMin ? scene3d::kOutLeft : x > w.xMax ? scene3d::kOutRight : 0) |
+        (y < w.yMin ? scene3d::kOutAbove : y > w.yMax ? scene3d::kOutBelow : 0));
   }
 }
 

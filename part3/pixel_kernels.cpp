@@ -63,13 +63,13 @@ struct VbmiColumn {
     const __m512i upper = _mm512_permutex2var_epi8(q2, pixels, q3);
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(pixels), lower, upper);
   }
+  // `count` is at least 1.
   [[TIDEMARK_VBMI]] void operator()(std::uint8_t* pixels, std::uint32_t count) const {
-    for (; count >= 64; pixels += 64, count -= 64) {
+    for (; count > 64; pixels += 64, count -= 64) {
       _mm512_storeu_si512(pixels, Look(_mm512_loadu_si512(pixels)));
     }
-    if (count == 0) return;
-    // Only the span's bytes are read: a wider read would wait on the stores of the
-    // neighbouring face just drawn.
+    // The last 1 to 64. Only the span's bytes are read: a wider read would wait on the
+    // stores of the neighbouring face just drawn.
     const __mmask64 rest = _bzhi_u64(~0ull, count);
     _mm512_mask_storeu_epi8(pixels, rest, Look(_mm512_maskz_loadu_epi8(rest, pixels)));
   }
