@@ -124,9 +124,12 @@ void ShapeDrawer::PoseCopy(FlatShape& shape, const ShapeMotion& m, ShapeCentre c
     const auto y = static_cast<std::int16_t>(Y + w.centreY);
     v.screenX = x;
     v.screenY = y;
-    v.outcode = static_cast<std::uint8_t>(
-        (x < w.xMin ? scene3d::kOutLeft : x > w.xMax ? scene3d::kOutRight : 0) |
-        (y < w.yMin ? scene3d::kOutAbove : y > w.yMax ? scene3d::kOutBelow : 0));
+    v.outcode = static_cast<std::uint8_t>((x < w.xMin   ? scene3d::kOutLeft
+                                           : x > w.xMax ? scene3d::kOutRight
+                                                        : 0) |
+                                          (y < w.yMin   ? scene3d::kOutAbove
+                                           : y > w.yMax ? scene3d::kOutBelow
+                                                        : 0));
   }
 }
 

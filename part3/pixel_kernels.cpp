@@ -49,7 +49,7 @@ constexpr PixelKernels kPortable{"portable", PortableBlendTriangle, PortableMask
 
 #if defined(__x86_64__)
 
-#define TIDEMARK_VBMI gnu::target("avx512f,avx512bw,avx512vbmi,bmi2")
+#define TIDEMARK_VBMI gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2")
 
 // 64 pixels at a time: two byte permutes over the column's halves, chosen by bit 7.
 struct VbmiColumn {
@@ -84,6 +84,14 @@ struct VbmiColumn {
 
 [[TIDEMARK_VBMI]] void VbmiMaskedCopy(std::uint8_t* out, const std::uint8_t* image, int imageStride,
                                       int width, int height) {
+  if (width <= 32) {  // every glyph up to size 30, in half-width steps
+    const __mmask32 part = _bzhi_u32(~0u, static_cast<unsigned>(width));
+    for (int j = 0; j < height; ++j, out += kFrameWidth, image += imageStride) {
+      const __m256i from = _mm256_maskz_loadu_epi8(part, image);
+      _mm256_mask_storeu_epi8(out, _mm256_test_epi8_mask(from, from), from);
+    }
+    return;
+  }
   for (int j = 0; j < height; ++j, out += kFrameWidth, image += imageStride) {
     for (int i = 0; i < width; i += 64) {
       const __mmask64 part = _bzhi_u64(~0ull, static_cast<unsigned>(width - i));
@@ -103,8 +111,8 @@ std::vector<PixelKernels> Supported() {
   std::vector<PixelKernels> kernels = {kPortable};
 #if defined(__x86_64__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
-      __builtin_cpu_supports("bmi2")) {
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2")) {
     kernels.push_back(kVbmi);
   }
 #endif
