@@ -140,12 +140,13 @@ void ShapeDrawer::DrawShape(const FlatShape& shape) {
                                                  &shape.vertices[face.vertex[2]]};
     if (v[0]->outcode & v[1]->outcode & v[2]->outcode) continue;  // beyond one edge
     if ((v[0]->outcode | v[1]->outcode | v[2]->outcode) == 0) {
-      FillBlendTriangle({v[0]->screenX, v[0]->screenY}, {v[1]->screenX, v[1]->screenY},
-                        {v[2]->screenX, v[2]->screenY}, face.colour);
+      Queue({v[0]->screenX, v[0]->screenY}, {v[1]->screenX, v[1]->screenY},
+            {v[2]->screenX, v[2]->screenY}, face.colour);
     } else {
       ClipAndFill(v, face.colour);
     }
   }
+  BlendQueued();
 }
 
 void ShapeDrawer::ClipAndFill(const std::array<const ShapeVertex*, 3>& corners,
@@ -165,7 +166,7 @@ void ShapeDrawer::ClipAndFill(const std::array<const ShapeVertex*, 3>& corners,
                          static_cast<std::int16_t>(polygon->vertex[i]->screenY)};
     };
     for (std::size_t i = 1; i + 1 < polygon->count; ++i) {
-      FillBlendTriangle(point(0), point(i), point(i + 1), colour);
+      Queue(point(0), point(i), point(i + 1), colour);
     }
   }
   lists_.Reset();
@@ -174,6 +175,18 @@ void ShapeDrawer::ClipAndFill(const std::array<const ShapeVertex*, 3>& corners,
 
 void ShapeDrawer::FillBlendTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c,
                                     std::uint8_t colour) {
+  Queue(a, b, c, colour);
+  BlendQueued();
+}
+
+void ShapeDrawer::BlendQueued() {
+  if (queuedCount_ == 0) return;
+  c_.kernels->blendTriangles(c_.frame.data(), std::span(queued_.data(), queuedCount_),
+                             BlendColumn(queuedColour_));
+  queuedCount_ = 0;
+}
+
+void ShapeDrawer::Queue(ScreenPoint a, ScreenPoint b, ScreenPoint c, std::uint8_t colour) {
   Order(a, b);
   Order(b, c);
   Order(a, b);
@@ -194,12 +207,14 @@ void ShapeDrawer::FillBlendTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c,
   const std::uint32_t right = (a.screenY < b.screenY ? left : start(b)) + 0x7FFF;
   const std::uint32_t rowOffset = (static_cast<std::uint32_t>(a.screenY) * 320) << 16;
 
-  const std::uint8_t* mix = BlendColumn(colour);
-  const BlendTriangle rows{left + rowOffset,
-                           right + rowOffset,
-                           {{{std::min(sAB, sAC), std::max(sAB, sAC), b.screenY - a.screenY},
-                             {std::max(sAC, sBC), std::min(sAC, sBC), c.screenY - b.screenY}}}};
-  c_.kernels->blendTriangle(c_.frame.data(), rows, mix);
+  if (queuedCount_ == queued_.size() || (queuedCount_ > 0 && colour != queuedColour_)) {
+    BlendQueued();
+  }
+  queuedColour_ = colour;
+  queued_[queuedCount_++] = {left + rowOffset,
+                             right + rowOffset,
+                             {{{std::min(sAB, sAC), std::max(sAB, sAC), b.screenY - a.screenY},
+                               {std::max(sAC, sBC), std::min(sAC, sBC), c.screenY - b.screenY}}}};
 }
 
 const std::uint8_t* ShapeDrawer::BlendColumn(std::uint8_t colour) {

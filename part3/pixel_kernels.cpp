@@ -14,26 +14,28 @@ constexpr int kFrameWidth = 320;
 
 // The edge walk every version shares; `blendSpan`(pixels, count) does one row's span.
 template <typename BlendSpan>
-inline void WalkRows(std::uint8_t* frame, const BlendTriangle& triangle,
+inline void WalkRows(std::uint8_t* frame, std::span<const BlendTriangle> triangles,
                      const BlendSpan& blendSpan) {
-  // The edges are stepped in locals: the frame's bytes may alias anything, so edges kept
-  // in memory would be stored and read back around every span.
-  std::uint32_t left = triangle.left;
-  std::uint32_t right = triangle.right;
-  for (const BlendPart& part : triangle.parts) {
-    const std::uint32_t leftStep = static_cast<std::uint32_t>(part.leftSlope) + kNextRow;
-    const std::uint32_t rightStep = static_cast<std::uint32_t>(part.rightSlope) + kNextRow;
-    for (int row = 0; row < part.rows; ++row, left += leftStep, right += rightStep) {
-      const std::uint32_t begin = left >> 16;
-      const std::uint32_t end = right >> 16;
-      if (begin < end) blendSpan(frame + begin, end - begin);
+  for (const BlendTriangle& triangle : triangles) {
+    // The edges are stepped in locals: the frame's bytes may alias anything, so edges
+    // kept in memory would be stored and read back around every span.
+    std::uint32_t left = triangle.left;
+    std::uint32_t right = triangle.right;
+    for (const BlendPart& part : triangle.parts) {
+      const std::uint32_t leftStep = static_cast<std::uint32_t>(part.leftSlope) + kNextRow;
+      const std::uint32_t rightStep = static_cast<std::uint32_t>(part.rightSlope) + kNextRow;
+      for (int row = 0; row < part.rows; ++row, left += leftStep, right += rightStep) {
+        const std::uint32_t begin = left >> 16;
+        const std::uint32_t end = right >> 16;
+        if (begin < end) blendSpan(frame + begin, end - begin);
+      }
     }
   }
 }
 
-void PortableBlendTriangle(std::uint8_t* frame, const BlendTriangle& triangle,
-                           const std::uint8_t* column) {
-  WalkRows(frame, triangle, [column](std::uint8_t* pixels, std::uint32_t count) {
+void PortableBlendTriangles(std::uint8_t* frame, std::span<const BlendTriangle> triangles,
+                            const std::uint8_t* column) {
+  WalkRows(frame, triangles, [column](std::uint8_t* pixels, std::uint32_t count) {
     for (std::uint32_t i = 0; i < count; ++i) pixels[i] = column[pixels[i]];
   });
 }
@@ -45,7 +47,7 @@ void PortableMaskedCopy(std::uint8_t* out, const std::uint8_t* image, int imageS
   }
 }
 
-constexpr PixelKernels kPortable{"portable", PortableBlendTriangle, PortableMaskedCopy};
+constexpr PixelKernels kPortable{"portable", PortableBlendTriangles, PortableMaskedCopy};
 
 #if defined(__x86_64__)
 
@@ -76,10 +78,10 @@ struct VbmiColumn {
   __m512i q0, q1, q2, q3;
 };
 
-[[TIDEMARK_VBMI, gnu::flatten]] void VbmiBlendTriangle(std::uint8_t* frame,
-                                                       const BlendTriangle& triangle,
-                                                       const std::uint8_t* column) {
-  WalkRows(frame, triangle, VbmiColumn(column));
+[[TIDEMARK_VBMI, gnu::flatten]] void VbmiBlendTriangles(std::uint8_t* frame,
+                                                        std::span<const BlendTriangle> triangles,
+                                                        const std::uint8_t* column) {
+  WalkRows(frame, triangles, VbmiColumn(column));
 }
 
 [[TIDEMARK_VBMI]] void VbmiMaskedCopy(std::uint8_t* out, const std::uint8_t* image, int imageStride,
@@ -103,7 +105,7 @@ struct VbmiColumn {
 
 #undef TIDEMARK_VBMI
 
-constexpr PixelKernels kVbmi{"avx512vbmi", VbmiBlendTriangle, VbmiMaskedCopy};
+constexpr PixelKernels kVbmi{"avx512vbmi", VbmiBlendTriangles, VbmiMaskedCopy};
 
 #endif
 

@@ -22,11 +22,11 @@ struct BlendTriangle {
 
 struct PixelKernels {
   const char* name;
-  // For each row of both parts, every byte p of `frame` from the left edge's integer
-  // part up to, not including, the right edge's becomes column[p]; then both edges step by
-  // their part's slope and a row.
-  void (*blendTriangle)(std::uint8_t* frame, const BlendTriangle& triangle,
-                        const std::uint8_t* column);
+  // The triangles in order, and in each, for each row of both parts, every byte p of
+  // `frame` from the left edge's integer part up to, not including, the right edge's
+  // becomes column[p]; then both edges step by their part's slope and a row.
+  void (*blendTriangles)(std::uint8_t* frame, std::span<const BlendTriangle> triangles,
+                         const std::uint8_t* column);
   // The non-zero bytes of a `width` x `height` image whose rows lie `imageStride` apart,
   // written over `out`, whose rows lie 320 apart; zero bytes leave `out` as it is.
   void (*maskedCopy)(std::uint8_t* out, const std::uint8_t* image, int imageStride, int width,

@@ -54,18 +54,24 @@ TEST(PixelKernels, EveryVersionBlendsTheSpansOfThePlainLoop) {
                         {0, 320, {0, 0, 2}, {0, 0, 0}},
                         {60, 90, {0, 0, 0}, {0x8000, -0x9000, 40}},
                         {160, 1, {-0x28000, 0x31234, 60}, {0x18000, -0x1C000, 50}}};
+  std::vector<BlendTriangle> triangles;
+  for (const Case& c : cases) {
+    const int y0 = 199 - c.upper.rows - c.lower.rows;
+    const auto at = static_cast<std::uint32_t>(y0 * 320 + c.x0) << 16;
+    triangles.push_back({at + static_cast<std::uint32_t>(y0),
+                         at + (static_cast<std::uint32_t>(c.width) << 16) + 0x7FFF,
+                         {c.upper, c.lower}});
+  }
   for (const PixelKernels& kernels : SupportedKernels()) {
-    for (const Case& c : cases) {
+    // Each on its own, then all in one call, in order, over each other's pixels.
+    for (std::size_t t = 0; t <= triangles.size(); ++t) {
+      const std::span<const BlendTriangle> batch =
+          t < triangles.size() ? std::span(&triangles[t], 1) : std::span(triangles);
       Bytes frame = Noise(65'536, 2);
       Bytes expected = frame;
-      const int y0 = 199 - c.upper.rows - c.lower.rows;
-      const auto at = static_cast<std::uint32_t>(y0 * 320 + c.x0) << 16;
-      const BlendTriangle triangle{at + static_cast<std::uint32_t>(y0),
-                                   at + (static_cast<std::uint32_t>(c.width) << 16) + 0x7FFF,
-                                   {c.upper, c.lower}};
-      kernels.blendTriangle(frame.data(), triangle, column.data());
-      ReferenceRows(expected, triangle, column);
-      EXPECT_EQ(frame, expected) << kernels.name << " at " << c.x0 << " width " << c.width;
+      kernels.blendTriangles(frame.data(), batch, column.data());
+      for (const BlendTriangle& triangle : batch) ReferenceRows(expected, triangle, column);
+      EXPECT_EQ(frame, expected) << kernels.name << " case " << t;
     }
   }
 }
