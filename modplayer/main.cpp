@@ -53,10 +53,6 @@ int main(int argc, char** argv) {
     std::cout << ModUsage();
     return 0;
   }
-  if (options->wav && options->path == tidemark::player::PlayerPath::kGus) {
-    std::cerr << "tidemark-mod: --wav: not available yet on the GUS path\n";
-    return 2;
-  }
   std::vector<std::uint8_t> image;
   if (!ReadFile(options->file, image, error)) {
     std::cerr << "tidemark-mod: " << options->file << ": " << error << "\n";

@@ -42,7 +42,7 @@ const char* ModUsage() {
          "  --trace         one line per sequencer tick: interrupts, order, row, tick, speed,\n"
          "                  tempo, and per channel sample, period, volume, effect, parameter\n"
          "  --seconds N     machine time to play, 0..86400\n"
-         "  --wav OUT       write what the card played (44,100 Hz, 16-bit stereo; SB path)\n"
+         "  --wav OUT       write what the card played (44,100 Hz, 16-bit stereo)\n"
          "  --order N       first order position, 0..127\n"
          "  -h, --help      this text\n";
 }

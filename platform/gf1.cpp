@@ -112,7 +112,7 @@ Gf1::Gf1(Machine& machine, std::uint16_t base_port, Gf1Board board)
     : machine_(machine),
       base_(base_port),
       board_(board),
-      dram_(kMemoryBytes, 0),
+      dram_(kMemoryBytes + 1, 0),
       anchor_(machine.Now()),
       output_(machine.host().AddSoundSource()),
       mix_(2 * kChunkFrames),
@@ -205,6 +205,7 @@ void Gf1::Write(std::uint16_t offset, std::uint8_t value) {
       break;
     case kDramData:
       dram_[dramAddress_] = value;
+      if (dramAddress_ == 0) dram_[kMemoryBytes] = value;  // the wrap-around neighbour
       break;
     case kCodecIndex:
       codecIndex_ = value & 0x1F;
@@ -451,7 +452,9 @@ void Gf1::RenderVoice(Voice& v, int frames, bool to_dac) {
   for (int f = 0; f < frames;) {
     int run = frames - f;
     if (ramping) run = std::min(run, ramp_wait + 1);
-    if (playing && step != 0 && current < v.end) {
+    if (playing && current >= v.end) {
+      run = 1;  // a voice placed at or past its end plays one frame, then the end rules apply
+    } else if (playing && step != 0) {
       run = static_cast<int>(std::min<std::uint32_t>(run, (v.end - current + step - 1) / step));
     }
     if (playing) {
@@ -460,9 +463,9 @@ void Gf1::RenderVoice(Voice& v, int frames, bool to_dac) {
       const int gain_right = (kAmplitude[volume] * right) >> 8;
       if (to_dac) {
         for (int k = 0; k < run; ++k) {
-          const std::uint32_t at = current >> 9;
-          const int s0 = static_cast<std::int8_t>(memory[at]);
-          const int s1 = static_cast<std::int8_t>(memory[(at + 1) & (kMemoryBytes - 1)]);
+          const std::uint8_t* pair = memory + (current >> 9);
+          const int s0 = static_cast<std::int8_t>(pair[0]);
+          const int s1 = static_cast<std::int8_t>(pair[1]);
           const int sample = (s0 << 8) + (((s1 - s0) * static_cast<int>(current & 0x1FF)) >> 1);
           out[2 * k] += (sample * gain_left) >> 15;
           out[2 * k + 1] += (sample * gain_right) >> 15;

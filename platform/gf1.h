@@ -20,7 +20,9 @@
 // 24,696 Hz at 25. Only active voices are synthesized. On a GUS MAX the synthesizer reaches
 // the line out through the codec's first auxiliary input (registers 2 and 3: bit 7 mutes,
 // bits 0-4 are 1.5 dB gain steps with 0 dB at 8), which starts at 0 dB as the board's set-up
-// utility leaves it.
+// utility leaves it. Register 0x4C bit 0 runs the synthesizer (0 holds it in reset, which
+// clears the DMA, timer and sampling control) and bit 1 turns on its DAC; the card powers up
+// held in reset with its line out off and every voice and ramp stopped.
 //
 // Not modelled: 16-bit sample data, backward and bidirectional wave play, the voice and
 // ramp interrupts, DMA, the timers and sampling (their registers are stored and read back,
@@ -130,6 +132,8 @@ class Gf1 final : public TimedDevice {
   std::uint8_t selected_ = 0;
   std::uint8_t dataLow_ = 0;
   std::uint32_t dramAddress_ = 0;
+  // The card's memory and a copy of its first byte after the last, the neighbour the
+  // interpolation reads at the top address.
   std::vector<std::uint8_t> dram_;
   std::array<Voice, kVoiceCount> voices_{};
   std::uint8_t activeRegister_ = 0xCD;  // 14 voices

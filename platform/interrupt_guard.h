@@ -7,9 +7,9 @@
 //   Disable(), its IRET is Enable(), a no-op when the handler already did STI (which let
 //   the sound side in, as it would on the PC)
 //
-// The sound side holds the lock around each of its handlers, and the
-// port bus holds it while its table changes, so the main program's critical sections, its
-// interrupt handlers, sound-side handlers and port claims all exclude each other.
+// The sound side holds the lock around each of its handlers, and the port bus holds it
+// while its table changes, so the main program's critical sections, its interrupt
+// handlers, sound-side handlers and port claims all exclude each other.
 // Recursive: the headless host runs the sound side on the main thread, possibly while the
 // main thread has interrupts disabled.
 #pragma once

@@ -28,17 +28,19 @@ class PortBus {
   PortBus(const PortBus&) = delete;
   PortBus& operator=(const PortBus&) = delete;
 
-  // Claims ports first..last (inclusive); either handler may be empty (that direction then
-  // reads 0xFF or goes nowhere). Returns the range's id for Release.
-  RangeId Claim(std::uint16_t first, std::uint16_t last, Reader reader, Writer writer);
-  void Release(RangeId id);
-
   std::uint8_t In(std::uint16_t port) const;
   void Out(std::uint16_t port, std::uint8_t value) const;
 
   std::size_t ranges_claimed() const { return ranges_.size(); }
 
  private:
+  // Only through a PortClaim, which releases what it claimed.
+  friend class PortClaim;
+  // Claims ports first..last (inclusive); either handler may be empty (that direction then
+  // reads 0xFF or goes nowhere). Returns the range's id for Release.
+  RangeId Claim(std::uint16_t first, std::uint16_t last, Reader reader, Writer writer);
+  void Release(RangeId id);
+
   struct Range {
     RangeId id;
     std::uint16_t first;
@@ -54,7 +56,8 @@ class PortBus {
   RangeId next_id_ = 1;
 };
 
-// The port ranges one device holds; released, latest first, when the claim goes.
+// The port ranges one device holds; released, latest first, when the claim goes. Added
+// ranges: either handler may be empty (that direction then reads 0xFF or goes nowhere).
 class PortClaim {
  public:
   explicit PortClaim(PortBus& bus) : bus_(bus) {}

@@ -166,6 +166,28 @@ TEST_F(Gf1Test, PlayOnceVoiceStopsAtTheEndAndFallsSilent) {
   EXPECT_EQ(v.current >> 9, 205u);
 }
 
+TEST_F(Gf1Test, VoicePlacedPastItsEndPlaysOneFrameAndStops) {
+  for (std::uint32_t a = 100; a < 130; ++a) Poke(a, 100);
+  SetUpVoice(0, 100, 110, 0);
+  Select(0);
+  Address(0x0A, 120);
+  const std::vector<std::int16_t> out = Frames(5);
+  EXPECT_NE(out[0], 0);
+  EXPECT_EQ(out[2], 0);
+  EXPECT_FALSE(gf1.VoiceAt(0).playing());
+  EXPECT_EQ(Position(0), 110u);
+}
+
+TEST_F(Gf1Test, InterpolationAtTheTopAddressReadsAddressZero) {
+  Poke(0xFFFFF, 0);
+  Poke(0, 64);
+  SetUpVoice(0, 0xFFFFF, 0xFFFFF, 8, 0xF000, 0);
+  Address(0x0A, 0xFFFFF);
+  Reg16(0x0B, static_cast<std::uint16_t>((0xFFFFF & 0x7F) << 9 | 0x100));  // half way on
+  const std::vector<std::int16_t> out = Frames(1);
+  EXPECT_EQ(out[0], ((32 * 256) * ((Gf1::Amplitude(0xF00) * 256) >> 8)) >> 15);
+}
+
 TEST_F(Gf1Test, SamplesAreInterpolatedBetweenNeighbouringBytes) {
   Poke(300, 0);
   Poke(301, 64);

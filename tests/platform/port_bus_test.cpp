@@ -150,5 +150,57 @@ TEST(PortClaims, ACardComesAndGoesWhileTheSoundSideRuns) {
   EXPECT_GE(empty_seen.load(), 40);
 }
 
+// A card that is also a sound device: it acts every 1,000 clocks of audio time (catching
+// up from time 0 when it comes), and its port reports how often it has.
+class TickingCard final : public TimedDevice {
+ public:
+  static constexpr std::uint16_t kPort = 0x388;
+  explicit TickingCard(Machine& machine) : machine_(machine), ports_(machine.ports()) {
+    ports_.Add(kPort, kPort, [this](std::uint16_t) { return static_cast<std::uint8_t>(ticks_); },
+               {});
+    machine_.AddSoundDevice(*this);
+  }
+  ~TickingCard() override { machine_.RemoveSoundDevice(*this); }
+  Clocks NextEventAt() const override { return (ticks_ + 1) * 1000; }
+  void RunEvent() override { ++ticks_; }
+
+ private:
+  Machine& machine_;
+  Clocks ticks_ = 0;  // sound side only, and read by its handlers
+  PortClaim ports_;
+};
+
+// The same with a card that runs in audio time: taken out while its events run, it must
+// stop being run before it goes (ThreadSanitizer and the address sanitizer see the rest).
+TEST(PortClaims, ASoundCardComesAndGoesWhileTheSoundSideRuns) {
+  testing::FakeHost host;
+  Machine machine(host, CpuModel::k386, 0);
+  Rtc rtc(machine);
+  std::atomic<int> card_seen{0};
+  machine.SetVector(0x70, machine.routines().Add("test irq 8", [&](Regs&) {
+    if (machine.In(TickingCard::kPort) != 0xFF) card_seen.fetch_add(1);
+    machine.Out(0x70, 0x0C);
+    machine.In(0x71);
+    machine.Out(0xA0, 0x20);
+    machine.Out(0x20, 0x20);
+  }));
+  machine.Out(0x70, 0x0B);
+  machine.Out(0x71, 0x42);
+  machine.Out(0xA1, 0xFE);
+
+  std::atomic<bool> stop{false};
+  std::thread sound([&] {
+    for (Clocks t = 0; !stop.load(); t += kPitHz / 1024) machine.RunSoundUntil(t);
+  });
+  for (int round = 0; round < 200; ++round) {
+    TickingCard card(machine);
+    const int from = card_seen.load();
+    while (card_seen.load() == from) std::this_thread::yield();
+  }
+  stop = true;
+  sound.join();
+  EXPECT_GE(card_seen.load(), 200);
+}
+
 }  // namespace
 }  // namespace tidemark::platform

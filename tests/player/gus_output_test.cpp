@@ -251,10 +251,9 @@ TEST(GusOlderBoardTest, RevisionFFSkipsTheCodec) {
   auto machine = std::make_unique<platform::Machine>(host, platform::CpuModel::k386, 0);
   platform::Gf1 gf1(*machine, 0x220, platform::Gf1Board::kClassic);
   std::vector<std::uint16_t> writes;
-  machine->ports().Claim(0x326, 0x326, {},
-                         [&](std::uint16_t p, std::uint8_t) { writes.push_back(p); });
-  machine->ports().Claim(0x32C, 0x32D, {},
-                         [&](std::uint16_t p, std::uint8_t) { writes.push_back(p); });
+  platform::PortClaim board(machine->ports());
+  board.Add(0x326, 0x326, {}, [&](std::uint16_t p, std::uint8_t) { writes.push_back(p); });
+  board.Add(0x32C, 0x32D, {}, [&](std::uint16_t p, std::uint8_t) { writes.push_back(p); });
   GusPlayer gus(*machine);
   gus.Enter(GusPlayer::kResetCard, {});
   EXPECT_TRUE(writes.empty()) << writes.size() << " writes to the board control or codec";

@@ -24,6 +24,8 @@ class VirtualDisplay {
 
  private:
   bool ReadDisplayNumber(int fd);
+  // Whether a client can connect to the server now (waiting up to the start time-out).
+  bool Accepts() const;
 
   pid_t pid_ = 0;
   std::string name_;
