@@ -1,12 +1,79 @@
 #include "scene3d/rasteriser.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 namespace tidemark::scene3d {
 namespace {
 
 constexpr std::uint32_t kRowStep = 320u << 16;
+
+// Both 8.8 texture coordinates of a row in one word: U in bits 0-15, V in bits 32-47, so
+// one addition steps both. U's carries pile up in bits 16-31, which the at most 327
+// steps of a row cannot fill, and never reach V.
+using Cursor = std::uint64_t;
+constexpr Cursor kTexelBits = 0xFF00'0000'FF00;  // the integer parts: V >> 8, U >> 8
+
+Cursor TextureCursor(std::uint16_t u, std::uint16_t v) {
+  return (Cursor{v} << 32) | u;
+}
+// From the left edge's 16.16 values: bits 8 to 23 of each.
+Cursor TextureCursor(std::int32_t uL, std::int32_t vL) {
+  return TextureCursor(static_cast<std::uint16_t>(static_cast<std::uint32_t>(uL) >> 8),
+                       static_cast<std::uint16_t>(static_cast<std::uint32_t>(vL) >> 8));
+}
+
+// The light map, and the ShadeTable column of the face's colour.
+struct SpanTables {
+  const std::uint8_t* texture;
+  const std::uint8_t* shade;
+  std::uint8_t Pixel(std::uint32_t texelOffset) const { return shade[texture[texelOffset] * 256u]; }
+};
+
+using SpanFiller = void (*)(std::uint8_t* out, std::uint32_t count, Cursor c, Cursor step,
+                            const SpanTables& tables);
+
+// One pixel at a time: the plain loop, and the reference the chunked one is tested against.
+void FillPixelByPixel(std::uint8_t* out, std::uint32_t count, Cursor c, Cursor step,
+                      const SpanTables& tables) {
+  for (std::uint8_t* const end = out + count; out != end; ++out) {
+    const auto offset = static_cast<std::uint32_t>(((c >> 32) & 0xFF00u) | ((c >> 8) & 0xFFu));
+    *out = tables.Pixel(offset);
+    c += step;
+  }
+}
+
+// The same pixels eight at a time, each word stored whole: the loop's trip count changes
+// eight times less often from row to row, and one bit extraction forms a texel offset.
+// The last word of a row is merged under a mask, so the bytes after the row keep their
+// values (the FrameBuffer's 1,536 spare bytes cover a word past the visible frame).
+__attribute__((target("bmi2"))) void FillChunked(std::uint8_t* out, std::uint32_t count, Cursor c,
+                                                 Cursor step, const SpanTables& tables) {
+  for (;;) {
+    std::uint64_t word = 0;
+    for (int i = 0; i < 8; ++i) {
+      word |= std::uint64_t{tables.Pixel(static_cast<std::uint32_t>(_pext_u64(c, kTexelBits)))}
+              << (8 * i);
+      c += step;
+    }
+    if (count < 8) {
+      const std::uint64_t mask = (std::uint64_t{1} << (8 * count)) - 1;
+      std::uint64_t have;
+      std::memcpy(&have, out, 8);
+      have = (have & ~mask) | (word & mask);
+      std::memcpy(out, &have, 8);
+      return;
+    }
+    std::memcpy(out, &word, 8);
+    count -= 8;
+    if (count == 0) return;
+    out += 8;
+  }
+}
 
 struct Corner {
   std::int32_t k;  // x << 16 | y, both their low 16 bits
@@ -33,21 +100,21 @@ struct Spans {
   std::int32_t u = 0, v = 0;  // texture at the left edge, integer, between the halves
 
   void Rows(int n) {
+    if (target.fill == SpanFill::kChunked) {
+      Rows<FillChunked>(n);
+    } else {
+      Rows<FillPixelByPixel>(n);
+    }
+  }
+
+  template <SpanFiller fill>
+  void Rows(int n) {
     std::int32_t uL = u * 65536, vL = v * 65536;
-    // Locals, so the byte stores into the frame cannot make the compiler reload them.
-    std::uint8_t* const frame = target.frame;
-    const std::uint8_t* const texture = target.texture;
-    const std::uint8_t* const shade = target.shade + target.colour;
-    const std::uint16_t du = duDx, dv = dvDx;
+    const SpanTables tables{target.texture, target.shade + target.colour};
     for (int row = 0; row < n; ++row) {
       const std::uint32_t xl = left >> 16, xr = right >> 16;
-      std::uint16_t U = static_cast<std::uint16_t>(static_cast<std::uint32_t>(uL) >> 8);
-      std::uint16_t V = static_cast<std::uint16_t>(static_cast<std::uint32_t>(vL) >> 8);
-      for (std::uint32_t x = xl; x < xr; ++x) {
-        const std::uint8_t texel = texture[(V & 0xFF00u) | (U >> 8)];
-        frame[x] = shade[texel * 256u];
-        U = static_cast<std::uint16_t>(U + du);
-        V = static_cast<std::uint16_t>(V + dv);
+      if (xl < xr) {
+        fill(target.frame + xl, xr - xl, TextureCursor(uL, vL), TextureCursor(duDx, dvDx), tables);
       }
       left += static_cast<std::uint32_t>(leftSlope) + kRowStep;
       right += static_cast<std::uint32_t>(rightSlope) + kRowStep;
@@ -73,6 +140,11 @@ std::uint16_t RowStep(const DivisionTable& div, std::int32_t a, std::int32_t b, 
 }
 
 }  // namespace
+
+SpanFill FastestSpanFill() {
+  static_assert(std::endian::native == std::endian::little);  // a word's first byte is its lowest
+  return __builtin_cpu_supports("bmi2") ? SpanFill::kChunked : SpanFill::kPixelByPixel;
+}
 
 void DrawTriangle(const RasterTarget& target, const MeshVertex& v0, const MeshVertex& v1,
                   const MeshVertex& v2) {

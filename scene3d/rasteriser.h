@@ -10,12 +10,19 @@
 
 namespace tidemark::scene3d {
 
+// How the pixels of a row are computed: one at a time, or eight to a word with the
+// processor's bit-extraction instruction (BMI2). Both give the same pixels.
+enum class SpanFill : std::uint8_t { kPixelByPixel, kChunked };
+// kChunked where the processor has BMI2, else kPixelByPixel.
+SpanFill FastestSpanFill();
+
 struct RasterTarget {
   std::uint8_t* frame;          // FrameBuffer, 65,536 bytes
   const std::uint8_t* texture;  // 256 x 256 texels, (U, V) at V * 256 + U
   const std::uint8_t* shade;    // the 64 KB ShadeTable block: level * 256 + colour
   DivisionTable division;
   std::uint8_t colour = 0;
+  SpanFill fill = FastestSpanFill();
 };
 
 // Fills rows from the top vertex's row up to, not including, the bottom one's; in each
