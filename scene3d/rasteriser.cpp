@@ -51,8 +51,9 @@ void FillPixelByPixel(std::uint8_t* out, std::uint32_t count, Cursor c, Cursor s
 // eight times less often from row to row, and one bit extraction forms a texel offset.
 // The last word of a row is merged under a mask, so the bytes after the row keep their
 // values (the FrameBuffer's 1,536 spare bytes cover a word past the visible frame).
-__attribute__((target("bmi2"))) void FillChunked(std::uint8_t* out, std::uint32_t count, Cursor c,
-                                                 Cursor step, const SpanTables& tables) {
+__attribute__((target("bmi2"))) inline void FillChunked(std::uint8_t* out, std::uint32_t count,
+                                                        Cursor c, Cursor step,
+                                                        const SpanTables& tables) {
   for (;;) {
     std::uint64_t word = 0;
     for (int i = 0; i < 8; ++i) {
@@ -99,30 +100,36 @@ struct Spans {
   std::uint16_t duDx = 0, dvDx = 0;
   std::int32_t u = 0, v = 0;  // texture at the left edge, integer, between the halves
 
+  // The row loop is compiled once per filler, the chunked one for BMI2, so each inlines
+  // its filler.
   void Rows(int n) {
     if (target.fill == SpanFill::kChunked) {
-      Rows<FillChunked>(n);
+      RowsChunked(n);
     } else {
-      Rows<FillPixelByPixel>(n);
+      RowLoop<FillPixelByPixel>(n);
     }
   }
+  __attribute__((target("bmi2"))) void RowsChunked(int n) { RowLoop<FillChunked>(n); }
 
   template <SpanFiller fill>
-  void Rows(int n) {
+  __attribute__((always_inline)) void RowLoop(int n) {
     std::int32_t uL = u * 65536, vL = v * 65536;
+    std::uint32_t l = left, r = right;  // locals, which the frame's stores cannot touch
     const SpanTables tables{target.texture, target.shade + target.colour};
     for (int row = 0; row < n; ++row) {
-      const std::uint32_t xl = left >> 16, xr = right >> 16;
+      const std::uint32_t xl = l >> 16, xr = r >> 16;
       if (xl < xr) {
         fill(target.frame + xl, xr - xl, TextureCursor(uL, vL), TextureCursor(duDx, dvDx), tables);
       }
-      left += static_cast<std::uint32_t>(leftSlope) + kRowStep;
-      right += static_cast<std::uint32_t>(rightSlope) + kRowStep;
+      l += static_cast<std::uint32_t>(leftSlope) + kRowStep;
+      r += static_cast<std::uint32_t>(rightSlope) + kRowStep;
       uL = static_cast<std::int32_t>(static_cast<std::uint32_t>(uL) +
                                      static_cast<std::uint32_t>(duLeft));
       vL = static_cast<std::int32_t>(static_cast<std::uint32_t>(vL) +
                                      static_cast<std::uint32_t>(dvLeft));
     }
+    left = l;
+    right = r;
     u = uL >> 16;
     v = vL >> 16;
   }
