@@ -27,11 +27,16 @@ Cursor TextureCursor(std::int32_t uL, std::int32_t vL) {
                        static_cast<std::uint16_t>(static_cast<std::uint32_t>(vL) >> 8));
 }
 
-// The light map, and the ShadeTable column of the face's colour.
+// The light map, and the levels of the face's colour: in the ShadeTable itself (entry
+// level * 256) and as a compact column (entry level).
 struct SpanTables {
   const std::uint8_t* texture;
   const std::uint8_t* shade;
-  std::uint8_t Pixel(std::uint32_t texelOffset) const { return shade[texture[texelOffset] * 256u]; }
+  const std::uint8_t* column;
+  std::uint8_t TablePixel(std::uint32_t texelOffset) const {
+    return shade[texture[texelOffset] * 256u];
+  }
+  std::uint8_t ColumnPixel(std::uint32_t texelOffset) const { return column[texture[texelOffset]]; }
 };
 
 using SpanFiller = void (*)(std::uint8_t* out, std::uint32_t count, Cursor c, Cursor step,
@@ -42,7 +47,7 @@ void FillPixelByPixel(std::uint8_t* out, std::uint32_t count, Cursor c, Cursor s
                       const SpanTables& tables) {
   for (std::uint8_t* const end = out + count; out != end; ++out) {
     const auto offset = static_cast<std::uint32_t>(((c >> 32) & 0xFF00u) | ((c >> 8) & 0xFFu));
-    *out = tables.Pixel(offset);
+    *out = tables.TablePixel(offset);
     c += step;
   }
 }
@@ -57,8 +62,9 @@ __attribute__((target("bmi2"))) inline void FillChunked(std::uint8_t* out, std::
   for (;;) {
     std::uint64_t word = 0;
     for (int i = 0; i < 8; ++i) {
-      word |= std::uint64_t{tables.Pixel(static_cast<std::uint32_t>(_pext_u64(c, kTexelBits)))}
-              << (8 * i);
+      word |=
+          std::uint64_t{tables.ColumnPixel(static_cast<std::uint32_t>(_pext_u64(c, kTexelBits)))}
+          << (8 * i);
       c += step;
     }
     if (count < 8) {
@@ -98,7 +104,8 @@ struct Spans {
   std::int32_t leftSlope = 0, rightSlope = 0;
   std::int32_t duLeft = 0, dvLeft = 0;
   std::uint16_t duDx = 0, dvDx = 0;
-  std::int32_t u = 0, v = 0;  // texture at the left edge, integer, between the halves
+  std::int32_t u = 0, v = 0;             // texture at the left edge, integer, between the halves
+  const std::uint8_t* column = nullptr;  // for the chunked fill
 
   // The row loop is compiled once per filler, the chunked one for BMI2, so each inlines
   // its filler.
@@ -115,7 +122,7 @@ struct Spans {
   __attribute__((always_inline)) void RowLoop(int n) {
     std::int32_t uL = u * 65536, vL = v * 65536;
     std::uint32_t l = left, r = right;  // locals, which the frame's stores cannot touch
-    const SpanTables tables{target.texture, target.shade + target.colour};
+    const SpanTables tables{target.texture, target.shade + target.colour, column};
     for (int row = 0; row < n; ++row) {
       const std::uint32_t xl = l >> 16, xr = r >> 16;
       if (xl < xr) {
@@ -148,6 +155,26 @@ std::uint16_t RowStep(const DivisionTable& div, std::int32_t a, std::int32_t b, 
 
 }  // namespace
 
+void ShadeColumns::Build(const std::uint8_t* shade, std::uint8_t colour, Column& column) {
+  for (std::size_t level = 0; level < column.size(); ++level)
+    column[level] = shade[level * 256 + colour];
+}
+
+const std::uint8_t* ShadeColumns::For(const std::uint8_t* shade, std::uint8_t colour) {
+  if (shade != shade_) {
+    colours_.fill(-1);
+    shade_ = shade;
+  }
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    if (colours_[i] == colour) return columns_[i].data();
+  }
+  const std::size_t slot = next_;
+  next_ = (next_ + 1) % kSlots;
+  colours_[slot] = colour;
+  Build(shade, colour, columns_[slot]);
+  return columns_[slot].data();
+}
+
 SpanFill FastestSpanFill() {
   static_assert(std::endian::native == std::endian::little);  // a word's first byte is its lowest
   return __builtin_cpu_supports("bmi2") ? SpanFill::kChunked : SpanFill::kPixelByPixel;
@@ -177,6 +204,15 @@ void DrawTriangle(const RasterTarget& target, const MeshVertex& v0, const MeshVe
   if (w == 0) return;
 
   Spans s{target};
+  ShadeColumns::Column own;
+  if (target.fill == SpanFill::kChunked) {
+    if (target.columns) {
+      s.column = target.columns->For(target.shade, target.colour);
+    } else {
+      ShadeColumns::Build(target.shade, target.colour, own);
+      s.column = own.data();
+    }
+  }
   if (sAB >= sAC) {  // the long edge AC is on the left
     s.duLeft = div.Div(c.u - a.u, dyAC);
     s.dvLeft = div.Div(c.v - a.v, dyAC);

@@ -105,6 +105,24 @@ TEST(Rasteriser, GeneralTriangleFillsBetweenItsEdgesOnly) {
   for (std::size_t i = 64'000; i < c.frame.size(); ++i) ASSERT_EQ(c.frame[i], kUnwritten) << i;
 }
 
+TEST(ShadeColumns, EachColourGetsItsOwnLevelsAsSlotsAreReused) {
+  std::vector<std::uint8_t> shade(65'536), other(65'536);
+  for (std::size_t i = 0; i < shade.size(); ++i) {
+    shade[i] = static_cast<std::uint8_t>(i * 31 + (i >> 8));
+    other[i] = static_cast<std::uint8_t>(~shade[i]);
+  }
+  ShadeColumns columns;
+  // More colours than slots, asked for in turn and again, then another table.
+  for (int round = 0; round < 3; ++round) {
+    for (const std::uint8_t colour : {182, 89, 0, 255, 7, 182}) {
+      const std::vector<std::uint8_t>& table = round == 2 ? other : shade;
+      const std::uint8_t* column = columns.For(table.data(), colour);
+      for (std::size_t level = 0; level < 256; ++level)
+        ASSERT_EQ(column[level], table[level * 256 + colour]) << int{colour} << " " << level;
+    }
+  }
+}
+
 // The chunked span fill against the pixel-by-pixel one: whole part-1 frames of the
 // built-in object along the flight (close-ups, clipped faces, rows of every length), and
 // a fan of triangles whose rows end at every position within a word.
