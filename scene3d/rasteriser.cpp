@@ -13,7 +13,7 @@ namespace {
 constexpr std::uint32_t kRowStep = 320u << 16;
 
 // Both 8.8 texture coordinates of a row in one word: U in bits 0-15, V in bits 32-47, so
-// one addition steps both. U's carries pile up in bits 16-31, which the at most 327
+// one addition steps both. U's carries pile up in bits 16-31, which the at most 323
 // steps of a row cannot fill, and never reach V.
 using Cursor = std::uint64_t;
 constexpr Cursor kTexelBits = 0xFF00'0000'FF00;  // the integer parts: V >> 8, U >> 8
@@ -52,33 +52,33 @@ void FillPixelByPixel(std::uint8_t* out, std::uint32_t count, Cursor c, Cursor s
   }
 }
 
-// The same pixels eight at a time, each word stored whole: the loop's trip count changes
-// eight times less often from row to row, and one bit extraction forms a texel offset.
-// The last word of a row is merged under a mask, so the bytes after the row keep their
-// values (the FrameBuffer's 1,536 spare bytes cover a word past the visible frame).
+// The same pixels four to a word, each word stored whole, one bit extraction forming
+// each texel offset: the loop's trip count changes four times less often from row to row
+// (eight to a word do more work past the ends of the short rows than they save). The last
+// word of a row is merged under a mask, so the bytes after the row keep their values (the
+// FrameBuffer's 1,536 spare bytes cover a word past the visible frame).
 __attribute__((target("bmi2"))) inline void FillChunked(std::uint8_t* out, std::uint32_t count,
                                                         Cursor c, Cursor step,
                                                         const SpanTables& tables) {
   for (;;) {
-    std::uint64_t word = 0;
-    for (int i = 0; i < 8; ++i) {
-      word |=
-          std::uint64_t{tables.ColumnPixel(static_cast<std::uint32_t>(_pext_u64(c, kTexelBits)))}
-          << (8 * i);
+    std::uint32_t word = 0;
+    for (int i = 0; i < 4; ++i) {
+      const auto offset = static_cast<std::uint32_t>(_pext_u64(c, kTexelBits));
+      word |= std::uint32_t{tables.ColumnPixel(offset)} << (8 * i);
       c += step;
     }
-    if (count < 8) {
-      const std::uint64_t mask = (std::uint64_t{1} << (8 * count)) - 1;
-      std::uint64_t have;
-      std::memcpy(&have, out, 8);
+    if (count < 4) {
+      const std::uint32_t mask = (std::uint32_t{1} << (8 * count)) - 1;
+      std::uint32_t have;
+      std::memcpy(&have, out, 4);
       have = (have & ~mask) | (word & mask);
-      std::memcpy(out, &have, 8);
+      std::memcpy(out, &have, 4);
       return;
     }
-    std::memcpy(out, &word, 8);
-    count -= 8;
+    std::memcpy(out, &word, 4);
+    count -= 4;
     if (count == 0) return;
-    out += 8;
+    out += 4;
   }
 }
 

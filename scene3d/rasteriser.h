@@ -12,7 +12,7 @@
 
 namespace tidemark::scene3d {
 
-// How the pixels of a row are computed: one at a time, or eight to a word with the
+// How the pixels of a row are computed: one at a time, or four to a word with the
 // processor's bit-extraction instruction (BMI2). Both give the same pixels.
 enum class SpanFill : std::uint8_t { kPixelByPixel, kChunked };
 // kChunked where the processor has BMI2, else kPixelByPixel.
