@@ -12,10 +12,14 @@
 namespace tidemark {
 namespace {
 
+using testing::AnySound;
+using testing::FirstSound;
 using testing::FreshDir;
+using testing::LongestSilence;
 using testing::ParseWav;
 using testing::ReadFile;
 using testing::RunTidemark;
+using testing::SidesDiffer;
 using testing::Wav;
 
 Wav RunGus(const std::string& name, std::vector<std::string> extra, std::string& log) {
@@ -36,20 +40,14 @@ TEST(ShowSound, TheGusPlaysTheSoundtrackInStereoWithoutGapsOrClipping) {
   ASSERT_EQ(w.rate, 44'100);
   ASSERT_EQ(w.channels, 2);
   ASSERT_GT(w.left.size(), 44'100u * 2);  // 200 ticks are 2.85 s
-  std::size_t first = 0;
-  while (first < w.left.size() && w.left[first] == 0 && w.right[first] == 0) ++first;
+  const std::size_t first = FirstSound(w);
   ASSERT_LT(first, 44'100u) << "sound within the first second";
-  std::size_t run = 0, longest = 0;
   int peak = 0;
-  bool sides_differ = false;
   for (std::size_t i = first; i < w.left.size(); ++i) {
-    run = (w.left[i] == 0 && w.right[i] == 0) ? run + 1 : 0;
-    longest = std::max(longest, run);
     peak = std::max({peak, std::abs(int{w.left[i]}), std::abs(int{w.right[i]})});
-    sides_differ |= w.left[i] != w.right[i];
   }
-  EXPECT_LT(longest, 64u);
-  EXPECT_TRUE(sides_differ) << "channels sit left and right by their pans";
+  EXPECT_LT(LongestSilence(w, first), 64u);
+  EXPECT_TRUE(SidesDiffer(w)) << "channels sit left and right by their pans";
   EXPECT_GT(peak, 4'000);
   EXPECT_LT(peak, 32'767) << "the voices' sum stays below full scale";
 }
@@ -62,10 +60,7 @@ TEST(ShowSound, WithoutAGusAtTheConfiguredPortThePlayerRunsAndNothingSounds) {
     const Wav w = RunGus("sound-gus-missing", {"--hardware", hardware}, log);
     EXPECT_NE(log.find("player start: success"), std::string::npos) << hardware;
     ASSERT_GT(w.left.size(), 44'100u * 2) << hardware;
-    const bool any =
-        std::any_of(w.left.begin(), w.left.end(), [](std::int16_t s) { return s != 0; }) ||
-        std::any_of(w.right.begin(), w.right.end(), [](std::int16_t s) { return s != 0; });
-    EXPECT_FALSE(any) << hardware;
+    EXPECT_FALSE(AnySound(w)) << hardware;
   }
 }
 

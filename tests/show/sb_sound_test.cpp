@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,10 +11,14 @@
 namespace tidemark {
 namespace {
 
+using testing::AnySound;
+using testing::FirstSound;
 using testing::FreshDir;
+using testing::LongestSilence;
 using testing::ParseWav;
 using testing::ReadFile;
 using testing::RunTidemark;
+using testing::SidesDiffer;
 using testing::Wav;
 
 TEST(ShowSound, EachSbCardPlaysTheSoundtrackWithoutGapsInItsOutputKind) {
@@ -34,19 +37,10 @@ TEST(ShowSound, EachSbCardPlaysTheSoundtrackWithoutGapsInItsOutputKind) {
     ASSERT_EQ(w.channels, 2);
     ASSERT_EQ(w.bits, 16);
     ASSERT_GT(w.left.size(), 44'100u * 2) << c.card;  // 200 ticks are 2.85 s
-    std::size_t first = 0;
-    while (first < w.left.size() && w.left[first] == 0 && w.right[first] == 0) ++first;
+    const std::size_t first = FirstSound(w);
     ASSERT_LT(first, 44'100u) << c.card << ": sound within the first second";
-    // A gap in the output would be a run of silent frames in the middle of the music.
-    std::size_t run = 0, longest = 0;
-    bool sides_differ = false;
-    for (std::size_t i = first; i < w.left.size(); ++i) {
-      run = (w.left[i] == 0 && w.right[i] == 0) ? run + 1 : 0;
-      longest = std::max(longest, run);
-      sides_differ |= w.left[i] != w.right[i];
-    }
-    EXPECT_LT(longest, 64u) << c.card;
-    EXPECT_EQ(sides_differ, c.stereo) << c.card;
+    EXPECT_LT(LongestSilence(w, first), 64u) << c.card;
+    EXPECT_EQ(SidesDiffer(w), c.stereo) << c.card;
   }
 }
 
@@ -54,10 +48,10 @@ TEST(ShowSound, TwoHeadlessRunsWriteTheSameWav) {
   std::string wav[2];
   for (int i = 0; i < 2; ++i) {
     const auto dir = FreshDir("sound-twice-" + std::to_string(i));
-    ASSERT_EQ(RunTidemark(dir, {"--headless", "--card", "sb-stereo", "--until", "100", "--wav",
-                                "a.wav"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        RunTidemark(dir, {"--headless", "--card", "sb-stereo", "--until", "100", "--wav", "a.wav"})
+            .status,
+        0);
     wav[i] = ReadFile(dir / "a.wav");
   }
   EXPECT_GT(wav[0].size(), 44u + 44'100u * 4);
@@ -74,9 +68,7 @@ TEST(ShowSound, WithoutACardAtTheConfiguredPortTheShowRunsSilent) {
         << hardware;
     const Wav w = ParseWav(ReadFile(dir / "a.wav"));
     ASSERT_GT(w.left.size(), 44'100u / 2) << hardware;
-    bool any = false;
-    for (std::size_t i = 0; i < w.left.size(); ++i) any |= w.left[i] != 0 || w.right[i] != 0;
-    EXPECT_FALSE(any) << hardware;
+    EXPECT_FALSE(AnySound(w)) << hardware;
   }
 }
 
