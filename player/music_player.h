@@ -1,7 +1,8 @@
 // What the two players have in common: one context object holding the loaded module and
-// the music clock of one player (each player adds its own sequencer), and the load steps
-// both take (the column store and pattern buffer from DOS, the header, the de-duplicated
-// columns).
+// the music clock of one player (each player adds its own sequencer and card), the init
+// settings and load steps both take (the column store and pattern buffer from DOS, the
+// header, the de-duplicated columns, then the player's own sample placing), and the
+// position and sync answers.
 #pragma once
 
 #include <cstdint>
