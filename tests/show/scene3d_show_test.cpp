@@ -14,7 +14,6 @@ namespace {
 
 using testing::FreshDir;
 using testing::ReadFile;
-using testing::ReadPng;
 using testing::RunTidemark;
 
 void Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
@@ -94,9 +93,9 @@ TEST(ShowScene, TablesLogAndTheSlabsOnScreen) {
 
   // Faded in from black; at tick 1000 the slabs fill a good part of the frame in their two
   // hues, red and teal (the background's veins are blue).
-  const auto a = ReadPng(dir / "a.png");
+  const auto a = testing::ReadPng(dir / "a.png");
   EXPECT_TRUE(std::all_of(a.rgb.begin(), a.rgb.end(), [](std::uint8_t c) { return c == 0; }));
-  const auto d = ReadPng(dir / "d.png");
+  const auto d = testing::ReadPng(dir / "d.png");
   int red = 0, teal = 0;
   for (std::size_t i = 0; i < d.rgb.size(); i += 3) {
     const int rr = d.rgb[i], g = d.rgb[i + 1], b = d.rgb[i + 2];
