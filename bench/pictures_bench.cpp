@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
@@ -72,17 +73,37 @@ void Copy64000(benchmark::State& state) {
   }
 }
 
-void Part2Frame(benchmark::State& state) {
+// Frames of page 0, the light moving along a row from frame to frame, on `path` or on the
+// path LightPage chooses.
+void LightFrames(benchmark::State& state, std::optional<LightPath> path) {
   Page p;
   const PageLighting lighting{p.heights.data(), p.frame.data(),
                               std::span<const std::uint8_t, kLightMapBytes>(p.lightMap),
                               std::span<const std::uint8_t, kShadeBytes>(p.shade), p.out.data()};
   std::int16_t lx = 0;
   for (auto _ : state) {
-    LightPage(lighting, lx, 70);
+    if (path) {
+      LightPage(lighting, lx, 70, *path);
+    } else {
+      LightPage(lighting, lx, 70);
+    }
     lx = static_cast<std::int16_t>((lx + 1) % 100);
     benchmark::DoNotOptimize(p.out.data());
   }
+}
+
+void Part2Frame(benchmark::State& state) {
+  LightFrames(state, std::nullopt);
+}
+
+// The same frames on each path the processor has (0 portable, 1 AVX2, 2 AVX-512).
+void Part2FrameOnPath(benchmark::State& state) {
+  const auto path = static_cast<LightPath>(state.range(0));
+  if (!LightPathAvailable(path)) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  LightFrames(state, path);
 }
 
 void DecodeOnePage(benchmark::State& state) {
@@ -99,6 +120,7 @@ BENCHMARK(BorderGenerator)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StreakGenerator)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Copy64000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Part2Frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Part2FrameOnPath)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DecodeOnePage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

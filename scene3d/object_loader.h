@@ -25,7 +25,8 @@ inline constexpr int kOutlineNumbers = 128;  // 1..127 are used
 inline constexpr std::size_t kMaxDescriptionBytes = 65'535;
 // One depth-sort bucket holds 2,048 entries, and every face may fall into one bucket.
 inline constexpr std::size_t kMaxFaces = 2'048;
-// What the part-1 memory budget leaves for one object's vertex records.
+// Vertex indices stay far inside 16 bits; a file's object is held to a smaller arena
+// budget as well (kFileObjectArenaBytes).
 inline constexpr std::size_t kMaxVertices = 4'096;
 inline constexpr std::uint32_t kObjectTableEnd = 0x123456;
 

@@ -135,8 +135,15 @@ bool Scene::LoadObjects(std::span<const std::uint8_t> table, const ArenaAllocato
   std::string name;
   if (CommandLineFile(name)) {
     std::vector<std::uint8_t> bytes;
-    const auto mesh =
+    auto mesh =
         ReadObjectFile(name, bytes, problem) ? ParseObject(bytes, Sine(), problem) : std::nullopt;
+    const std::uint32_t needed =
+        mesh ? ObjectArenaBytes(mesh->vertices.size(), mesh->faces.size()) : 0;
+    if (needed > kFileObjectArenaBytes) {
+      problem =
+          "needs " + std::to_string(needed) + " bytes of memory for its mesh (at most 65,536)";
+      mesh.reset();
+    }
     if (!mesh) {
       problem = "3D object file " + name + " " + problem;
       return false;

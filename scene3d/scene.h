@@ -24,6 +24,17 @@ namespace tidemark::scene3d {
 
 inline constexpr int kMaxObjects = 5;
 
+// The arena bytes an object takes: its vertex and face records and, for object 0, its
+// entries of the depth list.
+constexpr std::uint32_t ObjectArenaBytes(std::size_t vertices, std::size_t faces) {
+  return static_cast<std::uint32_t>(vertices * sizeof(MeshVertex) +
+                                    faces * (sizeof(MeshFace) + sizeof(DepthEntry)));
+}
+// The most a 3D object file may take. The arena requirement covers the program's own
+// buffers with room for this in place of the built-in object; a larger file would run
+// the arena past a block of that size.
+inline constexpr std::uint32_t kFileObjectArenaBytes = 65'536;
+
 // Linear addresses of the arena's fixed buffers the scene uses, and the ShadeTable block.
 struct SceneMemory {
   std::uint32_t textureWindow = 0;

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
+#include "video/invitation_pages_simd.h"
+
 namespace tidemark::video {
 namespace {
-
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
 
 // A light coordinate outside 0..255 reads entry 0, not the nearest edge; negative ones
 // read as unsigned lie past 255 too, so one compare does.
@@ -20,7 +19,7 @@ DecodeResult PreparePage(std::span<const std::uint8_t> record, FrameBytes frame,
   const DecodeResult r = DecodePicture(record, frame);
   const std::uint8_t* heights = frame.data() + kHeightTableOffset;
   for (std::uint32_t p = 0; p < kHeightMapBytes; ++p) work0[p] = heights[frame[p]];
-  Smooth(work0.data(), kWidth, kHeight, 2, 1, 9);
+  Smooth(work0.data(), kPageWidth, kPageHeight, 2, 1, 9);
   return r;
 }
 
@@ -37,12 +36,14 @@ DecodeResult PictureStore::Bring(const std::uint8_t* at, std::size_t page, Frame
   return DecodePicture({at + kHeightMapBytes, entries_[page].recordSize}, frame);
 }
 
-void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly) {
+namespace {
+
+void LightPagePortable(const PageLighting& p, std::int16_t lx, std::int16_t ly) {
   // Both passes in one, a row at a time: the shade pass is per pixel, so fusing changes no
   // result. First the row's light-map indices, in 16-bit arithmetic that wraps as the
   // signed one does (a loop the compiler vectorises), then two look-ups per pixel.
-  std::array<std::uint16_t, kWidth> uBase;
-  for (int x = 0; x < kWidth; ++x) uBase[x] = static_cast<std::uint16_t>(lx + (x >> 1));
+  std::array<std::uint16_t, kPageWidth> uBase;
+  for (int x = 0; x < kPageWidth; ++x) uBase[x] = static_cast<std::uint16_t>(lx + (x >> 1));
   // Local copies of the pointers: the byte stores could alias `p`, which would make the
   // compiler reload them for every pixel.
   const std::uint8_t* const lightMap = p.lightMap.data();
@@ -50,28 +51,69 @@ void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly) {
   const std::uint8_t* const heights = p.heights;
   const std::uint8_t* const colours = p.colours;
   std::uint8_t* const out = p.out;
-  std::array<std::uint16_t, kWidth> index;
+  std::array<std::uint16_t, kPageWidth> index;
   // Row `row` lit with the slopes and light row of row `from`: itself, but for rows 0 and
   // 199, which have no vertical neighbour and take the levels of rows 1 and 198.
   const auto lightRow = [&](int row, int from) {
-    const std::uint8_t* s = heights + from * kWidth;
+    const std::uint8_t* s = heights + from * kPageWidth;
     const auto vBase = static_cast<std::uint16_t>(ly + ((from + 1) >> 1));
-    for (int x = 0; x < kWidth; ++x) {
+    for (int x = 0; x < kPageWidth; ++x) {
       const std::uint16_t u = Wrapped(static_cast<std::uint16_t>(uBase[x] - s[x + 1] + s[x - 1]));
       const std::uint16_t v =
-          Wrapped(static_cast<std::uint16_t>(vBase - s[x + kWidth] + s[x - kWidth]));
+          Wrapped(static_cast<std::uint16_t>(vBase - s[x + kPageWidth] + s[x - kPageWidth]));
       index[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>((v << 8) | u);
     }
-    const std::uint8_t* c = colours + row * kWidth;
-    std::uint8_t* d = out + row * kWidth;
-    for (int x = 0; x < kWidth; ++x) {
+    const std::uint8_t* c = colours + row * kPageWidth;
+    std::uint8_t* d = out + row * kPageWidth;
+    for (int x = 0; x < kPageWidth; ++x) {
       // Levels are 1 to 30; the mask keeps a foreign map inside the table.
       d[x] = shade[((lightMap[index[static_cast<std::size_t>(x)]] & 31u) << 8) | c[x]];
     }
   };
-  for (int r = 1; r <= kHeight - 2; ++r) lightRow(r, r);
-  lightRow(0, 1);
-  lightRow(kHeight - 1, kHeight - 2);
+  ForEachLitRow(lightRow);
+}
+}  // namespace
+
+// The vector paths exist on x86 processors only.
+#if defined(__x86_64__) || defined(__i386__)
+bool LightPathAvailable(LightPath path) {
+  switch (path) {
+    case LightPath::kAvx512:
+      return HasAvx512();
+    case LightPath::kAvx2:
+      return HasAvx2();
+    case LightPath::kPortable:
+      break;
+  }
+  return true;
+}
+
+void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly, LightPath path) {
+  switch (path) {
+    case LightPath::kAvx512:
+      return LightPageAvx512(p, lx, ly);
+    case LightPath::kAvx2:
+      return LightPageAvx2(p, lx, ly);
+    case LightPath::kPortable:
+      break;
+  }
+  LightPagePortable(p, lx, ly);
+}
+#else
+bool LightPathAvailable(LightPath path) {
+  return path == LightPath::kPortable;
+}
+
+void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly, LightPath) {
+  LightPagePortable(p, lx, ly);
+}
+#endif
+
+void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly) {
+  static const LightPath fastest = LightPathAvailable(LightPath::kAvx512) ? LightPath::kAvx512
+                                   : LightPathAvailable(LightPath::kAvx2) ? LightPath::kAvx2
+                                                                          : LightPath::kPortable;
+  LightPage(p, lx, ly, fastest);
 }
 
 }  // namespace tidemark::video

@@ -58,4 +58,11 @@ struct PageLighting {
 // no vertical neighbour; they take the levels of rows 1 and 198.
 void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly);
 
+// The ways of running the light pass, all with the same result: a portable loop, and ones
+// with AVX2 and AVX-512 vectors. LightPage above takes the fastest the processor has.
+enum class LightPath { kPortable, kAvx2, kAvx512 };
+bool LightPathAvailable(LightPath path);
+// Light page on the given path, which must be available.
+void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly, LightPath path);
+
 }  // namespace tidemark::video

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -26,7 +27,10 @@ using platform::Regs;
 // The whole program on a headless PC in a scratch directory.
 class MainSequenceTest : public ::testing::Test {
  protected:
-  MainSequenceTest() { host_.Attach(pc.machine, pc.vga, pc.keyboard); }
+  explicit MainSequenceTest(platform::PcConfig config = Config())
+      : pc{host_, testing::TinyFont({}), std::move(config)} {
+    host_.Attach(pc.machine, pc.vga, pc.keyboard);
+  }
 
   // Runs the program until DOS terminates it.
   void RunToExit() {
@@ -46,7 +50,7 @@ class MainSequenceTest : public ::testing::Test {
 
   std::ostringstream console_;
   platform::host::HeadlessHost host_{console_};
-  platform::Pc pc{host_, testing::TinyFont({}), Config()};
+  platform::Pc pc;
   Program program{pc.machine};
 };
 
@@ -288,6 +292,57 @@ TEST(PageLight, WandersOverItsDocumentedRange) {
   EXPECT_EQ(max_y, 98);
   EXPECT_EQ(PageLight(sine.data(), 0).x, 50);
   EXPECT_EQ(PageLight(sine.data(), 0).y, 98);  // the cosine's peak
+}
+
+// The arena the program asks for holds the program's own buffers and, in place of the
+// built-in object, a file's object of kFileObjectArenaBytes.
+TEST_F(MainSequenceTest, TheArenaRequirementLeavesRoomForTheLargestObjectFile) {
+  program.video().SetPresentObserver([&] { host_.PressEscape(); });
+  RunToExit();
+  ASSERT_EQ(program.part(), ShowPart::kExit);
+  const scene3d::Object3D& builtIn = program.scene().objects()[0];
+  const std::uint32_t used = program.arena().ArenaTop() - program.arena().ArenaBase();
+  EXPECT_LE(used - scene3d::ObjectArenaBytes(builtIn.vertices.size(), builtIn.faces.size()) +
+                scene3d::kFileObjectArenaBytes,
+            kArenaRequirement);
+}
+
+// The least extended memory the program starts with, and an object file inside every
+// limit of the format but too large for the room that memory leaves.
+class SmallArenaTest : public MainSequenceTest {
+ protected:
+  SmallArenaTest() : MainSequenceTest(SmallConfig()) {}
+
+  static platform::PcConfig SmallConfig() {
+    platform::PcConfig c = Config();
+    c.xmsKb = (kArenaRequirement + 1023) / 1024;
+    c.dos.command_tail = " WIDE";
+    // One section of sixteen rings, outlines of 255 and 254 points in turn: 4,072
+    // vertices and, with no strip lists and no caps, no faces.
+    std::vector<std::uint8_t> d = {1, 16};
+    for (std::uint8_t k = 0; k < 16; ++k) {
+      const std::uint8_t ring[10] = {0, 0, 0, 0, k, 0, 0, 0, static_cast<std::uint8_t>(1 + k % 2),
+                                     1};
+      d.insert(d.end(), ring, ring + 10);
+    }
+    d.insert(d.end(), {2, 0, 2});  // neither caps nor joining back; no strip lists; 2 outlines
+    for (const std::uint8_t points : {255, 254}) {
+      d.insert(d.end(), {static_cast<std::uint8_t>(256 - points), points});
+      for (int i = 0; i < points; ++i) d.insert(d.end(), {static_cast<std::uint8_t>(i % 100), 0});
+    }
+    d.push_back(100);  // the section's colour
+    std::ofstream(c.dos.directory / "WIDE", std::ios::binary)
+        .write(reinterpret_cast<const char*>(d.data()), static_cast<std::streamsize>(d.size()));
+    return c;
+  }
+};
+
+TEST_F(SmallArenaTest, AnObjectFileTooLargeForTheArenaIsRefused) {
+  program.video().SetPresentObserver([&] { host_.PressEscape(); });
+  RunToExit();
+  EXPECT_NE(console_.str().find("3D object file WIDE needs"), std::string::npos) << console_.str();
+  EXPECT_EQ(pc.dos.exit_code(), 1);
+  EXPECT_EQ(program.timeline().TimelineTick, 0);  // the show never started
 }
 
 }  // namespace

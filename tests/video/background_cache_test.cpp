@@ -118,5 +118,26 @@ TEST(Backgrounds, ValuesStayInTheirRamps) {
   }
 }
 
+// The cache files must be the same on every machine: digests (32-bit FNV-1a) of images
+// computed by a separate model written from the generators' rules.
+std::uint32_t Fnv1a(const Bytes& b) {
+  std::uint32_t h = 0x811C9DC5;
+  for (const std::uint8_t x : b) h = (h ^ x) * 0x01000193u;
+  return h;
+}
+
+TEST(Backgrounds, MatchAModelOfTheRulesByteForByte) {
+  const Generated& g = Reference();
+  EXPECT_EQ(Fnv1a(g.border), 0xE6015284u);
+  EXPECT_EQ(Fnv1a(g.streak), 0x5A4FA152u);
+  EXPECT_EQ(Fnv1a(g.streakAlone), 0xFCB12DE4u);
+  // A few pixels of the model, to tell at a glance which part went wrong.
+  EXPECT_EQ(g.border[0], 191);               // the left strip, far from the ramp's centre
+  EXPECT_EQ(g.border[185 * 320 + 15], 222);  // the ramp's centre
+  EXPECT_EQ(g.border[100 * 320 + 160], 22);  // embossed, flat
+  EXPECT_EQ(g.streak[0], 20);
+  EXPECT_EQ(g.streakAlone[185 * 320 + 15], 29);
+}
+
 }  // namespace
 }  // namespace tidemark::video

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "data/assets.h"
@@ -20,63 +22,98 @@ struct LightFixture {
   Bytes lightMap = Bytes(kLightMapBytes);
   Bytes shade = Bytes(kShadeBytes);
   Bytes out = Bytes(kWorkImageBytes, 0xEE);
+  std::optional<LightPath> path;
 
   LightFixture() {
     for (std::size_t i = 0; i < lightMap.size(); ++i)
       lightMap[i] = static_cast<std::uint8_t>(1 + (i * 7 + i / 256) % 30);
     for (std::size_t i = 0; i < shade.size(); ++i) shade[i] = static_cast<std::uint8_t>(i >> 8);
   }
+  // On `path`, or on the path LightPage chooses when there is none.
   void Light(std::int16_t lx, std::int16_t ly) {
-    LightPage(
-        {heights.data(), colours.data(), std::span<const std::uint8_t, kLightMapBytes>(lightMap),
-         std::span<const std::uint8_t, kShadeBytes>(shade), out.data()},
-        lx, ly);
+    const PageLighting lighting{heights.data(), colours.data(),
+                                std::span<const std::uint8_t, kLightMapBytes>(lightMap),
+                                std::span<const std::uint8_t, kShadeBytes>(shade), out.data()};
+    if (path) {
+      LightPage(lighting, lx, ly, *path);
+    } else {
+      LightPage(lighting, lx, ly);
+    }
   }
   std::uint8_t Level(int u, int v) const { return lightMap[static_cast<std::size_t>(v * 256 + u)]; }
   std::uint8_t Out(int x, int y) const { return out[static_cast<std::size_t>(y * 320 + x)]; }
   std::uint8_t& Height(int x, int y) { return heights[static_cast<std::size_t>(y * 320 + x)]; }
 };
 
+// Every path the processor has, and LightPage's own choice: each must give the same result.
+std::string PathName(const std::optional<LightPath>& path) {
+  return path ? "path " + std::to_string(static_cast<int>(*path)) : "LightPage's choice";
+}
+
+std::vector<std::optional<LightPath>> Paths() {
+  std::vector<std::optional<LightPath>> paths = {std::nullopt};
+  for (const LightPath path : {LightPath::kPortable, LightPath::kAvx2, LightPath::kAvx512}) {
+    if (LightPathAvailable(path)) paths.push_back(path);
+  }
+  return paths;
+}
+
 TEST(LightPage, AFlatRegionIsAPlainSpotlight) {
-  LightFixture f;
-  f.Light(20, 50);
-  for (int y = 1; y < 199; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      ASSERT_EQ(f.Out(x, y), f.Level(20 + x / 2, 50 + (y + 1) / 2)) << x << "," << y;
+  // In the map; left of the map; the last pixel pair (97 + 159 = 256) and more past its last
+  // column; above and below its rows.
+  const auto wrapped = [](int c) { return c < 0 || c > 255 ? 0 : c; };
+  for (const auto& path : Paths()) {
+    SCOPED_TRACE(PathName(path));
+    for (const auto& [lx, ly] : {std::pair{20, 50}, {97, 60}, {120, 200}, {-8, -30}}) {
+      LightFixture f;
+      f.path = path;
+      f.Light(static_cast<std::int16_t>(lx), static_cast<std::int16_t>(ly));
+      for (int y = 1; y < 199; ++y) {
+        for (int x = 0; x < 320; ++x) {
+          ASSERT_EQ(f.Out(x, y), f.Level(wrapped(lx + x / 2), wrapped(ly + (y + 1) / 2)))
+              << x << "," << y << " at " << lx << "," << ly;
+        }
+      }
+      // Rows 0 and 199 repeat the levels of rows 1 and 198.
+      for (int x = 0; x < 320; ++x) {
+        EXPECT_EQ(f.Out(x, 0), f.Out(x, 1));
+        EXPECT_EQ(f.Out(x, 199), f.Out(x, 198));
+      }
+      EXPECT_EQ(f.out[64'000], 0xEE) << "wrote past the image";
     }
   }
-  // Rows 0 and 199 repeat the levels of rows 1 and 198.
-  for (int x = 0; x < 320; ++x) {
-    EXPECT_EQ(f.Out(x, 0), f.Out(x, 1));
-    EXPECT_EQ(f.Out(x, 199), f.Out(x, 198));
-  }
-  EXPECT_EQ(f.out[64'000], 0xEE) << "wrote past the image";
 }
 
 TEST(LightPage, CoordinatesOutsideTheMapReadItsFirstColumnOrRow) {
-  LightFixture f;
-  f.Light(-8, 41);  // the least LightX: the first 16 columns fall left of the map
-  for (int x = 0; x < 16; ++x) EXPECT_EQ(f.Out(x, 100), f.Level(0, 41 + 50)) << x;
-  EXPECT_EQ(f.Out(16, 100), f.Level(0, 91));
-  EXPECT_EQ(f.Out(18, 100), f.Level(1, 91));
+  for (const auto& path : Paths()) {
+    SCOPED_TRACE(PathName(path));
+    LightFixture f;
+    f.path = path;
+    f.Light(-8, 41);  // the least LightX: the first 16 columns fall left of the map
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(f.Out(x, 100), f.Level(0, 41 + 50)) << x;
+    EXPECT_EQ(f.Out(16, 100), f.Level(0, 91));
+    EXPECT_EQ(f.Out(18, 100), f.Level(1, 91));
 
-  // Right neighbour 255 below the left one: gx = -255 pushes u past 255, to column 0.
-  LightFixture g;
-  g.Height(99, 60) = 255;
-  g.Height(101, 60) = 0;
-  g.Light(10, 60);
-  EXPECT_EQ(g.Out(100, 60), g.Level(0, 60 + 30 - 0));
-  // A rise of 128 from left to right moves the look-up 128 columns back.
-  LightFixture h;
-  h.Height(199, 60) = 0;
-  h.Height(201, 60) = 128;
-  h.Light(100, 60);
-  EXPECT_EQ(h.Out(200, 60), h.Level(100 + 100 - 128, 90));
-  // Below minus above past 255 in v: row 0 of the map.
-  h.Height(50, 129) = 0;
-  h.Height(50, 131) = 200;  // v = 98 + 65 - 200 < 0
-  h.Light(0, 98);
-  EXPECT_EQ(h.Out(50, 130), h.Level(25, 0));
+    // Right neighbour 255 below the left one: gx = -255 pushes u past 255, to column 0.
+    LightFixture g;
+    g.path = path;
+    g.Height(99, 60) = 255;
+    g.Height(101, 60) = 0;
+    g.Light(10, 60);
+    EXPECT_EQ(g.Out(100, 60), g.Level(0, 60 + 30 - 0));
+    // A rise of 128 from left to right moves the look-up 128 columns back.
+    LightFixture h;
+    h.path = path;
+    h.Height(199, 60) = 0;
+    h.Height(201, 60) = 128;
+    h.Light(100, 60);
+    EXPECT_EQ(h.Out(200, 60), h.Level(100 + 100 - 128, 90));
+    // Below minus above past 255 in v: row 0 of the map.
+    h.Height(50, 129) = 0;
+    h.Height(50, 131) = 200;  // v = 98 + 65 - 200 < 0
+    h.Light(0, 98);
+    EXPECT_EQ(h.Out(50, 130), h.Level(25, 0));
+  }
 }
 
 // The two passes as written: the light levels of rows 1 to 198, then the shade of every
@@ -100,29 +137,44 @@ Bytes TwoPasses(const LightFixture& f, int lx, int ly) {
 }
 
 TEST(LightPage, MatchesTheTwoPassesOnRandomPages) {
-  std::mt19937 random(7);
-  for (const auto& [lx, ly] : {std::pair{-8, 41}, {107, 98}, {50, 70}, {0, 0}}) {
-    LightFixture f;
-    for (auto& h : f.heights) h = static_cast<std::uint8_t>(random());
-    for (auto& c : f.colours) c = static_cast<std::uint8_t>(random());
-    for (auto& s : f.shade) s = static_cast<std::uint8_t>(random());
-    f.Light(static_cast<std::int16_t>(lx), static_cast<std::int16_t>(ly));
-    EXPECT_TRUE(std::equal(f.out.begin(), f.out.begin() + 64'000, TwoPasses(f, lx, ly).begin()))
-        << lx << "," << ly;
+  for (const auto& path : Paths()) {
+    SCOPED_TRACE(PathName(path));
+    std::mt19937 random(7);
+    for (const auto& [lx, ly] : {std::pair{-8, 41}, {107, 98}, {50, 70}, {0, 0}}) {
+      LightFixture f;
+      f.path = path;
+      for (auto& h : f.heights) h = static_cast<std::uint8_t>(random());
+      for (auto& c : f.colours) c = static_cast<std::uint8_t>(random());
+      for (auto& s : f.shade) s = static_cast<std::uint8_t>(random());
+      f.Light(static_cast<std::int16_t>(lx), static_cast<std::int16_t>(ly));
+      EXPECT_TRUE(std::equal(f.out.begin(), f.out.begin() + 64'000, TwoPasses(f, lx, ly).begin()))
+          << lx << "," << ly;
+    }
   }
 }
 
-TEST(LightPage, MatchesTheTwoPassesOnAPreparedPage) {
-  LightFixture f;
-  ASSERT_TRUE(PreparePage(LocateRecord(data::kPicturePack, 0), FrameBytes(f.colours),
-                          Image(f.heights))
-                  .complete);
-  // Every entry its own: both the level and the colour show in the result.
-  for (std::size_t i = 0; i < f.shade.size(); ++i) {
-    f.shade[i] = static_cast<std::uint8_t>(i + (i >> 8) * 37);
+TEST(LightPage, MatchesTheTwoPassesOnPreparedPages) {
+  // Light positions over the whole range the show uses, and past it, where flat rows fall
+  // outside the map.
+  const std::pair<int, int> positions[] = {{-8, 41}, {110, 98}, {50, 70}, {30, 200}, {-100, -60}};
+  for (const auto& path : Paths()) {
+    SCOPED_TRACE(PathName(path));
+    for (std::size_t page = 0; page < kPageCount; ++page) {
+      LightFixture f;
+      f.path = path;
+      ASSERT_TRUE(PreparePage(LocateRecord(data::kPicturePack, page), FrameBytes(f.colours),
+                              Image(f.heights))
+                      .complete);
+      // Every entry its own: both the level and the colour show in the result.
+      for (std::size_t i = 0; i < f.shade.size(); ++i) {
+        f.shade[i] = static_cast<std::uint8_t>(i + (i >> 8) * 37);
+      }
+      const auto [lx, ly] = positions[page % std::size(positions)];
+      f.Light(static_cast<std::int16_t>(lx), static_cast<std::int16_t>(ly));
+      EXPECT_TRUE(std::equal(f.out.begin(), f.out.begin() + 64'000, TwoPasses(f, lx, ly).begin()))
+          << "page " << page;
+    }
   }
-  f.Light(-8, 98);
-  EXPECT_TRUE(std::equal(f.out.begin(), f.out.begin() + 64'000, TwoPasses(f, -8, 98).begin()));
 }
 
 TEST(PictureStore, APageBroughtBackIsThePagePrepared) {
