@@ -57,7 +57,8 @@ struct Part1 {
     list.resize(mesh.faces.size());
   }
 
-  std::size_t Frame(std::uint32_t tick) {
+  // `drawFaces` false leaves out the faces, which shows what the rest of the frame costs.
+  std::size_t Frame(std::uint32_t tick, bool drawFaces = true) {
     PoseState pose;
     EvaluatePath(CameraPath(), 1, 1'101, tick, pose);
     const video::ScreenWindow window;
@@ -69,20 +70,27 @@ struct Part1 {
                         0};
     ClipVertexPool clip(pool.data());
     FaceDrawer drawer(target, clip, window);
-    const std::size_t drawn = drawer.DrawDepthList(sorted, {&o, 1});
+    const std::size_t drawn = drawFaces ? drawer.DrawDepthList(sorted, {&o, 1}) : 0;
     std::memcpy(screen.data(), frame.data(), 64'000);
     return drawn;
   }
 };
 
-void Part1Frame(benchmark::State& state) {
+void Frames(benchmark::State& state, bool drawFaces) {
   Part1 p;
   std::uint32_t tick = 0;
   for (auto _ : state) {
     // Walk the whole flight, so close-ups and distant views are both in the average.
-    benchmark::DoNotOptimize(p.Frame(tick));
+    benchmark::DoNotOptimize(p.Frame(tick, drawFaces));
     tick = (tick + 7) % 1'101;
   }
+}
+
+void Part1Frame(benchmark::State& state) {
+  Frames(state, true);
+}
+void Part1FrameWithoutFaces(benchmark::State& state) {
+  Frames(state, false);
 }
 
 void BuildLightMapBench(benchmark::State& state) {
@@ -103,6 +111,7 @@ void BuildDivisionTableBench(benchmark::State& state) {
 
 BENCHMARK(TwoScreenCopies);
 BENCHMARK(Part1Frame);
+BENCHMARK(Part1FrameWithoutFaces);
 BENCHMARK(BuildLightMapBench)->Name("BuildLightMap");
 BENCHMARK(BuildDivisionTableBench)->Name("BuildDivisionTable");
 
@@ -115,6 +124,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double frame = reporter.Ratio("Part1Frame", "TwoScreenCopies");
   std::printf("part-1 frame: %.2f times two 64,000-byte copies (goal: at most 10)\n", frame);
+  std::printf("  of which all but the faces: %.2f\n",
+              reporter.Ratio("Part1FrameWithoutFaces", "TwoScreenCopies"));
   std::printf("BuildLightMap: %.0f times two copies\n",
               reporter.Ratio("BuildLightMap", "TwoScreenCopies"));
   std::printf("BuildDivisionTable: %.0f times two copies\n",

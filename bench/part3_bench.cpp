@@ -66,7 +66,9 @@ struct Part3Tables {
   video::ScreenWindow window;
 };
 
+// `kernels` are the processor's fastest drawing loops, or the portable ones (argument 1).
 void Part3Frame(benchmark::State& state) {
+  const PixelKernels& kernels = state.range(0) == 1 ? PortableKernels() : FastestKernels();
   Part3Tables t;
   std::vector<std::vector<std::uint8_t>> arena;
   FlatShapes shapes = BuildShapes(ShapeTable(), [&](std::size_t n) {
@@ -74,7 +76,9 @@ void Part3Frame(benchmark::State& state) {
     return arena.back().data();
   });
   std::array<std::int16_t, kMovingShapes> pulses{};
-  Part3Show show(t.Canvas(), shapes, pulses);
+  ShapeCanvas canvas = t.Canvas();
+  canvas.kernels = &kernels;
+  Part3Show show(canvas, shapes, pulses);
   std::uint32_t tick = 0;
   for (auto _ : state) {
     ++tick;
@@ -88,7 +92,7 @@ void Part3Frame(benchmark::State& state) {
 }
 
 BENCHMARK(Copy64000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Part3Frame)->Unit(benchmark::kMicrosecond)->Iterations(25'600);
+BENCHMARK(Part3Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(25'600);
 
 }  // namespace
 }  // namespace tidemark::part3
@@ -97,8 +101,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   tidemark::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (const double ratio = reporter.Ratio("Part3Frame/iterations:25600", "Copy64000"); ratio > 0) {
-    std::printf("one part-3 frame: %.1fx a 64,000-byte copy (goal: at most 20)\n", ratio);
+  if (const double ratio = reporter.Ratio("Part3Frame/0/iterations:25600", "Copy64000");
+      ratio > 0) {
+    std::printf("one part-3 frame: %.1fx a 64,000-byte copy (goal: at most 20), drawn with %s\n",
+                ratio, tidemark::part3::FastestKernels().name);
+  }
+  if (const double ratio = reporter.Ratio("Part3Frame/1/iterations:25600", "Copy64000");
+      ratio > 0) {
+    std::printf("the same with the portable drawing loops: %.1fx\n", ratio);
   }
   benchmark::Shutdown();
   return 0;

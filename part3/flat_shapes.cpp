@@ -113,20 +113,23 @@ void ShapeDrawer::PoseCopy(FlatShape& shape, const ShapeMotion& m, ShapeCentre c
   const std::int16_t s = m.pulseSize;
   const auto px = static_cast<std::int16_t>(Scale(Turn(S, m.orbitX), s) + centre.x);
   const auto py = static_cast<std::int16_t>(Scale(Turn(C, m.orbitY), s) + centre.y);
-  const video::ScreenWindow& w = *c_.window;
+  // The window in locals: the vertex stores could otherwise alias it.
+  const video::ScreenWindow w = *c_.window;
   for (ShapeVertex& v : shape.vertices) {
     const auto X =
         static_cast<std::int16_t>(Scale(Turn(C, v.modelX), s) + Scale(Turn(S, v.modelY), s) + px);
     const auto Y =
         static_cast<std::int16_t>(Scale(Turn(C, v.modelY), s) - Scale(Turn(S, v.modelX), s) + py);
-    v.screenX = static_cast<std::int16_t>(X + w.centreX);
-    v.screenY = static_cast<std::int16_t>(Y + w.centreY);
-    v.outcode = static_cast<std::uint8_t>((v.screenX < w.xMin   ? scene3d::kOutLeft
-                                           : v.screenX > w.xMax ? scene3d::kOutRight
-                                                                : 0) |
-                                          (v.screenY < w.yMin   ? scene3d::kOutAbove
-                                           : v.screenY > w.yMax ? scene3d::kOutBelow
-                                                                : 0));
+    const auto x = static_cast<std::int16_t>(X + w.centreX);
+    const auto y = static_cast<std::int16_t>(Y + w.centreY);
+    v.screenX = x;
+    v.screenY = y;
+    v.outcode = static_cast<std::uint8_t>((x < w.xMin   ? scene3d::kOutLeft
+                                           : x > w.xMax ? scene3d::kOutRight
+                                                        : 0) |
+                                          (y < w.yMin   ? scene3d::kOutAbove
+                                           : y > w.yMax ? scene3d::kOutBelow
+                                                        : 0));
   }
 }
 
@@ -137,12 +140,13 @@ void ShapeDrawer::DrawShape(const FlatShape& shape) {
                                                  &shape.vertices[face.vertex[2]]};
     if (v[0]->outcode & v[1]->outcode & v[2]->outcode) continue;  // beyond one edge
     if ((v[0]->outcode | v[1]->outcode | v[2]->outcode) == 0) {
-      FillBlendTriangle({v[0]->screenX, v[0]->screenY}, {v[1]->screenX, v[1]->screenY},
-                        {v[2]->screenX, v[2]->screenY}, face.colour);
+      Queue({v[0]->screenX, v[0]->screenY}, {v[1]->screenX, v[1]->screenY},
+            {v[2]->screenX, v[2]->screenY}, face.colour);
     } else {
       ClipAndFill(v, face.colour);
     }
   }
+  BlendQueued();
 }
 
 void ShapeDrawer::ClipAndFill(const std::array<const ShapeVertex*, 3>& corners,
@@ -162,7 +166,7 @@ void ShapeDrawer::ClipAndFill(const std::array<const ShapeVertex*, 3>& corners,
                          static_cast<std::int16_t>(polygon->vertex[i]->screenY)};
     };
     for (std::size_t i = 1; i + 1 < polygon->count; ++i) {
-      FillBlendTriangle(point(0), point(i), point(i + 1), colour);
+      Queue(point(0), point(i), point(i + 1), colour);
     }
   }
   lists_.Reset();
@@ -171,6 +175,18 @@ void ShapeDrawer::ClipAndFill(const std::array<const ShapeVertex*, 3>& corners,
 
 void ShapeDrawer::FillBlendTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c,
                                     std::uint8_t colour) {
+  Queue(a, b, c, colour);
+  BlendQueued();
+}
+
+void ShapeDrawer::BlendQueued() {
+  if (queuedCount_ == 0) return;
+  c_.kernels->blendTriangles(c_.frame.data(), std::span(queued_.data(), queuedCount_),
+                             BlendColumn(queuedColour_));
+  queuedCount_ = 0;
+}
+
+void ShapeDrawer::Queue(ScreenPoint a, ScreenPoint b, ScreenPoint c, std::uint8_t colour) {
   Order(a, b);
   Order(b, c);
   Order(a, b);
@@ -187,15 +203,18 @@ void ShapeDrawer::FillBlendTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c,
   const auto start = [](ScreenPoint p) {
     return (static_cast<std::uint32_t>(p.screenX) << 16) + static_cast<std::uint32_t>(p.screenY);
   };
-  std::uint32_t left = start(a);
-  std::uint32_t right = (a.screenY < b.screenY ? left : start(b)) + 0x7FFF;
+  const std::uint32_t left = start(a);
+  const std::uint32_t right = (a.screenY < b.screenY ? left : start(b)) + 0x7FFF;
   const std::uint32_t rowOffset = (static_cast<std::uint32_t>(a.screenY) * 320) << 16;
-  left += rowOffset;
-  right += rowOffset;
 
-  const std::uint8_t* mix = BlendColumn(colour);
-  BlendRows(left, right, std::min(sAB, sAC), std::max(sAB, sAC), b.screenY - a.screenY, mix);
-  BlendRows(left, right, std::max(sAC, sBC), std::min(sAC, sBC), c.screenY - b.screenY, mix);
+  if (queuedCount_ == queued_.size() || (queuedCount_ > 0 && colour != queuedColour_)) {
+    BlendQueued();
+  }
+  queuedColour_ = colour;
+  queued_[queuedCount_++] = {left + rowOffset,
+                             right + rowOffset,
+                             {{{std::min(sAB, sAC), std::max(sAB, sAC), b.screenY - a.screenY},
+                               {std::max(sAC, sBC), std::min(sAC, sBC), c.screenY - b.screenY}}}};
 }
 
 const std::uint8_t* ShapeDrawer::BlendColumn(std::uint8_t colour) {
@@ -205,17 +224,6 @@ const std::uint8_t* ShapeDrawer::BlendColumn(std::uint8_t colour) {
     gathered_[colour] = true;
   }
   return column.data();
-}
-
-void ShapeDrawer::BlendRows(std::uint32_t& left, std::uint32_t& right, std::int32_t leftSlope,
-                            std::int32_t rightSlope, int rows, const std::uint8_t* mix) {
-  constexpr std::uint32_t kNextRow = 320u << 16;
-  std::uint8_t* frame = c_.frame.data();
-  for (int row = 0; row < rows; ++row) {
-    for (std::uint32_t p = left >> 16; p < right >> 16; ++p) frame[p] = mix[frame[p]];
-    left += static_cast<std::uint32_t>(leftSlope) + kNextRow;
-    right += static_cast<std::uint32_t>(rightSlope) + kNextRow;
-  }
 }
 
 }  // namespace tidemark::part3

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "part3/frame.h"
+#include "part3/pixel_kernels.h"
 #include "scene3d/division_table.h"
 #include "scene3d/mesh.h"
 #include "scene3d/polygon_clipper.h"
@@ -74,6 +75,7 @@ struct ShapeCanvas {
   const std::uint8_t* blend;  // BlendTable, 256 x 256
   scene3d::DivisionTable division;
   scene3d::MeshVertex* clipPool;  // the clip vertex pool's kClipPoolRecords records
+  const PixelKernels* kernels = &FastestKernels();  // the drawing loops the fill uses
 };
 
 class ShapeDrawer {
@@ -92,8 +94,11 @@ class ShapeDrawer {
 
  private:
   void ClipAndFill(const std::array<const ShapeVertex*, 3>& corners, std::uint8_t colour);
-  void BlendRows(std::uint32_t& left, std::uint32_t& right, std::int32_t leftSlope,
-                 std::int32_t rightSlope, int rows, const std::uint8_t* mix);
+  // FillBlendTriangle's rows, kept to be blended with the others of the same colour in
+  // one kernel call; the queue is blended when the colour changes, when it is full and
+  // at the end of DrawShape.
+  void Queue(ScreenPoint a, ScreenPoint b, ScreenPoint c, std::uint8_t colour);
+  void BlendQueued();
   // BlendTable[p][colour] for every p, gathered once per colour so a span reads 256
   // neighbouring bytes rather than one byte in every 256.
   const std::uint8_t* BlendColumn(std::uint8_t colour);
@@ -101,6 +106,9 @@ class ShapeDrawer {
   ShapeCanvas c_;
   std::array<std::array<std::uint8_t, 256>, 256> columns_;
   std::array<bool, 256> gathered_{};
+  std::array<BlendTriangle, 32> queued_;
+  std::size_t queuedCount_ = 0;
+  std::uint8_t queuedColour_ = 0;
   scene3d::ClipVertexPool pool_;
   scene3d::PolygonLists lists_;
 };

@@ -5,7 +5,7 @@
 namespace tidemark::part3 {
 
 Part3Show::Part3Show(const ShapeCanvas& canvas, FlatShapes& shapes, PulseRateSlots pulseRate)
-    : text(data::kPageText, data::kGlyphFont),
+    : text(data::kPageText, data::kGlyphFont, *canvas.kernels),
       drawer(canvas),
       choreography(shapes, pulseRate),
       frame_(canvas.frame) {}

@@ -1,7 +1,6 @@
 #include "part3/text_pages.h"
 
 #include <algorithm>
-#include <array>
 
 namespace tidemark::part3 {
 namespace {
@@ -115,8 +114,11 @@ bool TextPages::DrawTextPage(std::uint32_t tick, Frame frame) {
   return true;
 }
 
-const std::uint8_t* TextPages::Glyph(std::uint8_t character) const {
-  const int code = character < kFirstCode || character > kLastCode ? kFirstCode : character;
+int TextPages::Code(std::uint8_t character) {
+  return character < kFirstCode || character > kLastCode ? kFirstCode : character;
+}
+
+const std::uint8_t* TextPages::Glyph(int code) const {
   const std::size_t at = static_cast<std::size_t>(code - kFirstCode) * 2;
   std::size_t offset = font_[at] | (std::size_t{font_[at + 1]} << 8);
   // An offset past the block would be a broken font; the first glyph stands in.
@@ -124,15 +126,32 @@ const std::uint8_t* TextPages::Glyph(std::uint8_t character) const {
   return font_.data() + offset;
 }
 
-void TextPages::DrawGlyph(Frame frame, std::uint8_t character, int cx, int cy, int size) const {
-  if (size < 1 || size > kLargestSize) return;  // no size the pages use
-  const std::uint8_t* glyph = Glyph(character);
+const std::uint8_t* TextPages::Scaled(int code, int size) const {
+  if (scaled_.empty()) scaled_.resize((kLastCode - kFirstCode + 1) * kLargestSize);
+  std::vector<std::uint8_t>& image =
+      scaled_[static_cast<std::size_t>((code - kFirstCode) * kLargestSize + size - 1)];
+  if (!image.empty()) return image.data();
+  const std::uint8_t* glyph = Glyph(code);
   const int w = size + 2;
   const int h = size;
-  // 8.8 steps through the glyph; size 16 steps by exactly one pixel both ways, which
-  // makes it the plain masked copy.
+  // 8.8 steps through the glyph; size 16 steps by exactly one pixel both ways.
   const int xStep = (kGlyphWidth << 8) / w;
   const int yStep = (kGlyphHeight << 8) / h;
+  image.resize(static_cast<std::size_t>(w * h));
+  for (int j = 0; j < h; ++j) {
+    const std::uint8_t* row = glyph + ((j * yStep) >> 8) * kGlyphWidth;
+    for (int i = 0; i < w; ++i) image[static_cast<std::size_t>(j * w + i)] = row[(i * xStep) >> 8];
+  }
+  return image.data();
+}
+
+void TextPages::DrawGlyph(Frame frame, std::uint8_t character, int cx, int cy, int size) const {
+  if (size < 1 || size > kLargestSize) return;  // no size the pages use
+  const int code = Code(character);
+  // Size 16 is the glyph as it stands.
+  const std::uint8_t* image = size == kRestingSize ? Glyph(code) : Scaled(code, size);
+  const int w = size + 2;
+  const int h = size;
   const int left = cx - (w >> 1);
   const int top = cy - (h >> 1);
   // Only the part on the 320 x 200 frame.
@@ -140,24 +159,9 @@ void TextPages::DrawGlyph(Frame frame, std::uint8_t character, int cx, int cy, i
   const int iEnd = std::min(w, kFrameWidth - left);
   const int jBegin = std::max(0, -top);
   const int jEnd = std::min(h, kFrameHeight - top);
-  if (size == kRestingSize) {
-    for (int j = jBegin; j < jEnd; ++j) {
-      const std::uint8_t* row = glyph + j * kGlyphWidth;
-      std::uint8_t* out = frame.data() + (top + j) * kFrameWidth;
-      for (int i = iBegin; i < iEnd; ++i) out[left + i] = row[i] != 0 ? row[i] : out[left + i];
-    }
-    return;
-  }
-  std::array<std::uint8_t, kLargestSize + 2> column{};
-  for (int i = iBegin; i < iEnd; ++i) column[i] = static_cast<std::uint8_t>((i * xStep) >> 8);
-  for (int j = jBegin; j < jEnd; ++j) {
-    const std::uint8_t* row = glyph + ((j * yStep) >> 8) * kGlyphWidth;
-    std::uint8_t* out = frame.data() + (top + j) * kFrameWidth;
-    for (int i = iBegin; i < iEnd; ++i) {
-      const std::uint8_t pixel = row[column[i]];
-      out[left + i] = pixel != 0 ? pixel : out[left + i];
-    }
-  }
+  if (iBegin >= iEnd || jBegin >= jEnd) return;
+  kernels_->maskedCopy(frame.data() + (top + jBegin) * kFrameWidth + left + iBegin,
+                       image + jBegin * w + iBegin, w, iEnd - iBegin, jEnd - jBegin);
 }
 
 }  // namespace tidemark::part3

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "part3/frame.h"
 #include "part3/glyph_font.h"
+#include "part3/pixel_kernels.h"
 
 namespace tidemark::part3 {
 
@@ -29,8 +31,9 @@ std::size_t PageAfter(std::span<const std::uint8_t> text, std::size_t page);
 class TextPages {
  public:
   // `text` is PageText and `font` GlyphFont; both are trusted embedded data.
-  TextPages(std::span<const std::uint8_t> text, std::span<const std::uint8_t> font)
-      : text_(text), font_(font) {}
+  TextPages(std::span<const std::uint8_t> text, std::span<const std::uint8_t> font,
+            const PixelKernels& kernels = FastestKernels())
+      : text_(text), font_(font), kernels_(&kernels) {}
 
   // One frame at TickCounter `tick`: draws the current page into `frame` and turns the
   // page once it has vanished. Whether it turned.
@@ -46,10 +49,16 @@ class TextPages {
   std::uint8_t PagePhase = 0;   // 0 appearing, 1 vanishing
 
  private:
-  const std::uint8_t* Glyph(std::uint8_t character) const;
+  static int Code(std::uint8_t character);
+  const std::uint8_t* Glyph(int code) const;
+  // The glyph of `code` scaled to size + 2 by size pixels, made on first use.
+  const std::uint8_t* Scaled(int code, int size) const;
 
   std::span<const std::uint8_t> text_;
   std::span<const std::uint8_t> font_;
+  const PixelKernels* kernels_;
+  // Scaled glyphs by code and size; pure functions of the font, kept once made.
+  mutable std::vector<std::vector<std::uint8_t>> scaled_;
 };
 
 }  // namespace tidemark::part3

@@ -191,10 +191,7 @@ void GusSequencer::ExtendedTick(GusChannelState& ch) {
       ch.voice.frequency = 0;
       break;
     case ExtendedEffect::kNoteDelay:  // the last note read starts now
-      ch.voice.trigger = TriggerKind::kNewNote;
-      ch.vibratoPosition = 0;
-      ch.period = ch.targetPeriod;
-      ch.voice.frequency = Frequency(ch.period);
+      StartNote(ch);
       break;
     default:
       break;

@@ -50,21 +50,11 @@ PlayerResult GusPlayer::Init(const PlayerCall& call) {
   const SoundConfig& c = *call.config;
   port_ = c.basePort;
   card_.SetPort(port_);
-  clockSource_ = c.clockSource & 1;
-  firstOrder_ = c.firstOrder & 0x7F;
-  module_.restartPosition = c.restartPosition;
-  flags_ = c.flags & 3;
-  PlayerCall volumes;
-  volumes.values = {c.masterVolume, c.musicVolume, c.effectsVolume};
-  return SetVolumes(volumes);
+  return SetVolumes(TakeSettings(c));
 }
 
 PlayerResult GusPlayer::Load(const PlayerCall& call) {
-  const ModuleHeader h = LoadPatterns(call.image);
-  if (h.error != LoadError::kNone) return {false, {}};
-  if (!PlaceSamples(call.image, h.sampleDataAt)) return {false, {}};
-  module_.loaded = true;
-  return {};
+  return LoadModule(call.image);
 }
 
 bool GusPlayer::PlaceSamples(std::span<const std::uint8_t> image, std::uint32_t at) {
@@ -139,8 +129,7 @@ PlayerResult GusPlayer::SetPosition(const PlayerCall& call) {
 }
 
 PlayerResult GusPlayer::GetPosition(const PlayerCall&) {
-  const SongPosition p = sequencer_.Position();
-  return {true, {p.order, p.row}};
+  return PositionResult();
 }
 
 PlayerResult GusPlayer::GetFlags(const PlayerCall&) {
@@ -163,7 +152,7 @@ PlayerResult GusPlayer::ResetCardEntry(const PlayerCall&) {
 }
 
 PlayerResult GusPlayer::SyncQuery(const PlayerCall&) {
-  return {true, {sequencer_.song.SyncCount, sequencer_.song.SyncValue}};
+  return SyncResult();
 }
 
 void GusPlayer::OnClockInterrupt() {

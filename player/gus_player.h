@@ -73,7 +73,7 @@ class GusPlayer : public MusicPlayer {
   GusSequencer& mutable_sequencer() override { return sequencer_; }
   void OnClockInterrupt() override;
   void AfterPatternsStored() override { ResetCard(); }
-  bool PlaceSamples(std::span<const std::uint8_t> image, std::uint32_t at);
+  bool PlaceSamples(std::span<const std::uint8_t> image, std::uint32_t at) override;
   void ResetCard() { card_.Reset(); }
   void OutputOn() { card_.OutputOn(); }
   void Silence() { card_.Silence(); }
@@ -89,9 +89,6 @@ class GusPlayer : public MusicPlayer {
   GusSequencer sequencer_{module_, clock_};
 
   std::uint16_t port_ = 0x220;
-  std::uint8_t clockSource_ = 0;
-  std::uint8_t firstOrder_ = 0;
-  std::uint8_t flags_ = 0;
   std::uint8_t masterVolume_ = 255;
   std::uint8_t musicVolume_ = 255;
   std::uint8_t effectsVolume_ = 255;

@@ -108,11 +108,15 @@ void GusSequencer::TakeNote(GusChannelState& ch, const NoteCell& cell) {
   if (delayed) {
     ch.voice.trigger = TriggerKind::kNone;
   } else if (!IsTonePortamento(cell.effect)) {
-    ch.voice.trigger = TriggerKind::kNewNote;
-    ch.vibratoPosition = 0;
-    ch.period = ch.targetPeriod;
-    ch.voice.frequency = Frequency(ch.period);
+    StartNote(ch);
   }
+}
+
+void GusSequencer::StartNote(GusChannelState& ch) {
+  ch.voice.trigger = TriggerKind::kNewNote;
+  ch.vibratoPosition = 0;
+  ch.period = ch.targetPeriod;
+  ch.voice.frequency = Frequency(ch.period);
 }
 
 void GusSequencer::SetPosition(std::uint8_t p) {

@@ -66,6 +66,8 @@ class GusSequencer final : public Sequencer {
   void ReadCell(GusChannelState& ch, const NoteCell& cell);
   void TakeSample(GusChannelState& ch, std::uint8_t sample);
   void TakeNote(GusChannelState& ch, const NoteCell& cell);
+  // The note read last starts now, at its target period.
+  void StartNote(GusChannelState& ch);
 
   // Effects (gus_effects.cpp).
   void RowEffect(GusChannelState& ch);

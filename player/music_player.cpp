@@ -26,6 +26,33 @@ bool MusicPlayer::Fail(LoadError error, int sample) {
   return false;
 }
 
+PlayerCall MusicPlayer::TakeSettings(const SoundConfig& config) {
+  clockSource_ = config.clockSource & 1;
+  firstOrder_ = config.firstOrder & 0x7F;
+  module_.restartPosition = config.restartPosition;
+  flags_ = config.flags & 3;
+  PlayerCall volumes;
+  volumes.values = {config.masterVolume, config.musicVolume, config.effectsVolume};
+  return volumes;
+}
+
+PlayerResult MusicPlayer::LoadModule(std::span<const std::uint8_t> image) {
+  const ModuleHeader h = LoadPatterns(image);
+  if (h.error != LoadError::kNone) return {false, {}};
+  if (!PlaceSamples(image, h.sampleDataAt)) return {false, {}};
+  module_.loaded = true;
+  return {};
+}
+
+PlayerResult MusicPlayer::PositionResult() const {
+  const SongPosition p = sequencer().Position();
+  return {true, {p.order, p.row}};
+}
+
+PlayerResult MusicPlayer::SyncResult() const {
+  return {true, {sequencer().song.SyncCount, sequencer().song.SyncValue}};
+}
+
 ModuleHeader MusicPlayer::LoadPatterns(std::span<const std::uint8_t> image) {
   ModuleHeader h;
   loadError_ = LoadError::kNone;

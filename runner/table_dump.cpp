@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "data/assets.h"
+#include "part3/table_dump.h"
 #include "player/table_dump.h"
 #include "runner/exit_status.h"
-#include "part3/table_dump.h"
 #include "sbout/mix_block.h"
 #include "scene3d/table_dump.h"
 #include "video/table_dump.h"
@@ -27,6 +27,20 @@ void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
   if (!out) throw HostFailure("--dump-tables: cannot write '" + path.string() + "'");
 }
 
+// Moves every file of `more` to the end of `files`.
+void Append(std::vector<video::DumpFile>& files, std::vector<video::DumpFile> more) {
+  for (video::DumpFile& f : more) files.push_back(std::move(f));
+}
+
+std::vector<video::DumpFile> PageFiles(const app::Program& program, platform::Machine& m) {
+  std::vector<std::span<const std::uint8_t>> heights;
+  for (std::size_t page = 0; page < video::kPageCount; ++page) {
+    heights.push_back(
+        TableAt<std::uint8_t, video::kHeightMapBytes>(m, program.pictures().entry(page).address));
+  }
+  return video::DumpPages(heights, data::kPicturePack);
+}
+
 }  // namespace
 
 void DumpTables(const app::Program& program, platform::Machine& m, const std::string& dir) {
@@ -43,33 +57,20 @@ void DumpTables(const app::Program& program, platform::Machine& m, const std::st
       .blend = TableAt<std::uint8_t, video::kBlendTableBytes>(m, l.blendTable),
   };
   std::vector<video::DumpFile> files = video::DumpColourTables(tables);
-  for (video::DumpFile& f :
-       video::DumpBackgrounds(TableAt<std::uint8_t, video::kBackgroundBytes>(m, l.borderImage),
-                              TableAt<std::uint8_t, video::kBackgroundBytes>(m, l.streakImage))) {
-    files.push_back(std::move(f));
-  }
-  std::vector<std::span<const std::uint8_t>> heights;
-  for (std::size_t page = 0; page < video::kPageCount; ++page) {
-    heights.push_back(
-        TableAt<std::uint8_t, video::kHeightMapBytes>(m, program.pictures().entry(page).address));
-  }
-  for (video::DumpFile& f : video::DumpPages(heights, data::kPicturePack)) {
-    files.push_back(std::move(f));
-  }
+  Append(files,
+         video::DumpBackgrounds(TableAt<std::uint8_t, video::kBackgroundBytes>(m, l.borderImage),
+                                TableAt<std::uint8_t, video::kBackgroundBytes>(m, l.streakImage)));
+  Append(files, PageFiles(program, m));
   files.push_back({"frequency.bin",
                    player::FrequencyTableBytes(program.players().gus.sequencer().frequencies())});
   files.push_back({"gusvolume.bin", player::GusVolumeTableBytes()});
+  Append(files, scene3d::DumpSceneTables(program.scene()));
+  Append(files, part3::DumpPart3Tables());
+  const auto volume = sbout::VolumeTableBytes();
+  files.push_back({"sbvolume.bin", {volume.begin(), volume.end()}});
   for (const video::DumpFile& f : files) {
     WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
   }
-  for (const video::DumpFile& f : scene3d::DumpSceneTables(program.scene())) {
-    WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
-  }
-  for (const video::DumpFile& f : part3::DumpPart3Tables()) {
-    WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
-  }
-  const auto volume = sbout::VolumeTableBytes();
-  WriteFile(std::filesystem::path(dir) / "sbvolume.bin", {volume.begin(), volume.end()});
 }
 
 }  // namespace tidemark::runner

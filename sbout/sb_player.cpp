@@ -31,13 +31,7 @@ PlayerResult SbPlayer::Init(const PlayerCall& call) {
       .rate = c.outputRate,
       .stereo = (c.card & 1) != 0,
   };
-  clockSource_ = c.clockSource & 1;
-  firstOrder_ = c.firstOrder & 0x7F;
-  module_.restartPosition = c.restartPosition;
-  flags_ = c.flags & 3;
-  PlayerCall volumes;
-  volumes.values = {c.masterVolume, c.musicVolume, c.effectsVolume};
-  return SetVolumes(volumes);
+  return SetVolumes(TakeSettings(c));
 }
 
 PlayerResult SbPlayer::Load(const PlayerCall& call) {
@@ -48,14 +42,10 @@ PlayerResult SbPlayer::Load(const PlayerCall& call) {
   }
   mixBlock_ = *mix;
   mixer_.Place(mixBlock_);
-  const ModuleHeader h = LoadPatterns(call.image);
-  if (h.error != LoadError::kNone) return {false, {}};
-  if (!LoadSamples(call.image, h.sampleDataAt)) return {false, {}};
-  module_.loaded = true;
-  return {};
+  return LoadModule(call.image);
 }
 
-bool SbPlayer::LoadSamples(std::span<const std::uint8_t> image, std::uint32_t at) {
+bool SbPlayer::PlaceSamples(std::span<const std::uint8_t> image, std::uint32_t at) {
   std::array<std::uint32_t, kSampleCount + 1> offset{};  // paragraphs into the block
   std::uint32_t paragraphs = 0;
   for (int s = 1; s <= kSampleCount; ++s) {
@@ -144,8 +134,7 @@ PlayerResult SbPlayer::SetVolumes(const PlayerCall& call) {
 }
 
 PlayerResult SbPlayer::GetPosition(const PlayerCall&) {
-  const SongPosition p = sequencer_.Position();
-  return {true, {p.order, p.row}};
+  return PositionResult();
 }
 
 PlayerResult SbPlayer::HaltCardEntry(const PlayerCall&) {
@@ -158,7 +147,7 @@ PlayerResult SbPlayer::ResetCardEntry(const PlayerCall&) {
 }
 
 PlayerResult SbPlayer::SyncQuery(const PlayerCall&) {
-  return {true, {sequencer_.song.SyncCount, sequencer_.song.SyncValue}};
+  return SyncResult();
 }
 
 void SbPlayer::OnClockInterrupt() {

@@ -61,7 +61,7 @@ class SbPlayer : public MusicPlayer {
 
   SbSequencer& mutable_sequencer() override { return sequencer_; }
   void OnClockInterrupt() override;
-  bool LoadSamples(std::span<const std::uint8_t> image, std::uint32_t at);
+  bool PlaceSamples(std::span<const std::uint8_t> image, std::uint32_t at) override;
   // Whether the settings can be played: a DMA channel of the first controller and a rate
   // whose ring fits the ring region.
   bool Playable() const;
@@ -75,9 +75,6 @@ class SbPlayer : public MusicPlayer {
 
   sbout::SbCard card_;
   sbout::Mixer mixer_;
-  std::uint8_t clockSource_ = 0;
-  std::uint8_t firstOrder_ = 0;
-  std::uint8_t flags_ = 0;
   std::uint8_t mixVolume_ = 255;
   PlayerState state_ = PlayerState::kStopped;
   bool busy_ = false;

@@ -1,6 +1,7 @@
 #include "scene3d/depth_sort.h"
 
 #include <array>
+#include <utility>
 
 namespace tidemark::scene3d {
 
@@ -40,16 +41,27 @@ std::size_t BuildDepthList(std::span<const Object3D> objects, std::span<DepthEnt
 }
 
 void SortDepthList(std::span<DepthEntry> list, std::span<DepthEntry> buckets) {
-  for (int shift = 0; shift < 20; shift += 5) {
-    std::array<std::size_t, kBuckets> used{};
-    for (const DepthEntry& e : list) {
-      const std::size_t b = (static_cast<std::uint32_t>(e.key) >> shift) & (kBuckets - 1);
-      buckets[b * kBucketEntries + used[b]++] = e;
-    }
-    std::size_t at = 0;
-    for (std::size_t b = 0; b < kBuckets; ++b) {
-      for (std::size_t i = 0; i < used[b]; ++i) list[at++] = buckets[b * kBucketEntries + i];
-    }
+  // Counting instead of filling fixed buckets: the bucket sizes of all four passes are
+  // counted in one walk, and each pass writes every entry straight to its place, which is
+  // where distributing and gathering back would put it. The passes alternate between the
+  // list and the bucket block.
+  constexpr int kPasses = 4;
+  const auto digit = [](const DepthEntry& e, int pass) {
+    return (static_cast<std::uint32_t>(e.key) >> (5 * pass)) & (kBuckets - 1);
+  };
+  std::array<std::array<std::size_t, kBuckets>, kPasses> at{};
+  for (const DepthEntry& e : list) {
+    for (int pass = 0; pass < kPasses; ++pass) ++at[pass][digit(e, pass)];
+  }
+  for (auto& starts : at) {
+    std::size_t sum = 0;
+    for (std::size_t& n : starts) sum += std::exchange(n, sum);
+  }
+  const std::span<DepthEntry> scratch = buckets.first(list.size());
+  for (int pass = 0; pass < kPasses; ++pass) {
+    const std::span<DepthEntry> from = pass % 2 == 0 ? list : scratch;
+    const std::span<DepthEntry> to = pass % 2 == 0 ? scratch : list;
+    for (const DepthEntry& e : from) to[at[pass][digit(e, pass)]++] = e;
   }
 }
 

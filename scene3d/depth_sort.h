@@ -28,8 +28,9 @@ std::int64_t FacingCross(const MeshVertex& a, const MeshVertex& b, const MeshVer
 // face of them; returns how many entries were listed.
 std::size_t BuildDepthList(std::span<const Object3D> objects, std::span<DepthEntry> list);
 
-// Stable radix sort on the keys' low 20 bits, five bits a pass, through `buckets`
-// (kBuckets x kBucketEntries entries). `list` holds at most kBucketEntries entries.
+// Stable radix sort on the keys' low 20 bits, five bits a pass, with `buckets`
+// (kBuckets x kBucketEntries entries) as the other half of each pass. `list` holds at
+// most kBucketEntries entries.
 void SortDepthList(std::span<DepthEntry> list, std::span<DepthEntry> buckets);
 
 // BuildDepthList, then SortDepthList: the faces to draw, farthest first.

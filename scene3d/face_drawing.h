@@ -22,8 +22,14 @@ MeshVertex* NearPoint(const MeshVertex& b, const MeshVertex& f, ClipVertexPool& 
 
 class FaceDrawer {
  public:
+  // Lends `target` its ShadeColumns for as long as it lives.
   FaceDrawer(RasterTarget& target, ClipVertexPool& pool, const video::ScreenWindow& window)
-      : target_(target), pool_(pool), window_(window) {}
+      : target_(target), pool_(pool), window_(window) {
+    target_.columns = &columns_;
+  }
+  ~FaceDrawer() { target_.columns = nullptr; }
+  FaceDrawer(const FaceDrawer&) = delete;
+  FaceDrawer& operator=(const FaceDrawer&) = delete;
 
   // Draws `list` in order; returns how many faces put at least one triangle on screen.
   std::size_t DrawDepthList(std::span<const DepthEntry> list, std::span<const Object3D> objects);
@@ -43,6 +49,7 @@ class FaceDrawer {
   ClipVertexPool& pool_;
   const video::ScreenWindow& window_;
   PolygonLists lists_;
+  ShadeColumns columns_;
 };
 
 }  // namespace tidemark::scene3d

@@ -1,12 +1,86 @@
 #include "scene3d/rasteriser.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 namespace tidemark::scene3d {
 namespace {
 
 constexpr std::uint32_t kRowStep = 320u << 16;
+
+// Both 8.8 texture coordinates of a row in one word: U in bits 0-15, V in bits 32-47, so
+// one addition steps both. U's carries pile up in bits 16-31, which the at most 323
+// steps of a row cannot fill, and never reach V.
+using Cursor = std::uint64_t;
+constexpr Cursor kTexelBits = 0xFF00'0000'FF00;  // the integer parts: V >> 8, U >> 8
+
+Cursor TextureCursor(std::uint16_t u, std::uint16_t v) {
+  return (Cursor{v} << 32) | u;
+}
+// From the left edge's 16.16 values: bits 8 to 23 of each.
+Cursor TextureCursor(std::int32_t uL, std::int32_t vL) {
+  return TextureCursor(static_cast<std::uint16_t>(static_cast<std::uint32_t>(uL) >> 8),
+                       static_cast<std::uint16_t>(static_cast<std::uint32_t>(vL) >> 8));
+}
+
+// The light map, and the levels of the face's colour: in the ShadeTable itself (entry
+// level * 256) and as a compact column (entry level).
+struct SpanTables {
+  const std::uint8_t* texture;
+  const std::uint8_t* shade;
+  const std::uint8_t* column;
+  std::uint8_t TablePixel(std::uint32_t texelOffset) const {
+    return shade[texture[texelOffset] * 256u];
+  }
+  std::uint8_t ColumnPixel(std::uint32_t texelOffset) const { return column[texture[texelOffset]]; }
+};
+
+using SpanFiller = void (*)(std::uint8_t* out, std::uint32_t count, Cursor c, Cursor step,
+                            const SpanTables& tables);
+
+// One pixel at a time: the plain loop, and the reference the chunked one is tested against.
+void FillPixelByPixel(std::uint8_t* out, std::uint32_t count, Cursor c, Cursor step,
+                      const SpanTables& tables) {
+  for (std::uint8_t* const end = out + count; out != end; ++out) {
+    const auto offset = static_cast<std::uint32_t>(((c >> 32) & 0xFF00u) | ((c >> 8) & 0xFFu));
+    *out = tables.TablePixel(offset);
+    c += step;
+  }
+}
+
+// The same pixels four to a word, each word stored whole, one bit extraction forming
+// each texel offset: the loop's trip count changes four times less often from row to row
+// (eight to a word do more work past the ends of the short rows than they save). The last
+// word of a row is merged under a mask, so the bytes after the row keep their values (the
+// FrameBuffer's 1,536 spare bytes cover a word past the visible frame).
+__attribute__((target("bmi2"))) inline void FillChunked(std::uint8_t* out, std::uint32_t count,
+                                                        Cursor c, Cursor step,
+                                                        const SpanTables& tables) {
+  for (;;) {
+    std::uint32_t word = 0;
+    for (int i = 0; i < 4; ++i) {
+      const auto offset = static_cast<std::uint32_t>(_pext_u64(c, kTexelBits));
+      word |= std::uint32_t{tables.ColumnPixel(offset)} << (8 * i);
+      c += step;
+    }
+    if (count < 4) {
+      const std::uint32_t mask = (std::uint32_t{1} << (8 * count)) - 1;
+      std::uint32_t have;
+      std::memcpy(&have, out, 4);
+      have = (have & ~mask) | (word & mask);
+      std::memcpy(out, &have, 4);
+      return;
+    }
+    std::memcpy(out, &word, 4);
+    count -= 4;
+    if (count == 0) return;
+    out += 4;
+  }
+}
 
 struct Corner {
   std::int32_t k;  // x << 16 | y, both their low 16 bits
@@ -30,32 +104,39 @@ struct Spans {
   std::int32_t leftSlope = 0, rightSlope = 0;
   std::int32_t duLeft = 0, dvLeft = 0;
   std::uint16_t duDx = 0, dvDx = 0;
-  std::int32_t u = 0, v = 0;  // texture at the left edge, integer, between the halves
+  std::int32_t u = 0, v = 0;             // texture at the left edge, integer, between the halves
+  const std::uint8_t* column = nullptr;  // for the chunked fill
 
+  // The row loop is compiled once per filler, the chunked one for BMI2, so each inlines
+  // its filler.
   void Rows(int n) {
+    if (target.fill == SpanFill::kChunked) {
+      RowsChunked(n);
+    } else {
+      RowLoop<FillPixelByPixel>(n);
+    }
+  }
+  __attribute__((target("bmi2"))) void RowsChunked(int n) { RowLoop<FillChunked>(n); }
+
+  template <SpanFiller fill>
+  __attribute__((always_inline)) void RowLoop(int n) {
     std::int32_t uL = u * 65536, vL = v * 65536;
-    // Locals, so the byte stores into the frame cannot make the compiler reload them.
-    std::uint8_t* const frame = target.frame;
-    const std::uint8_t* const texture = target.texture;
-    const std::uint8_t* const shade = target.shade + target.colour;
-    const std::uint16_t du = duDx, dv = dvDx;
+    std::uint32_t l = left, r = right;  // locals, which the frame's stores cannot touch
+    const SpanTables tables{target.texture, target.shade + target.colour, column};
     for (int row = 0; row < n; ++row) {
-      const std::uint32_t xl = left >> 16, xr = right >> 16;
-      std::uint16_t U = static_cast<std::uint16_t>(static_cast<std::uint32_t>(uL) >> 8);
-      std::uint16_t V = static_cast<std::uint16_t>(static_cast<std::uint32_t>(vL) >> 8);
-      for (std::uint32_t x = xl; x < xr; ++x) {
-        const std::uint8_t texel = texture[(V & 0xFF00u) | (U >> 8)];
-        frame[x] = shade[texel * 256u];
-        U = static_cast<std::uint16_t>(U + du);
-        V = static_cast<std::uint16_t>(V + dv);
+      const std::uint32_t xl = l >> 16, xr = r >> 16;
+      if (xl < xr) {
+        fill(target.frame + xl, xr - xl, TextureCursor(uL, vL), TextureCursor(duDx, dvDx), tables);
       }
-      left += static_cast<std::uint32_t>(leftSlope) + kRowStep;
-      right += static_cast<std::uint32_t>(rightSlope) + kRowStep;
+      l += static_cast<std::uint32_t>(leftSlope) + kRowStep;
+      r += static_cast<std::uint32_t>(rightSlope) + kRowStep;
       uL = static_cast<std::int32_t>(static_cast<std::uint32_t>(uL) +
                                      static_cast<std::uint32_t>(duLeft));
       vL = static_cast<std::int32_t>(static_cast<std::uint32_t>(vL) +
                                      static_cast<std::uint32_t>(dvLeft));
     }
+    left = l;
+    right = r;
     u = uL >> 16;
     v = vL >> 16;
   }
@@ -73,6 +154,31 @@ std::uint16_t RowStep(const DivisionTable& div, std::int32_t a, std::int32_t b, 
 }
 
 }  // namespace
+
+void ShadeColumns::Build(const std::uint8_t* shade, std::uint8_t colour, Column& column) {
+  for (std::size_t level = 0; level < column.size(); ++level)
+    column[level] = shade[level * 256 + colour];
+}
+
+const std::uint8_t* ShadeColumns::For(const std::uint8_t* shade, std::uint8_t colour) {
+  if (shade != shade_) {
+    colours_.fill(-1);
+    shade_ = shade;
+  }
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    if (colours_[i] == colour) return columns_[i].data();
+  }
+  const std::size_t slot = next_;
+  next_ = (next_ + 1) % kSlots;
+  colours_[slot] = colour;
+  Build(shade, colour, columns_[slot]);
+  return columns_[slot].data();
+}
+
+SpanFill FastestSpanFill() {
+  static_assert(std::endian::native == std::endian::little);  // a word's first byte is its lowest
+  return __builtin_cpu_supports("bmi2") ? SpanFill::kChunked : SpanFill::kPixelByPixel;
+}
 
 void DrawTriangle(const RasterTarget& target, const MeshVertex& v0, const MeshVertex& v1,
                   const MeshVertex& v2) {
@@ -98,6 +204,15 @@ void DrawTriangle(const RasterTarget& target, const MeshVertex& v0, const MeshVe
   if (w == 0) return;
 
   Spans s{target};
+  ShadeColumns::Column own;
+  if (target.fill == SpanFill::kChunked) {
+    if (target.columns) {
+      s.column = target.columns->For(target.shade, target.colour);
+    } else {
+      ShadeColumns::Build(target.shade, target.colour, own);
+      s.column = own.data();
+    }
+  }
   if (sAB >= sAC) {  // the long edge AC is on the left
     s.duLeft = div.Div(c.u - a.u, dyAC);
     s.dvLeft = div.Div(c.v - a.v, dyAC);

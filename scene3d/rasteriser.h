@@ -3,6 +3,8 @@
 // Edges and texture steps come from DivisionTable look-ups.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "scene3d/division_table.h"
@@ -10,12 +12,40 @@
 
 namespace tidemark::scene3d {
 
+// How the pixels of a row are computed: one at a time, or four to a word with the
+// processor's bit-extraction instruction (BMI2). Both give the same pixels.
+enum class SpanFill : std::uint8_t { kPixelByPixel, kChunked };
+// kChunked where the processor has BMI2, else kPixelByPixel.
+SpanFill FastestSpanFill();
+
+// The ShadeTable columns of the last few face colours, each level's entry at the level,
+// so the chunked fill reads 256 contiguous bytes instead of a table strided by 256.
+// Valid while the ShadeTable does not change: a frame's faces.
+class ShadeColumns {
+ public:
+  using Column = std::array<std::uint8_t, 256>;
+  // Entry l = shade[l * 256 + colour].
+  static void Build(const std::uint8_t* shade, std::uint8_t colour, Column& column);
+  // The column of `colour` in `shade`, built on first use.
+  const std::uint8_t* For(const std::uint8_t* shade, std::uint8_t colour);
+
+ private:
+  static constexpr std::size_t kSlots = 4;
+  std::array<Column, kSlots> columns_{};
+  std::array<int, kSlots> colours_{-1, -1, -1, -1};
+  const std::uint8_t* shade_ = nullptr;
+  std::size_t next_ = 0;
+};
+
 struct RasterTarget {
   std::uint8_t* frame;          // FrameBuffer, 65,536 bytes
   const std::uint8_t* texture;  // 256 x 256 texels, (U, V) at V * 256 + U
   const std::uint8_t* shade;    // the 64 KB ShadeTable block: level * 256 + colour
   DivisionTable division;
   std::uint8_t colour = 0;
+  SpanFill fill = FastestSpanFill();
+  // Columns the chunked fill may take; without them it builds its column per triangle.
+  ShadeColumns* columns = nullptr;
 };
 
 // Fills rows from the top vertex's row up to, not including, the bottom one's; in each

@@ -7,6 +7,7 @@
 #include "platform/host/png_file.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "tests/support/bios_keyboard.h"
 
 namespace tidemark::platform::host {
 namespace {
@@ -19,12 +20,7 @@ PsfFont SolidFont() {
 struct HeadlessPc {
   HeadlessPc() { host.Attach(machine, vga, keyboard); }
 
-  std::uint16_t ReadKey() {
-    Regs regs;
-    regs.set_ah(0x00);
-    machine.Int(0x16, regs);
-    return regs.ax();
-  }
+  std::uint16_t ReadKey() { return testing::ReadKey(machine); }
   void MaskKeyboardIrq() { machine.Out(0x21, machine.In(0x21) | 0x02); }
 
   std::ostringstream console;

@@ -188,5 +188,35 @@ TEST(DrawGlyph, SizeSixteenIsTheGlyphAsItStandsAndOffFramePixelsAreLeftOut) {
   EXPECT_EQ(f.buffer[5 * 320 + 3], kMark);
 }
 
+TEST(DrawGlyph, EverySizeTakesItsColumnsAndRowsByTheEightEightSteps) {
+  const TextPages pages(data::kPageText, data::kGlyphFont);
+  const std::uint8_t character = 'M';
+  const std::size_t at = static_cast<std::size_t>(character - kFirstCode) * 2;
+  const std::uint8_t* glyph =
+      data::kGlyphFont.data() + (data::kGlyphFont[at] | (data::kGlyphFont[at + 1] << 8));
+  // Once inside the frame, once over its top left corner; twice, so a glyph made on the
+  // first use is drawn the same the second time.
+  for (const auto& [cx, cy] : {std::pair{150, 90}, {4, 3}, {150, 90}, {4, 3}}) {
+    for (int size = 1; size <= 35; ++size) {
+      std::vector<std::uint8_t> frame(65'536, 7);
+      std::vector<std::uint8_t> expected = frame;
+      pages.DrawGlyph(Frame(frame.data(), Frame::extent), character, cx, cy, size);
+      const int w = size + 2;
+      const int xStep = 4608 / w;
+      const int yStep = 4096 / size;
+      for (int j = 0; j < size; ++j) {
+        for (int i = 0; i < w; ++i) {
+          const int x = cx - (w >> 1) + i;
+          const int y = cy - (size >> 1) + j;
+          const std::uint8_t pixel = glyph[((j * yStep) >> 8) * 18 + ((i * xStep) >> 8)];
+          if (x >= 0 && y >= 0 && pixel != 0)
+            expected[static_cast<std::size_t>(y * 320 + x)] = pixel;
+        }
+      }
+      EXPECT_EQ(frame, expected) << "size " << size << " at " << cx << "," << cy;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tidemark::part3

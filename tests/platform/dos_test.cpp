@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 
 #include "tests/support/fake_host.h"
@@ -238,16 +239,26 @@ TEST_F(DosTest, NamesMatchExistingFilesIgnoringCase) {
   EXPECT_EQ(Transfer(0x3F, h, 10).ax(), 3);
 }
 
+// A DOS call that has to fail: what it was, the registers it returned, the error code due.
+struct FailedCall {
+  const char* what;
+  Regs result;
+  std::uint16_t error;
+};
+
+void ExpectFailures(std::span<const FailedCall> calls) {
+  for (const FailedCall& c : calls) {
+    EXPECT_TRUE(c.result.carry) << c.what;
+    EXPECT_EQ(c.result.ax(), c.error) << c.what;
+  }
+}
+
 TEST_F(DosTest, FileErrorsCarryTheDosCode) {
   std::ofstream(dir.path() / "RO", std::ios::binary) << "x";
   fs::create_directory(dir.path() / "SUB");
   const std::uint16_t reading = Open("RO", 0);
   const std::uint16_t writing = Open("RO", 1);
-  const struct {
-    const char* what;
-    Regs result;
-    std::uint16_t error;
-  } cases[] = {
+  const FailedCall cases[] = {
       {"open missing", Call(0x3D, Name("NONE")), 2},
       {"open empty name", Call(0x3D, Name("")), 2},
       {"open a directory", Call(0x3D, Name("SUB")), 5},
@@ -278,10 +289,7 @@ TEST_F(DosTest, FileErrorsCarryTheDosCode) {
        12},
       {"name without end", Call(0x3D, At(std::string(200, 'N'))), 3},
   };
-  for (const auto& c : cases) {
-    EXPECT_TRUE(c.result.carry) << c.what;
-    EXPECT_EQ(c.result.ax(), c.error) << c.what;
-  }
+  ExpectFailures(cases);
 }
 
 TEST_F(DosTest, FifoIsAMissingFileAndIsNeverWaitedOn) {
@@ -290,11 +298,7 @@ TEST_F(DosTest, FifoIsAMissingFileAndIsNeverWaitedOn) {
   ::alarm(10);
   Regs write_only = Name("C");
   write_only.set_al(1);
-  const struct {
-    const char* what;
-    Regs result;
-    std::uint16_t error;
-  } cases[] = {
+  const FailedCall cases[] = {
       {"open to read", Call(0x3D, Name("C")), 2},
       {"open to write", Call(0x3D, write_only), 2},
       {"open ignoring case", Call(0x3D, Name("c")), 2},
@@ -303,10 +307,7 @@ TEST_F(DosTest, FifoIsAMissingFileAndIsNeverWaitedOn) {
       {"rename", Rename("C", "X"), 2},
   };
   ::alarm(0);
-  for (const auto& c : cases) {
-    EXPECT_TRUE(c.result.carry) << c.what;
-    EXPECT_EQ(c.result.ax(), c.error) << c.what;
-  }
+  ExpectFailures(cases);
   EXPECT_TRUE(fs::is_fifo(dir.path() / "C"));
   EXPECT_FALSE(fs::exists(dir.path() / "X"));
 }

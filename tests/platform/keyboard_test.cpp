@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "tests/support/bios_keyboard.h"
 #include "tests/support/fake_host.h"
 
 namespace tidemark::platform {
@@ -29,12 +30,7 @@ class KeyboardTest : public ::testing::Test {
       machine.ports().Out(0x20, 0x20);
     }));
   }
-  std::uint16_t ReadKey() {
-    Regs r;
-    r.set_ah(0x00);
-    machine.Int(0x16, r);
-    return r.ax();
-  }
+  std::uint16_t ReadKey() { return testing::ReadKey(machine); }
 
   testing::FakeHost host;
   Machine machine{host, CpuModel::k386, 0};
@@ -144,13 +140,9 @@ TEST_F(KeyboardTest, WaitForKeyAsksTheHostUntilAKeyArrives) {
 }
 
 TEST_F(KeyboardTest, KeyCheckReportsWithoutRemoving) {
-  Regs r;
-  r.set_ah(0x01);
-  machine.Int(0x16, r);
-  EXPECT_TRUE(r.carry);  // empty
+  EXPECT_TRUE(testing::KeyboardService(machine, 0x01).carry);  // empty
   Tap(kA);
-  r.set_ah(0x01);
-  machine.Int(0x16, r);
+  const Regs r = testing::KeyboardService(machine, 0x01);
   EXPECT_FALSE(r.carry);
   EXPECT_EQ(r.ax(), 0x1E61);
   EXPECT_EQ(ReadKey(), 0x1E61);  // still queued: no host wait is scripted
@@ -166,14 +158,9 @@ TEST_F(KeyboardTest, FullBiosQueueDropsFurtherKeys) {
 TEST_F(KeyboardTest, ShiftFlagsFollowTheModifiers) {
   keyboard.KeyEvent(kLeftShift, false, true);
   keyboard.KeyEvent(0x38, true, true);  // right Alt
-  Regs r;
-  r.set_ah(0x02);
-  machine.Int(0x16, r);
-  EXPECT_EQ(r.al(), 0x0A);
+  EXPECT_EQ(testing::KeyboardService(machine, 0x02).al(), 0x0A);
   keyboard.KeyEvent(kLeftShift, false, false);
-  r.set_ah(0x02);
-  machine.Int(0x16, r);
-  EXPECT_EQ(r.al(), 0x08);
+  EXPECT_EQ(testing::KeyboardService(machine, 0x02).al(), 0x08);
 }
 
 }  // namespace

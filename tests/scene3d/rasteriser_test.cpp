@@ -2,8 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "data/assets.h"
+#include "scene3d/camera_path.h"
+#include "scene3d/depth_sort.h"
+#include "scene3d/face_drawing.h"
+#include "scene3d/light_map.h"
+#include "scene3d/object_loader.h"
+#include "scene3d/transform.h"
 #include "tests/scene3d/test_tables.h"
 
 namespace tidemark::scene3d {
@@ -93,6 +103,84 @@ TEST(Rasteriser, GeneralTriangleFillsBetweenItsEdgesOnly) {
   EXPECT_EQ(c.at(5, 10), kUnwritten);
   EXPECT_EQ(c.at(315, 190), kUnwritten);
   for (std::size_t i = 64'000; i < c.frame.size(); ++i) ASSERT_EQ(c.frame[i], kUnwritten) << i;
+}
+
+TEST(ShadeColumns, EachColourGetsItsOwnLevelsAsSlotsAreReused) {
+  std::vector<std::uint8_t> shade(65'536), other(65'536);
+  for (std::size_t i = 0; i < shade.size(); ++i) {
+    shade[i] = static_cast<std::uint8_t>(i * 31 + (i >> 8));
+    other[i] = static_cast<std::uint8_t>(~shade[i]);
+  }
+  ShadeColumns columns;
+  // More colours than slots, asked for in turn and again, then another table.
+  for (int round = 0; round < 3; ++round) {
+    for (const std::uint8_t colour : {182, 89, 0, 255, 7, 182}) {
+      const std::vector<std::uint8_t>& table = round == 2 ? other : shade;
+      const std::uint8_t* column = columns.For(table.data(), colour);
+      for (std::size_t level = 0; level < 256; ++level)
+        ASSERT_EQ(column[level], table[level * 256 + colour]) << int{colour} << " " << level;
+    }
+  }
+}
+
+// The chunked span fill against the pixel-by-pixel one: whole part-1 frames of the
+// built-in object along the flight (close-ups, clipped faces, rows of every length), and
+// a fan of triangles whose rows end at every position within a word.
+class SpanFills : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (FastestSpanFill() != SpanFill::kChunked) GTEST_SKIP() << "no BMI2 on this processor";
+  }
+};
+
+TEST_F(SpanFills, WholeFramesAlongTheFlightAreTheSame) {
+  std::vector<std::uint8_t> light(kLightMapBytes), shade(65'536);
+  BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(light));
+  // Every level of every colour a different byte, so a wrong column or level shows.
+  for (std::size_t i = 0; i < shade.size(); ++i)
+    shade[i] = static_cast<std::uint8_t>((i >> 8) * 7 + (i & 0xFF) * 3);
+  std::string problem;
+  BuiltMesh mesh =
+      *ParseObject(ObjectTableEntries(data::kObjectTable)[0], testing::Sine(), problem);
+  const Object3D o{mesh.vertices, mesh.faces};
+  std::vector<DepthEntry> list(mesh.faces.size()), buckets(kBuckets * kBucketEntries);
+  std::vector<MeshVertex> pool(kClipPoolRecords);
+  const EnvTable env = BuildEnvTable();
+  const video::ScreenWindow window;
+  const auto frame = [&](std::uint32_t tick, SpanFill fill) {
+    PoseState pose;
+    EvaluatePath(CameraPath(), 1, 1'101, tick, pose);
+    TransformScene(pose, testing::Sine(), {&o, 1}, env, window);
+    const auto sorted = SortedFaces({&o, 1}, list, buckets);
+    std::vector<std::uint8_t> pixels(65'536);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i % 251);
+    RasterTarget target{
+        pixels.data(), light.data(), shade.data(), DivisionTable(testing::Divisions().data()), 0,
+        fill};
+    ClipVertexPool clip(pool.data());
+    FaceDrawer(target, clip, window).DrawDepthList(sorted, {&o, 1});
+    return pixels;
+  };
+  for (std::uint32_t tick = 0; tick < 1'101; tick += 50) {
+    const auto plain = frame(tick, SpanFill::kPixelByPixel);
+    const auto chunked = frame(tick, SpanFill::kChunked);
+    ASSERT_EQ(std::memcmp(plain.data(), chunked.data(), plain.size()), 0) << "tick " << tick;
+  }
+}
+
+TEST_F(SpanFills, RowsEndingAnywhereInAWordAreTheSame) {
+  Canvas plain, chunked;
+  plain.target.fill = SpanFill::kPixelByPixel;
+  chunked.target.fill = SpanFill::kChunked;
+  // Texture coordinates that wrap along rows and edges, at the screen's right edge too.
+  for (int i = 0; i < 40; ++i) {
+    const MeshVertex a = P(3 * i, 2 * i, static_cast<std::uint16_t>(7 * i), 250);
+    const MeshVertex b = P(320 - i, 5 + 4 * i, 255, static_cast<std::uint16_t>(6 * i));
+    const MeshVertex c = P(i % 9, 199 - i, 0, static_cast<std::uint16_t>(255 - i));
+    DrawTriangle(plain.target, a, b, c);
+    DrawTriangle(chunked.target, a, b, c);
+    ASSERT_EQ(plain.frame, chunked.frame) << "triangle " << i;
+  }
 }
 
 }  // namespace

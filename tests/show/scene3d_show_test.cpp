@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "data/assets.h"
-#include "platform/host/png_file.h"
 #include "tests/scene3d/object_bytes.h"
+#include "tests/show/png_reader.h"
 #include "tests/show/run_tidemark.h"
 
 namespace tidemark {
@@ -93,14 +93,9 @@ TEST(ShowScene, TablesLogAndTheSlabsOnScreen) {
 
   // Faded in from black; at tick 1000 the slabs fill a good part of the frame in their two
   // hues, red and teal (the background's veins are blue).
-  const auto shot = [&](const char* name) {
-    const std::string png = ReadFile(dir / name);
-    return platform::host::DecodePng(
-        std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()), name);
-  };
-  const auto a = shot("a.png");
+  const auto a = testing::ReadPng(dir / "a.png");
   EXPECT_TRUE(std::all_of(a.rgb.begin(), a.rgb.end(), [](std::uint8_t c) { return c == 0; }));
-  const auto d = shot("d.png");
+  const auto d = testing::ReadPng(dir / "d.png");
   int red = 0, teal = 0;
   for (std::size_t i = 0; i < d.rgb.size(); i += 3) {
     const int rr = d.rgb[i], g = d.rgb[i + 1], b = d.rgb[i + 2];

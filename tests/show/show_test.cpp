@@ -9,7 +9,7 @@
 
 #include "data/assets.h"
 #include "platform/cp437.h"
-#include "platform/host/png_file.h"
+#include "tests/show/png_reader.h"
 #include "tests/show/run_tidemark.h"
 
 namespace tidemark {
@@ -17,17 +17,12 @@ namespace {
 
 using testing::FreshDir;
 using testing::ReadFile;
+using testing::ReadPng;
 using testing::RunTidemark;
 
 std::string EndScreenUtf8() {
   platform::ConsoleText text;
   return text.Convert(data::kEndScreen);
-}
-
-platform::RgbImage Png(const std::filesystem::path& path) {
-  const std::string bytes = ReadFile(path);
-  return platform::host::DecodePng(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), path.string());
 }
 
 std::array<std::uint8_t, 3> Pixel(const platform::RgbImage& image, int x, int y) {
@@ -41,10 +36,10 @@ TEST(Show, HeadlessRunTakesTheDefaultsShootsAndEndsWithTheEndScreen) {
       dir, {"--headless", "--until", "50", "--shot", "setup:s.png", "--shot", "10:g.png"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, EndScreenUtf8());
-  const auto setup = Png(dir / "s.png");
+  const auto setup = ReadPng(dir / "s.png");
   EXPECT_EQ(setup.width, 720);
   EXPECT_EQ(setup.height, 400);
-  const auto graphics = Png(dir / "g.png");
+  const auto graphics = ReadPng(dir / "g.png");
   EXPECT_EQ(graphics.width, 320);
   EXPECT_EQ(graphics.height, 200);
 }
@@ -208,7 +203,7 @@ TEST(Show, RawShotsHoldTheScreenBytesThenTheColourTableAsShown) {
 
   const std::string frame = ReadFile(dir / "g.raw");
   ASSERT_EQ(frame.size(), 64'000u + 768u);
-  const auto png = Png(dir / "g.png");
+  const auto png = ReadPng(dir / "g.png");
   const auto scale = [](char v) {
     const auto six = static_cast<std::uint8_t>(v);
     EXPECT_LT(six, 64);
@@ -267,7 +262,7 @@ TEST(Show, EveryPageIsShownLitByTheSpot) {
 TEST(Show, PageTurnFlashIsNearWhite) {
   const auto dir = FreshDir("flash");
   ASSERT_EQ(RunTidemark(dir, {"--headless", "--until", "1262", "--shot", "1262:f.png"}).status, 0);
-  const auto p = Pixel(Png(dir / "f.png"), 160, 100);
+  const auto p = Pixel(ReadPng(dir / "f.png"), 160, 100);
   for (std::uint8_t channel : p) EXPECT_GE(channel, 200);
 }
 
@@ -296,7 +291,7 @@ TEST(ShowSetup, BlasterPresetsTheScreenAndTheCursorSitsOnSbStereo) {
   const auto r = RunTidemark(dir, {"--headless", "--until", "1", "--shot", "setup:s.png"},
                              {"BLASTER=A220 I5 D1 H5 P330 T6"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const auto s = Png(dir / "s.png");
+  const auto s = ReadPng(dir / "s.png");
   EXPECT_EQ(Item(s, 0, 2), kRed);      // SB mono selected
   EXPECT_EQ(Item(s, 0, 1), kMagenta);  // cursor on SB stereo
   EXPECT_EQ(Item(s, 0, 3), kBlack);    // GRAVIS not selected
@@ -312,7 +307,7 @@ TEST(ShowSetup, WithoutVariablesGravisAndItsDefaultsAreSelected) {
       RunTidemark(dir, {"--headless", "--until", "1", "--shot", "setup:s.png", "--log", "run.log"})
           .status,
       0);
-  const auto s = Png(dir / "s.png");
+  const auto s = ReadPng(dir / "s.png");
   EXPECT_EQ(Item(s, 0, 3), kRed);
   EXPECT_EQ(Item(s, 0, 1), kMagenta);
   EXPECT_EQ(Item(s, 1, 1), kRed);

@@ -1,6 +1,8 @@
 // The samples of a 16-bit stereo WAV file as tidemark writes it (a 44-byte header).
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +33,35 @@ inline Wav ParseWav(const std::string& bytes) {
     w.right.push_back(static_cast<std::int16_t>(u16(at + 2)));
   }
   return w;
+}
+
+inline bool Silent(const Wav& w, std::size_t frame) {
+  return w.left[frame] == 0 && w.right[frame] == 0;
+}
+
+// The first frame with sound on either side; the frame count when nothing sounds.
+inline std::size_t FirstSound(const Wav& w) {
+  std::size_t first = 0;
+  while (first < w.left.size() && Silent(w, first)) ++first;
+  return first;
+}
+
+inline bool AnySound(const Wav& w) {
+  return FirstSound(w) < w.left.size();
+}
+
+// The longest run of frames silent on both sides, from `from` on: a gap in the output.
+inline std::size_t LongestSilence(const Wav& w, std::size_t from) {
+  std::size_t run = 0, longest = 0;
+  for (std::size_t i = from; i < w.left.size(); ++i) {
+    run = Silent(w, i) ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+inline bool SidesDiffer(const Wav& w) {
+  return w.left != w.right;
 }
 
 }  // namespace tidemark::testing

@@ -19,24 +19,22 @@ Bytes Pattern(std::size_t size, std::uint8_t seed) {
   return b;
 }
 
-const Bytes& ComputedShade() {
+// A table as its computation makes it, computed once for all tests.
+template <std::size_t N, auto Compute>
+const Bytes& Computed() {
   static const Bytes t = [] {
-    Bytes b(kShadeTableBytes);
-    ComputeShadeTable(NearestColourSearch(BasePalette()), BasePalette(),
-                      std::span<std::uint8_t, kShadeTableBytes>(b));
+    Bytes b(N);
+    Compute(NearestColourSearch(BasePalette()), BasePalette(), std::span<std::uint8_t, N>(b));
     return b;
   }();
   return t;
 }
 
+const Bytes& ComputedShade() {
+  return Computed<kShadeTableBytes, ComputeShadeTable>();
+}
 const Bytes& ComputedBlend() {
-  static const Bytes t = [] {
-    Bytes b(kBlendTableBytes);
-    ComputeBlendTable(NearestColourSearch(BasePalette()), BasePalette(),
-                      std::span<std::uint8_t, kBlendTableBytes>(b));
-    return b;
-  }();
-  return t;
+  return Computed<kBlendTableBytes, ComputeBlendTable>();
 }
 
 Bytes Head(const Bytes& b, std::size_t n) {

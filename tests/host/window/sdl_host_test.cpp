@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "tests/host/window/x_display.h"
+#include "tests/support/bios_keyboard.h"
 
 namespace tidemark::platform::host {
 namespace {
@@ -61,12 +62,7 @@ struct WindowPc {
   void Attach() { host.Attach(machine, vga, keyboard); }
   ~WindowPc() { host.Detach(); }
 
-  std::uint16_t ReadKey() {
-    Regs regs;
-    regs.set_ah(0x00);
-    machine.Int(0x16, regs);
-    return regs.ax();
-  }
+  std::uint16_t ReadKey() { return testing::ReadKey(machine); }
 
   std::ostringstream console;
   SdlHost host;
