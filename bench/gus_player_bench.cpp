@@ -4,6 +4,10 @@
 // same number of frames. Reported as multiples of real time and as the ratio to libopenmpt,
 // for the whole run and for the minute of playing alone (the run less the same run with no
 // playing time: the machine's set-up and the module's load into card memory).
+//
+// What each side makes: the GF1 stops at its own 16-bit stereo frames at 24,696 Hz (the
+// host's conversion to 44,100 Hz is not run), and the libraries make 16-bit stereo at that
+// same rate, so both sides make the same frames of the same kind.
 #include <benchmark/benchmark.h>
 #include <libopenmpt/libopenmpt.h>
 #include <xmp.h>
@@ -145,7 +149,10 @@ int main(int argc, char** argv) {
       std::printf("GUS player and GF1 against %s: playing %.2fx as fast, whole run %.2fx\n", other,
                   t / playing, t / run);
     }
-    std::printf("(goal: playing at least 2x as fast as LibopenmptDefault)\n");
+    std::printf(
+        "(goal: playing at least 2x as fast as LibopenmptDefault; every side makes "
+        "16-bit stereo at the GF1's %d Hz)\n",
+        kRate);
   }
   benchmark::Shutdown();
   return 0;

@@ -1,6 +1,13 @@
 // One minute of a module rendered through the SB player, its software mixer and the
 // emulated DSP pulling the ring through the 8237, as a multiple of real time, side by side
-// with libopenmpt and libxmp rendering the same module to 44,100 Hz stereo in the same run.
+// with libopenmpt and libxmp rendering the same module in the same run.
+//
+// What each side makes: the SB path stops at the card's 8-bit stereo bytes at 22,000 Hz
+// (SbPath), or goes on through the host's conversion to 44,100 Hz 16-bit stereo, which
+// is what the show plays and records (SbPathTo44k). The libraries make 16-bit stereo,
+// at 44,100 Hz and at the card's 22,000 Hz. Like with like is SbPathTo44k against the
+// libraries at 44,100 Hz, and SbPath against them at 22,000 Hz; the goals are judged on
+// those two pairs.
 //   sb_render_bench [MODULE]   (default: a built four-channel module with notes on every row)
 #include <benchmark/benchmark.h>
 #include <libopenmpt/libopenmpt.h>
@@ -10,17 +17,20 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
 #include "modplayer/player_machine.h"
+#include "platform/host/audio/card_audio.h"
 #include "tests/player/module_builder.h"
 
 namespace tidemark::bench {
 namespace {
 
 constexpr int kSeconds = 60;
-constexpr int kRate = 44'100;
+constexpr int kHostRate = 44'100;
+constexpr int kCardRate = 22'000;
 
 std::vector<std::uint8_t>& Module() {
   static std::vector<std::uint8_t> image;
@@ -58,12 +68,15 @@ class VirtualHost final : public platform::Host {
   void OnStatusPoll() override { now += 16; }
   void WaitForKey() override {}
   void ConsoleWrite(std::span<const std::uint8_t>) override {}
+  platform::SoundOutput* AddSoundSource() override { return audio ? audio->AddSource() : nullptr; }
   platform::Clocks now = 0;
+  platform::host::CardAudio* audio = nullptr;
 };
 
 // The SB path on its PC: an SB Pro in stereo at 22,000 Hz, the show's settings.
 struct SbPc {
-  SbPc() {
+  explicit SbPc(platform::host::CardAudio* audio) {
+    host.audio = audio;
     SoundConfig config;
     config.card = static_cast<std::uint8_t>(CardType::kSbStereo);
     config.flags = 0;
@@ -77,29 +90,42 @@ struct SbPc {
   modplayer::PlayerMachine pc{host, player::PlayerPath::kSb, "sbpro"};
 };
 
-void SbPath(benchmark::State& state) {
+// Argument 1: on through the host's conversion to 44,100 Hz stereo, pulled as the
+// headless host pulls it.
+void SbPath(benchmark::State& state, bool to_host_rate) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto pc = std::make_unique<SbPc>();
+    std::unique_ptr<platform::host::CardAudio> audio;
+    if (to_host_rate) audio = std::make_unique<platform::host::CardAudio>();
+    auto pc = std::make_unique<SbPc>(audio.get());
     state.ResumeTiming();
-    const platform::Clocks end = pc->host.now + platform::Clocks{kSeconds} * platform::kPitHz;
-    for (platform::Clocks t = pc->host.now; t < end; t += platform::kPitHz / 100) {
+    const platform::Clocks start = pc->host.now;
+    const platform::Clocks end = start + platform::Clocks{kSeconds} * platform::kPitHz;
+    for (platform::Clocks t = start; t < end; t += platform::kPitHz / 100) {
       pc->pc.RunSoundUntil(t);
+      if (audio) audio->CatchUp(start, t);
     }
     benchmark::DoNotOptimize(pc->pc.sb()->interruptsRaised());
   }
 }
+void SbPath(benchmark::State& state) {
+  SbPath(state, false);
+}
+void SbPathTo44k(benchmark::State& state) {
+  SbPath(state, true);
+}
 
 void Libopenmpt(benchmark::State& state) {
+  const auto rate = static_cast<std::int32_t>(state.range(0));
   std::vector<std::int16_t> buffer(2 * 1'024);
   for (auto _ : state) {
-    openmpt_module* mod = openmpt_module_create_from_memory2(
-        Module().data(), Module().size(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-        nullptr);
+    openmpt_module* mod =
+        openmpt_module_create_from_memory2(Module().data(), Module().size(), nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr);
     if (!mod) state.SkipWithError("libopenmpt refused the module");
     openmpt_module_set_repeat_count(mod, -1);
-    for (int done = 0; done < kSeconds * kRate; done += 1'024) {
-      openmpt_module_read_interleaved_stereo(mod, kRate, 1'024, buffer.data());
+    for (int done = 0; done < kSeconds * rate; done += 1'024) {
+      openmpt_module_read_interleaved_stereo(mod, rate, 1'024, buffer.data());
     }
     benchmark::DoNotOptimize(buffer.data());
     openmpt_module_destroy(mod);
@@ -107,14 +133,16 @@ void Libopenmpt(benchmark::State& state) {
 }
 
 void Libxmp(benchmark::State& state) {
+  const auto rate = static_cast<int>(state.range(0));
   std::vector<std::int16_t> buffer(2 * 1'024);
   for (auto _ : state) {
     xmp_context ctx = xmp_create_context();
-    if (xmp_load_module_from_memory(ctx, Module().data(), static_cast<long>(Module().size())) != 0) {
+    if (xmp_load_module_from_memory(ctx, Module().data(), static_cast<long>(Module().size())) !=
+        0) {
       state.SkipWithError("libxmp refused the module");
     }
-    xmp_start_player(ctx, kRate, 0);
-    for (int done = 0; done < kSeconds * kRate; done += 1'024) {
+    xmp_start_player(ctx, rate, 0);
+    for (int done = 0; done < kSeconds * rate; done += 1'024) {
       xmp_play_buffer(ctx, buffer.data(), static_cast<int>(buffer.size() * 2), 0);
     }
     benchmark::DoNotOptimize(buffer.data());
@@ -125,8 +153,9 @@ void Libxmp(benchmark::State& state) {
 }
 
 BENCHMARK(SbPath)->Unit(benchmark::kMillisecond);
-BENCHMARK(Libopenmpt)->Unit(benchmark::kMillisecond);
-BENCHMARK(Libxmp)->Unit(benchmark::kMillisecond);
+BENCHMARK(SbPathTo44k)->Unit(benchmark::kMillisecond);
+BENCHMARK(Libopenmpt)->Arg(kHostRate)->Arg(kCardRate)->Unit(benchmark::kMillisecond);
+BENCHMARK(Libxmp)->Arg(kHostRate)->Arg(kCardRate)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tidemark::bench
@@ -146,16 +175,24 @@ int main(int argc, char** argv) {
   }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* name : {"SbPath", "Libopenmpt", "Libxmp"}) {
+  const std::string host_rate = "/" + std::to_string(kHostRate);
+  const std::string card_rate = "/" + std::to_string(kCardRate);
+  for (const std::string& name : std::vector<std::string>{
+           "SbPath", "SbPathTo44k", "Libopenmpt" + host_rate, "Libopenmpt" + card_rate,
+           "Libxmp" + host_rate, "Libxmp" + card_rate}) {
     const double seconds = reporter.times[name] / 1e3;  // reported in milliseconds
-    if (seconds > 0) std::printf("%-10s %7.0fx real time\n", name, kSeconds / seconds);
+    if (seconds > 0) std::printf("%-18s %7.0fx real time\n", name.c_str(), kSeconds / seconds);
   }
-  if (const double r = reporter.Ratio("Libopenmpt", "SbPath"); r > 0) {
-    std::printf("SB path against libopenmpt: %.1fx faster (goal: 3x)\n", r);
-  }
-  if (const double r = reporter.Ratio("Libxmp", "SbPath"); r > 0) {
-    std::printf("SB path against libxmp: %.1fx faster (goal: faster)\n", r);
-  }
+  const auto compare = [&](const char* what, const std::string& ours, const std::string& theirs,
+                           const char* goal) {
+    if (const double r = reporter.Ratio(theirs, ours); r > 0) {
+      std::printf("%s against %s: %.2fx as fast (goal: %s)\n", what, theirs.c_str(), r, goal);
+    }
+  };
+  compare("SB path to 44,100 Hz 16-bit", "SbPathTo44k", "Libopenmpt" + host_rate, "3x");
+  compare("SB path to 44,100 Hz 16-bit", "SbPathTo44k", "Libxmp" + host_rate, "above 1x");
+  compare("SB path at the card's 22,000 Hz 8-bit", "SbPath", "Libopenmpt" + card_rate, "3x");
+  compare("SB path at the card's 22,000 Hz 8-bit", "SbPath", "Libxmp" + card_rate, "above 1x");
   benchmark::Shutdown();
   return 0;
 }

@@ -133,7 +133,8 @@ class Gf1 final : public TimedDevice {
   std::uint8_t dataLow_ = 0;
   std::uint32_t dramAddress_ = 0;
   // The card's memory and a copy of its first byte after the last, the neighbour the
-  // interpolation reads at the top address.
+  // interpolation reads at the top address; the voice loop reads up to 16 bytes at once.
+  static constexpr std::uint32_t kSpareBytes = 16;
   std::vector<std::uint8_t> dram_;
   std::array<Voice, kVoiceCount> voices_{};
   std::uint8_t activeRegister_ = 0xCD;  // 14 voices
@@ -154,6 +155,9 @@ class Gf1 final : public TimedDevice {
   std::atomic<Clocks> nextEvent_{0};  // read without the lock by the sound side's scheduler
   SoundOutput* output_;
   std::vector<std::int32_t> mix_;  // one chunk, left and right interleaved
+  // The voice loop this processor runs best (eight frames at a time with AVX2).
+  std::uint32_t (*mix_frames_)(const std::uint8_t*, std::uint32_t, std::uint32_t, int, int,
+                               std::int32_t*, int);
   // Rendered frames not played yet, at the current rate, and any left from a former rate.
   std::vector<std::int16_t> pending_;
   std::vector<std::int16_t> formerPending_;

@@ -92,8 +92,13 @@ void Machine::Service() {
     DeliverMainInterrupts();
     const Clocks now = host_.Now();
     TimedDevice* due = nullptr;
+    Clocks due_at = 0;
     for (TimedDevice* d : main_devices_) {
-      if (d->NextEventAt() <= now && (!due || d->NextEventAt() < due->NextEventAt())) due = d;
+      const Clocks t = d->NextEventAt();
+      if (t <= now && (!due || t < due_at)) {
+        due = d;
+        due_at = t;
+      }
     }
     if (!due) break;
     due->RunEvent();
@@ -117,11 +122,17 @@ void Machine::AddSoundDevice(TimedDevice& device) {
   sound_devices_.push_back(&device);
 }
 
-TimedDevice* Machine::NextSoundEvent(Clocks until) {
+// Each device's next event time is asked once per scan (some devices take a lock for it);
+// the earliest due one is returned with its time.
+TimedDevice* Machine::NextSoundEvent(Clocks until, Clocks& at) {
   std::lock_guard lock(sound_devices_mutex_);
   TimedDevice* due = nullptr;
   for (TimedDevice* d : sound_devices_) {
-    if (d->NextEventAt() <= until && (!due || d->NextEventAt() < due->NextEventAt())) due = d;
+    const Clocks t = d->NextEventAt();
+    if (t <= until && (!due || t < at)) {
+      due = d;
+      at = t;
+    }
   }
   running_sound_device_.store(due);
   return due;
@@ -130,8 +141,9 @@ TimedDevice* Machine::NextSoundEvent(Clocks until) {
 void Machine::RunSoundUntil(Clocks until) {
   SoundContextScope scope;
   // The event runs unlocked: its handler may wait for the guard the main thread holds.
-  while (TimedDevice* due = NextSoundEvent(until)) {
-    sound_time_.store(due->NextEventAt(), std::memory_order_relaxed);
+  Clocks at = 0;
+  while (TimedDevice* due = NextSoundEvent(until, at)) {
+    sound_time_.store(at, std::memory_order_relaxed);
     due->RunEvent();
     running_sound_device_.store(nullptr);
   }

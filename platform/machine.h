@@ -73,7 +73,7 @@ class Machine final : public MachineInterface {
 
  private:
   void DeliverMainInterrupts();
-  TimedDevice* NextSoundEvent(Clocks until);
+  TimedDevice* NextSoundEvent(Clocks until, Clocks& at);
   void CallVector(std::uint8_t vector, Regs& regs);
 
   Host& host_;

@@ -9,19 +9,22 @@ PortBus::RangeId PortBus::Claim(std::uint16_t first, std::uint16_t last, Reader 
   std::lock_guard lock(exclusion_);
   const RangeId id = next_id_++;
   ranges_.push_back(Range{id, first, last, std::move(reader), std::move(writer)});
+  Cover(ranges_.size() - 1);
   return id;
 }
 
 void PortBus::Release(RangeId id) {
   std::lock_guard lock(exclusion_);
   std::erase_if(ranges_, [id](const Range& r) { return r.id == id; });
+  // Later ranges moved down one place: rebuild, the earliest claim first.
+  std::fill(owner_.begin(), owner_.end(), kUnclaimed);
+  for (std::size_t i = 0; i < ranges_.size(); ++i) Cover(i);
 }
 
-const PortBus::Range* PortBus::Owner(std::uint16_t port) const {
-  const auto it = std::find_if(ranges_.rbegin(), ranges_.rend(), [port](const Range& r) {
-    return r.first <= port && port <= r.last;
-  });
-  return it == ranges_.rend() ? nullptr : &*it;
+void PortBus::Cover(std::size_t i) {
+  const Range& r = ranges_[i];
+  if (r.last < r.first) return;  // covers no port
+  std::fill(owner_.begin() + r.first, owner_.begin() + r.last + 1, static_cast<std::uint16_t>(i));
 }
 
 std::uint8_t PortBus::In(std::uint16_t port) const {

@@ -5,6 +5,9 @@
 // A read of an unclaimed port returns 0xFF, as a floating data bus does, and a write to
 // one goes nowhere.
 //
+// Every access finds its owner in a table with one entry per port, rebuilt when a claim
+// changes, so an access costs one look-up whatever the number of claims.
+//
 // The table is changed only with `exclusion` held: the machine passes its interrupt guard,
 // which the sound side holds around each of its handlers, the only place it reaches the
 // bus from. So a card can be installed or removed while the sound side runs: no handler
@@ -24,7 +27,8 @@ class PortBus {
   using Writer = std::function<void(std::uint16_t port, std::uint8_t value)>;
   using RangeId = std::uint32_t;
 
-  explicit PortBus(std::recursive_mutex& exclusion) : exclusion_(exclusion) {}
+  explicit PortBus(std::recursive_mutex& exclusion)
+      : exclusion_(exclusion), owner_(kPorts, kUnclaimed) {}
   PortBus(const PortBus&) = delete;
   PortBus& operator=(const PortBus&) = delete;
 
@@ -48,11 +52,20 @@ class PortBus {
     Reader reader;
     Writer writer;
   };
+  static constexpr std::size_t kPorts = 0x10000;
+  static constexpr std::uint16_t kUnclaimed = 0xFFFF;
   // The latest claim covering `port`, or null.
-  const Range* Owner(std::uint16_t port) const;
+  const Range* Owner(std::uint16_t port) const {
+    const std::uint16_t i = owner_[port];
+    return i == kUnclaimed ? nullptr : &ranges_[i];
+  }
+  // Points the ports of ranges_[i] at it.
+  void Cover(std::size_t i);
 
   std::recursive_mutex& exclusion_;
   std::vector<Range> ranges_;  // in claiming order
+  // Per port: the index in ranges_ of its latest claim, or kUnclaimed.
+  std::vector<std::uint16_t> owner_;
   RangeId next_id_ = 1;
 };
 

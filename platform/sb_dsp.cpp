@@ -44,7 +44,9 @@ int ArgumentCount(std::uint8_t command, int major) {
 }
 
 // A mixer volume nibble (0..15) as a gain in sixteenths, 0x0F giving unity.
-int Gain(int nibble) { return nibble + 1; }
+int Gain(int nibble) {
+  return nibble + 1;
+}
 
 }  // namespace
 
@@ -64,8 +66,10 @@ SbDsp::SbDsp(Machine& machine, Dma8237& dma, SbSettings settings)
   MixerReset();
   period_ = BytePeriod();
   anchor_ = machine_.Now();
+  Reschedule();
   const std::uint16_t base = settings_.port;
-  const auto first = static_cast<std::uint16_t>(base + (settings_.model.mixerChip ? kMixerIndex : kReset));
+  const auto first =
+      static_cast<std::uint16_t>(base + (settings_.model.mixerChip ? kMixerIndex : kReset));
   ports_.Add(
       first, static_cast<std::uint16_t>(base + kReadStatus),
       [this, base](std::uint16_t port) { return Read(static_cast<std::uint16_t>(port - base)); },
@@ -238,6 +242,7 @@ void SbDsp::Reanchor(Period period) {
   anchor_ += static_cast<Clocks>(done_ * period_.num / period_.den);
   done_ = 0;
   period_ = period;
+  Reschedule();
 }
 
 int SbDsp::BytesNow() const {
@@ -245,10 +250,14 @@ int SbDsp::BytesNow() const {
   return static_cast<int>(std::min<std::uint32_t>(kGroupBytes, blockLeft_));
 }
 
-Clocks SbDsp::NextEventAt() const {
-  std::lock_guard lock(mutex_);
+void SbDsp::Reschedule() {
   // A group is fetched as its first byte begins to play, as the card's FIFO would.
-  return anchor_ + static_cast<Clocks>(done_ * period_.num / period_.den);
+  nextEvent_.store(anchor_ + static_cast<Clocks>(done_ * period_.num / period_.den),
+                   std::memory_order_relaxed);
+}
+
+Clocks SbDsp::NextEventAt() const {
+  return nextEvent_.load(std::memory_order_relaxed);
 }
 
 void SbDsp::RunEvent() {
@@ -271,6 +280,7 @@ void SbDsp::RunEvent() {
     }
     Output(bytes.data(), got, n);
     done_ += static_cast<std::uint64_t>(n);
+    Reschedule();
   }
   if (interrupt) machine_.DeliverSoundIrq(settings_.irq);
 }

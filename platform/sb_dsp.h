@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -85,7 +86,8 @@ class SbDsp final : public TimedDevice {
   Period BytePeriod() const;
   int BytesNow() const;  // the next group's size
   int RoundedByteRate() const;
-  bool Stereo() const;   // caller holds mutex_
+  bool Stereo() const;  // caller holds mutex_
+  void Reschedule();    // caller holds mutex_
   void MixerReset();
   // Plays `got` fetched bytes followed by `n` - `got` bytes of silence.
   void Output(const std::uint8_t* bytes, int got, int n);
@@ -102,8 +104,8 @@ class SbDsp final : public TimedDevice {
   std::uint8_t lastRead_ = 0xFF;
   std::vector<std::uint8_t> command_;  // the command byte and its arguments so far
   bool speaker_ = false;
-  std::uint8_t timeConstant_ = 0xD3;   // 22,222 Hz
-  std::uint16_t frameRate_ = 22'050;   // command 41
+  std::uint8_t timeConstant_ = 0xD3;  // 22,222 Hz
+  std::uint16_t frameRate_ = 22'050;  // command 41
   bool rateByCommand41_ = false;
   std::uint16_t blockLength_ = 0x7FF;  // command 48, less one
 
@@ -127,6 +129,9 @@ class SbDsp final : public TimedDevice {
   Clocks anchor_ = 0;
   Period period_{};
   std::uint64_t done_ = 0;  // bytes since the anchor
+  // anchor + floor(done * num / den), kept as the schedule moves, so the sound side's
+  // scheduler reads it without the lock.
+  std::atomic<Clocks> nextEvent_{0};
   std::vector<std::int16_t> frames_;
   PortClaim ports_;  // last: released before the state its handlers use
 };

@@ -54,13 +54,12 @@ void Render(MixChannel& m, const std::uint8_t* data, const std::int8_t* row, std
       }
       break;
     }
-    const int stretch = static_cast<int>(
-        std::min<std::uint32_t>(SlotsBeforeEnd(position, fraction, end, step),
-                                static_cast<std::uint32_t>(slots - slot)));
+    const int stretch = static_cast<int>(std::min<std::uint32_t>(
+        SlotsBeforeEnd(position, fraction, end, step), static_cast<std::uint32_t>(slots - slot)));
     // Position and fraction as one 16.8 value while no end can come.
     std::uint32_t at = position << 8 | fraction;
-    std::uint8_t* out = run + (slot >> 1) * kStride + (slot & 1);
-    for (int k = 0; k < stretch; ++k, ++slot) {
+    // One slot at `out` from the position `at`, which then moves on by the step.
+    const auto slot_at = [&](std::uint8_t* out) {
       const std::uint32_t i = at >> 8;
       const int s0 = static_cast<std::int8_t>(data[i]);
       int v = s0;
@@ -75,9 +74,23 @@ void Render(MixChannel& m, const std::uint8_t* data, const std::int8_t* row, std
       } else {
         *out = AddSaturated(*out, a);
       }
-      out += (slot & 1) ? kStride - 1 : 1;  // the pair's second slot, then the next pair
       at += step;
+    };
+    // A stretch that begins on a pair's second slot finishes that pair first; then whole
+    // pairs, then a first slot left over.
+    std::uint8_t* out = run + (slot >> 1) * kStride + (slot & 1);
+    int k = 0;
+    if ((slot & 1) != 0 && stretch > 0) {
+      slot_at(out);
+      out += kStride - 1;
+      k = 1;
     }
+    for (; k + 2 <= stretch; k += 2, out += kStride) {
+      slot_at(out);
+      slot_at(out + 1);
+    }
+    if (k < stretch) slot_at(out);
+    slot += stretch;
     position = (at >> 8) & 0xFFFFu;
     fraction = at & 0xFF;
   }
@@ -86,8 +99,7 @@ void Render(MixChannel& m, const std::uint8_t* data, const std::int8_t* row, std
   m.end = static_cast<std::uint16_t>(end);
 }
 
-using RenderFn = void (*)(MixChannel&, const std::uint8_t*, const std::int8_t*, std::uint8_t*,
-                          int);
+using RenderFn = void (*)(MixChannel&, const std::uint8_t*, const std::int8_t*, std::uint8_t*, int);
 
 template <int kStride>
 RenderFn Choose(bool interpolate, bool store) {
@@ -162,8 +174,7 @@ void Mixer::MixRun(PlayerState& state, std::span<MixChannel> channels, std::uint
     const auto* row = reinterpret_cast<const std::int8_t*>(table + r * 256);
     const std::uint8_t* data = memory_.Pointer(m.sample, std::max(m.end, m.loopEnd));
     const bool interpolate = (m.step >> 8) == 0;  // the sample is being stretched
-    const RenderFn render =
-        stereo_ ? Choose<4>(interpolate, store) : Choose<2>(interpolate, store);
+    const RenderFn render = stereo_ ? Choose<4>(interpolate, store) : Choose<2>(interpolate, store);
     render(m, data, row, slots, pairs);
   }
   FinishRun(run, bytes);

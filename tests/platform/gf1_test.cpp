@@ -199,6 +199,47 @@ TEST_F(Gf1Test, SamplesAreInterpolatedBetweenNeighbouringBytes) {
   EXPECT_EQ(out[2], ((32 * 256 * amplitude) >> 15) * 256 >> 8);
 }
 
+// Every frame of a voice over varied bytes, against the interpolation, volume and pan laws
+// frame by frame, at steps from a slow fraction to the fastest (the voice loop takes the
+// bytes by different means at slow and fast steps; every one must give these frames).
+class Gf1StepTest : public Gf1Test, public ::testing::WithParamInterface<std::uint16_t> {};
+
+TEST_P(Gf1StepTest, EveryFrameFollowsTheInterpolationVolumeAndPanLaws) {
+  constexpr std::uint32_t kStart = 1000;
+  constexpr int kFrames = 300;
+  constexpr std::uint32_t kEnd = kStart + 64 * kFrames + 64;  // never reached
+  std::vector<std::uint8_t> bytes(kEnd + 1);
+  std::uint32_t noise = 12345;
+  for (std::uint32_t a = kStart; a <= kEnd; ++a) {
+    noise = noise * 1103515245u + 12345u;
+    bytes[a] = static_cast<std::uint8_t>(noise >> 16);
+    Poke(a, bytes[a]);
+  }
+  const std::uint16_t frequency = GetParam();
+  constexpr std::uint8_t kPan = 4;
+  SetUpVoice(0, kStart, kEnd, 8, 0xE800, kPan);
+  Reg16(0x0B, static_cast<std::uint16_t>((kStart & 0x7F) << 9 | 0x135));  // a fraction on
+  Reg16(0x01, frequency);
+  const std::vector<std::int16_t> out = Frames(kFrames);
+  ASSERT_EQ(out.size(), 2u * kFrames);
+  const int gain_left = (Gf1::Amplitude(0xE80) * ((15 - kPan) * 256 / 15)) >> 8;
+  const int gain_right = (Gf1::Amplitude(0xE80) * (kPan * 256 / 15)) >> 8;
+  std::uint32_t current = kStart << 9 | 0x135;
+  for (int f = 0; f < kFrames; ++f, current += frequency >> 1) {
+    const int s0 = static_cast<std::int8_t>(bytes[current >> 9]);
+    const int s1 = static_cast<std::int8_t>(bytes[(current >> 9) + 1]);
+    // The slope's half rounds down.
+    const int sample = s0 * 256 + (((s1 - s0) * static_cast<int>(current & 0x1FF)) >> 1);
+    ASSERT_EQ(out[2 * f], (sample * gain_left) >> 15) << "frame " << f;
+    ASSERT_EQ(out[2 * f + 1], (sample * gain_right) >> 15) << "frame " << f;
+  }
+}
+
+// Frequency values: a quarter byte a frame, just below and above one byte, around the
+// largest step the loop takes its bytes from one load for, and the fastest.
+INSTANTIATE_TEST_SUITE_P(Steps, Gf1StepTest,
+                         ::testing::Values(256, 1022, 1026, 1792, 1794, 4000, 0xFFFE));
+
 struct RampCase {
   std::uint16_t from;  // 16-bit volume register value
   std::uint8_t to;     // ramp bound (high byte)
