@@ -7,56 +7,21 @@
 #include <vector>
 
 #include "player/gus_output.h"
+#include "tests/support/port_log.h"
 
 namespace tidemark::player {
 namespace {
 
-// Records every port access and interrupt flag change; reads answer 0 except the board
-// revision.
-class PortLog final : public platform::MachineInterface {
- public:
-  std::uint8_t In(std::uint16_t port) override {
-    log.push_back("in " + Hex(port));
-    return port == kBase + 0x506 ? revision : 0;
-  }
-  void Out(std::uint16_t port, std::uint8_t value) override {
-    log.push_back("out " + Hex(port) + " " + Hex(value));
-  }
-  void Int(std::uint8_t, platform::Regs&) override {}
-  void CallFar(platform::FarPtr, platform::Regs&) override {}
-  void Cli() override { log.push_back("cli"); }
-  void Sti() override { log.push_back("sti"); }
-  bool InterruptsEnabled() const override { return true; }
-  platform::FarPtr GetVector(std::uint8_t) override { return {}; }
-  void SetVector(std::uint8_t, platform::FarPtr) override {}
-  void FramePresented() override {}
-  platform::PhysicalMemory& memory() override { return memory_; }
-  platform::RoutineTable& routines() override { return routines_; }
-  const platform::Cpu& cpu() const override { return cpu_; }
-
-  static std::string Hex(unsigned v) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%X", v);
-    return text;
-  }
-
-  static constexpr std::uint16_t kBase = 0x240;
-  std::uint8_t revision = 0xFF;
-  std::vector<std::string> log;
-
- private:
-  platform::PhysicalMemory memory_{0};
-  platform::RoutineTable routines_;
-  platform::Cpu cpu_{platform::CpuModel::k386};
-};
+using testing::PortLog;
+constexpr std::uint16_t kBase = 0x240;
 
 // The expected traffic, written from the rules at base port 0x240.
 struct Expect {
   std::vector<std::string> log;
   void Out(unsigned offset, unsigned value) {
-    log.push_back("out " + PortLog::Hex(PortLog::kBase + offset) + " " + PortLog::Hex(value));
+    log.push_back("out " + PortLog::Hex(kBase + offset) + " " + PortLog::Hex(value));
   }
-  void In(unsigned offset) { log.push_back("in " + PortLog::Hex(PortLog::kBase + offset)); }
+  void In(unsigned offset) { log.push_back("in " + PortLog::Hex(kBase + offset)); }
   void Delay(int n) {
     for (int i = 0; i < n; ++i) In(0x000);
   }
@@ -102,7 +67,7 @@ struct Expect {
     }
     In(0x506);
     if (max) {
-      Out(0x106, 0x40 | (((PortLog::kBase + 0x10C) & 0xFF) >> 4));
+      Out(0x106, 0x40 | (((kBase + 0x10C) & 0xFF) >> 4));
       for (const auto& [index, value] : {std::pair{2u, 8u}, {3u, 8u}, {6u, 0u}, {7u, 0u}}) {
         Out(0x10C, index);
         Out(0x10D, value);
@@ -113,20 +78,26 @@ struct Expect {
 };
 
 struct CardPorts : ::testing::Test {
-  CardPorts() { card.SetPort(PortLog::kBase); }
+  CardPorts() {
+    card.SetPort(kBase);
+    machine.answer = [this](std::uint16_t port) -> std::uint8_t {
+      return port == kBase + 0x506 ? revision : 0;
+    };
+  }
+  std::uint8_t revision = 0xFF;
   PortLog machine;
   GusCard card{machine};
   Expect expect;
 };
 
 TEST_F(CardPorts, ResetOnAnOlderBoardAndOnAGusMax) {
-  for (const std::uint8_t revision : {0xFF, 0x09, 0x0A, 0x30}) {
+  for (const std::uint8_t board : {0xFF, 0x09, 0x0A, 0x30}) {
     machine.log.clear();
     expect.log.clear();
-    machine.revision = revision;
+    revision = board;
     card.Reset();
-    expect.Reset(revision == 0x0A || revision == 0x30);
-    EXPECT_EQ(machine.log, expect.log) << "revision " << int{revision};
+    expect.Reset(board == 0x0A || board == 0x30);
+    EXPECT_EQ(machine.log, expect.log) << "revision " << int{board};
   }
 }
 
