@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/host/sdl/sdl_audio.h"
 #include "platform/host/sdl/sdl_keymap.h"
@@ -37,22 +38,34 @@ Clocks ClocksSince(std::chrono::steady_clock::time_point epoch) {
 
 }  // namespace
 
+// SDL's X11 driver now and then fails to come up on a loaded machine although the X
+// server accepts connections (seen with many virtual displays starting side by side); a
+// few short retries ride that out. With no display at all they cost a quarter of a second
+// before the error.
+void SdlHost::InitVideo() {
+  constexpr int kTries = 5;
+  for (int attempt = 1;; ++attempt) {
+    std::string problem;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      problem = std::string("no display for the window: ") + SDL_GetError();
+    } else {
+      // With no display SDL falls back to a driver that draws into memory; a window nobody
+      // can see is no window, unless that driver was asked for by name.
+      const std::string driver = SDL_GetCurrentVideoDriver();
+      const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+      if (!IsInvisibleDriver(driver) || (requested && driver == requested)) return;
+      SDL_Quit();
+      problem = "no display for the window (SDL found only its " + driver + " driver)";
+    }
+    if (attempt == kTries) throw WindowUnavailable(problem + "; use --headless to run without one");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 SdlHost::SdlHost(const WindowOptions& options, std::ostream& console)
     : console_(console), epoch_(std::chrono::steady_clock::now()) {
   if (options.scale < 1) throw std::invalid_argument("--scale must be at least 1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    throw WindowUnavailable(std::string("no display for the window: ") + SDL_GetError() +
-                            "; use --headless to run without one");
-  }
-  // With no display SDL falls back to a driver that draws into memory; a window nobody
-  // can see is no window, unless that driver was asked for by name.
-  const std::string driver = SDL_GetCurrentVideoDriver();
-  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
-  if (IsInvisibleDriver(driver) && !(requested && driver == requested)) {
-    SDL_Quit();
-    throw WindowUnavailable("no display for the window (SDL found only its " + driver +
-                            " driver); use --headless to run without one");
-  }
+  InitVideo();
   try {
     display_ = std::make_unique<SdlDisplay>(options);
   } catch (...) {

@@ -75,6 +75,8 @@ class SdlHost final : public Host {
   SoundOutput* AddSoundSource() override { return cards_.AddSource(); }
 
  private:
+  // Brings up SDL's video for a visible window, or throws WindowUnavailable.
+  static void InitVideo();
   // Handles one window event; returns whether a key reached the keyboard controller.
   bool HandleEvent(const SDL_Event& event);
   bool HandleKey(const SDL_Event& event);
