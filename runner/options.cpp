@@ -77,7 +77,8 @@ const std::vector<OptionRow>& OptionTable() {
        Text<&Options::keys>},
       {"--headless", "", "",
        "no window, no audio device; virtual clock; as fast as\n"
-       "possible",
+       "possible. The show runs until Escape, as the original\n"
+       "does: give --until",
        [](Options& o, const std::string&) { return o.headless = true; }},
       {"--until", "", "TICK", "press Escape once the show's timeline tick reaches TICK",
        [](Options& o, const std::string& v) {
