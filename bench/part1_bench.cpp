@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/screen_copies.h"
 #include "data/assets.h"
 #include "scene3d/camera_path.h"
 #include "scene3d/depth_sort.h"
@@ -25,15 +26,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void TwoScreenCopies(benchmark::State& state) {
-  Bytes background(64'000, 3), frame(65'536), screen(64'000);
-  for (auto _ : state) {
-    std::memcpy(frame.data(), background.data(), 64'000);
-    benchmark::ClobberMemory();
-    std::memcpy(screen.data(), frame.data(), 64'000);
-    benchmark::DoNotOptimize(screen.data());
-  }
-}
+using bench::CopyTwice;
 
 // Everything one frame reads and writes, built as the start-up builds it.
 struct Part1 {
@@ -109,7 +102,7 @@ void BuildDivisionTableBench(benchmark::State& state) {
   }
 }
 
-BENCHMARK(TwoScreenCopies);
+BENCHMARK(CopyTwice);
 BENCHMARK(Part1Frame);
 BENCHMARK(Part1FrameWithoutFaces);
 BENCHMARK(BuildLightMapBench)->Name("BuildLightMap");
@@ -122,14 +115,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   tidemark::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double frame = reporter.Ratio("Part1Frame", "TwoScreenCopies");
+  const double frame = reporter.Ratio("Part1Frame", "CopyTwice");
   std::printf("part-1 frame: %.2f times two 64,000-byte copies (goal: at most 10)\n", frame);
   std::printf("  of which all but the faces: %.2f\n",
-              reporter.Ratio("Part1FrameWithoutFaces", "TwoScreenCopies"));
+              reporter.Ratio("Part1FrameWithoutFaces", "CopyTwice"));
   std::printf("BuildLightMap: %.0f times two copies\n",
-              reporter.Ratio("BuildLightMap", "TwoScreenCopies"));
+              reporter.Ratio("BuildLightMap", "CopyTwice"));
   std::printf("BuildDivisionTable: %.0f times two copies\n",
-              reporter.Ratio("BuildDivisionTable", "TwoScreenCopies"));
+              reporter.Ratio("BuildDivisionTable", "CopyTwice"));
   benchmark::Shutdown();
   return 0;
 }

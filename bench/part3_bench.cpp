@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/screen_copies.h"
 #include "part3/part3_show.h"
 #include "video/backgrounds.h"
 #include "video/colour_tables.h"
@@ -20,14 +21,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Copy64000(benchmark::State& state) {
-  Bytes a(64'000, 1), b(64'000);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), a.size());
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-}
+using bench::Copy64000;
 
 struct Part3Tables {
   Part3Tables() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/screen_copies.h"
 #include "data/assets.h"
 #include "scene3d/light_map.h"
 #include "video/backgrounds.h"
@@ -21,15 +22,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void CopyTwice(benchmark::State& state) {
-  Bytes a(kBackgroundBytes, 1), b(kBackgroundBytes), c(kBackgroundBytes);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), kBackgroundBytes);
-    benchmark::ClobberMemory();
-    std::memcpy(c.data(), b.data(), kBackgroundBytes);
-    benchmark::DoNotOptimize(c.data());
-  }
-}
+using bench::Copy64000;
+using bench::CopyTwice;
 
 void BorderGenerator(benchmark::State& state) {
   Bytes w0(kWorkImageBytes), w1(kWorkImageBytes);
@@ -63,15 +57,6 @@ struct Page {
                       std::span<std::uint8_t, kShadeTableBytes>(shade));
   }
 };
-
-void Copy64000(benchmark::State& state) {
-  Bytes a(64'000, 1), b(64'000);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), a.size());
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-}
 
 // Frames of page 0, the light moving along a row from frame to frame, on `path` or on the
 // path LightPage chooses.

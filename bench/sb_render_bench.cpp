@@ -22,6 +22,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "modplayer/player_machine.h"
+#include "modplayer/virtual_host.h"
 #include "platform/host/audio/card_audio.h"
 #include "tests/player/module_builder.h"
 
@@ -62,16 +63,7 @@ std::vector<std::uint8_t> BuiltModule() {
   return testing::BuildModule(spec);
 }
 
-class VirtualHost final : public platform::Host {
- public:
-  platform::Clocks Now() override { return now; }
-  void OnStatusPoll() override { now += 16; }
-  void WaitForKey() override {}
-  void ConsoleWrite(std::span<const std::uint8_t>) override {}
-  platform::SoundOutput* AddSoundSource() override { return audio ? audio->AddSource() : nullptr; }
-  platform::Clocks now = 0;
-  platform::host::CardAudio* audio = nullptr;
-};
+using modplayer::VirtualHost;
 
 // The SB path on its PC: an SB Pro in stereo at 22,000 Hz, the show's settings.
 struct SbPc {

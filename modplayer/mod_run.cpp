@@ -6,26 +6,11 @@
 
 #include "modplayer/live_play.h"
 #include "modplayer/player_machine.h"
-#include "platform/host/audio/card_audio.h"
 #include "modplayer/trace.h"
+#include "modplayer/virtual_host.h"
+#include "platform/host/audio/card_audio.h"
 
 namespace tidemark::modplayer {
-namespace {
-
-class VirtualHost : public platform::Host {
- public:
-  platform::Clocks Now() override { return now; }
-  // The SB card's millisecond waits poll the interval timer: the clock moves on a little,
-  // as the headless show's does.
-  void OnStatusPoll() override { now += 16; }
-  void WaitForKey() override {}
-  void ConsoleWrite(std::span<const std::uint8_t>) override {}
-  platform::SoundOutput* AddSoundSource() override { return audio ? audio->AddSource() : nullptr; }
-  platform::Clocks now = 0;
-  platform::host::CardAudio* audio = nullptr;
-};
-
-}  // namespace
 
 std::vector<std::uint8_t> CompleteSampleData(std::span<const std::uint8_t> image,
                                              player::PlayerPath path, const std::string& file,

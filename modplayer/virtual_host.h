@@ -1,0 +1,24 @@
+// The host a module plays on when nothing listens in real time: a virtual clock, no keys,
+// no console, and the cards' output taken by a CardAudio when one is given (a WAV being
+// written, a benchmark). The SB card's millisecond waits poll the interval timer, so the
+// clock moves on a little at each status poll, as the headless show's does.
+#pragma once
+
+#include "platform/host.h"
+#include "platform/host/audio/card_audio.h"
+
+namespace tidemark::modplayer {
+
+class VirtualHost final : public platform::Host {
+ public:
+  platform::Clocks Now() override { return now; }
+  void OnStatusPoll() override { now += 16; }
+  void WaitForKey() override {}
+  void ConsoleWrite(std::span<const std::uint8_t>) override {}
+  platform::SoundOutput* AddSoundSource() override { return audio ? audio->AddSource() : nullptr; }
+
+  platform::Clocks now = 0;
+  platform::host::CardAudio* audio = nullptr;
+};
+
+}  // namespace tidemark::modplayer
