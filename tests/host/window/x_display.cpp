@@ -2,9 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -38,26 +36,9 @@ std::string VirtualDisplay::FindServer() {
   return {};
 }
 
-// Held while one server starts: servers started side by side race for the same display
-// number and one of them dies after naming it (each test runs in its own process).
-class StartLock {
- public:
-  StartLock() : fd_(open("/tmp/tidemark-xvfb-start.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666)) {
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~StartLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  StartLock(const StartLock&) = delete;
-  StartLock& operator=(const StartLock&) = delete;
-
- private:
-  int fd_;
-};
-
 bool VirtualDisplay::Start(const std::string& server) {
-  const StartLock one_at_a_time;
-  // The server picks a free display number itself and writes it to the pipe.
+  // The server picks a free display number itself and writes it to the pipe, so tests
+  // started side by side never share one.
   int fds[2];
   if (pipe(fds) != 0) return false;
   const std::string fd = std::to_string(fds[1]);
