@@ -134,8 +134,12 @@ class SpanFills : public ::testing::Test {
 };
 
 TEST_F(SpanFills, WholeFramesAlongTheFlightAreTheSame) {
-  std::vector<std::uint8_t> light(kLightMapBytes), shade(65'536);
+  // The light map, whose levels are 1 to 30 only, and a texture of every byte value, so a
+  // wrong entry of the upper column shows too.
+  std::vector<std::uint8_t> light(kLightMapBytes), pattern(kLightMapBytes), shade(65'536);
   BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(light));
+  for (std::size_t i = 0; i < pattern.size(); ++i)
+    pattern[i] = static_cast<std::uint8_t>((i & 0xFF) * 37 + (i >> 8) * 101);
   // Every level of every colour a different byte, so a wrong column or level shows.
   for (std::size_t i = 0; i < shade.size(); ++i)
     shade[i] = static_cast<std::uint8_t>((i >> 8) * 7 + (i & 0xFF) * 3);
@@ -147,7 +151,7 @@ TEST_F(SpanFills, WholeFramesAlongTheFlightAreTheSame) {
   std::vector<MeshVertex> pool(kClipPoolRecords);
   const EnvTable env = BuildEnvTable();
   const video::ScreenWindow window;
-  const auto frame = [&](std::uint32_t tick, SpanFill fill) {
+  const auto frame = [&](std::uint32_t tick, const std::uint8_t* texture, SpanFill fill) {
     PoseState pose;
     EvaluatePath(CameraPath(), 1, 1'101, tick, pose);
     TransformScene(pose, testing::Sine(), {&o, 1}, env, window);
@@ -155,16 +159,18 @@ TEST_F(SpanFills, WholeFramesAlongTheFlightAreTheSame) {
     std::vector<std::uint8_t> pixels(65'536);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i % 251);
     RasterTarget target{
-        pixels.data(), light.data(), shade.data(), DivisionTable(testing::Divisions().data()), 0,
-        fill};
+        pixels.data(), texture, shade.data(), DivisionTable(testing::Divisions().data()), 0, fill};
     ClipVertexPool clip(pool.data());
     FaceDrawer(target, clip, window).DrawDepthList(sorted, {&o, 1});
     return pixels;
   };
-  for (std::uint32_t tick = 0; tick < 1'101; tick += 50) {
-    const auto plain = frame(tick, SpanFill::kPixelByPixel);
-    const auto chunked = frame(tick, SpanFill::kChunked);
-    ASSERT_EQ(std::memcmp(plain.data(), chunked.data(), plain.size()), 0) << "tick " << tick;
+  for (const std::uint8_t* texture : {light.data(), pattern.data()}) {
+    for (std::uint32_t tick = 0; tick < 1'101; tick += 50) {
+      const auto plain = frame(tick, texture, SpanFill::kPixelByPixel);
+      const auto chunked = frame(tick, texture, SpanFill::kChunked);
+      ASSERT_EQ(std::memcmp(plain.data(), chunked.data(), plain.size()), 0)
+          << "tick " << tick << (texture == light.data() ? " light map" : " pattern");
+    }
   }
 }
 
