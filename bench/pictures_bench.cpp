@@ -49,10 +49,12 @@ struct Page {
   Bytes lightMap = Bytes(kLightMapBytes);
   Bytes shade = Bytes(kShadeTableBytes);
   Bytes out = Bytes(kWorkImageBytes);
+  std::optional<RoundLightMap> round;
 
   Page() {
     PreparePage(LocateRecord(data::kPicturePack, 0), FrameBytes(frame), Image(heights));
     scene3d::BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(lightMap));
+    round = RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(lightMap));
     ComputeShadeTable(NearestColourSearch(BasePalette()), BasePalette(),
                       std::span<std::uint8_t, kShadeTableBytes>(shade));
   }
@@ -62,9 +64,12 @@ struct Page {
 // path LightPage chooses.
 void LightFrames(benchmark::State& state, std::optional<LightPath> path) {
   Page p;
-  const PageLighting lighting{p.heights.data(), p.frame.data(),
+  const PageLighting lighting{p.heights.data(),
+                              p.frame.data(),
                               std::span<const std::uint8_t, kLightMapBytes>(p.lightMap),
-                              std::span<const std::uint8_t, kShadeBytes>(p.shade), p.out.data()};
+                              std::span<const std::uint8_t, kShadeBytes>(p.shade),
+                              p.out.data(),
+                              p.round ? &*p.round : nullptr};
   std::int16_t lx = 0;
   for (auto _ : state) {
     if (path) {
@@ -100,6 +105,15 @@ void DecodeOnePage(benchmark::State& state) {
   }
 }
 
+// Taking the light map's round model, once at the start of part 2.
+void RoundModel(benchmark::State& state) {
+  Bytes map(kLightMapBytes);
+  scene3d::BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(map));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(map)));
+  }
+}
+
 BENCHMARK(CopyTwice)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BorderGenerator)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StreakGenerator)->Unit(benchmark::kMicrosecond);
@@ -107,6 +121,7 @@ BENCHMARK(Copy64000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Part2Frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Part2FrameOnPath)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DecodeOnePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RoundModel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tidemark::video
@@ -126,6 +141,7 @@ int main(int argc, char** argv) {
       {"Part2Frame", "Copy64000", "one part-2 frame (light and shade)",
        "a 64,000-byte copy (goal: at most 25)"},
       {"DecodeOnePage", "Copy64000", "decoding one page", "a 64,000-byte copy (goal: at most 40)"},
+      {"RoundModel", "Copy64000", "the light map's round model (once)", "a 64,000-byte copy"},
   };
   for (const auto& r : results) {
     if (const double ratio = reporter.Ratio(r.name, r.baseline); ratio > 0) {

@@ -72,6 +72,52 @@ TIDEMARK_AVX512 inline __m512i LowBytes(__m512i a, __m512i b) {
                             _mm512_cvtepi16_epi8(b), 1);
 }
 
+// The number of `boundaries` at or below each of 32 keys (16-bit lanes): a binary search
+// of five steps over the 32 ascending entries (the last is never reached).
+TIDEMARK_AVX512 inline __m512i BoundariesBelow(__m512i boundaries, __m512i key) {
+  __m512i count = _mm512_maskz_mov_epi16(
+      _mm512_cmple_epu16_mask(_mm512_permutexvar_epi16(_mm512_set1_epi16(15), boundaries), key),
+      _mm512_set1_epi16(16));
+  for (const int step : {8, 4, 2, 1}) {
+    const __m512i probe = _mm512_permutexvar_epi16(
+        _mm512_add_epi16(count, _mm512_set1_epi16(static_cast<std::int16_t>(step - 1))),
+        boundaries);
+    count = _mm512_mask_add_epi16(count, _mm512_cmple_epu16_mask(probe, key), count,
+                                  _mm512_set1_epi16(static_cast<std::int16_t>(step)));
+  }
+  return count;
+}
+
+// RoundLightMap::Offset of 32 coordinates (16-bit lanes, 0 to 255).
+TIDEMARK_AVX512 inline __m512i Offsets(__m512i t) {
+  const __m512i texels = _mm512_max_epi16(_mm512_sub_epi16(_mm512_set1_epi16(128), t),
+                                          _mm512_sub_epi16(t, _mm512_set1_epi16(127)));
+  return _mm512_mulhi_epu16(_mm512_slli_epi16(texels, 8),
+                            _mm512_set1_epi16(static_cast<std::int16_t>(52429)));
+}
+
+// RoundLightMap::Key of 32 pixels at u, v. Each squared distance is one multiply-add of
+// the interleaved offsets; the pack undoes the interleave's order.
+TIDEMARK_AVX512 inline __m512i RoundKeys(const RoundLightMap& round, __m512i u, __m512i v) {
+  const __m512i du = Offsets(u), dv = Offsets(v);
+  const __m512i first = _mm512_unpacklo_epi16(du, dv), second = _mm512_unpackhi_epi16(du, dv);
+  const __m512i bias = _mm512_set1_epi32(static_cast<std::int32_t>(round.bias()));
+  const auto key = [&](__m512i pairs) TIDEMARK_AVX512 {
+    return _mm512_srli_epi32(_mm512_add_epi32(_mm512_madd_epi16(pairs, pairs), bias),
+                             RoundLightMap::kKeyShift);
+  };
+  return _mm512_packus_epi32(key(first), key(second));
+}
+
+// The round map's levels of 64 pixels at u0, v0 and u1, v1.
+TIDEMARK_AVX512 inline __m512i RoundLevels(const RoundLightMap& round, __m512i u0, __m512i v0,
+                                           __m512i u1, __m512i v1) {
+  const __m512i boundaries = _mm512_load_si512(round.boundaries().data());
+  const __m512i counts = LowBytes(BoundariesBelow(boundaries, RoundKeys(round, u0, v0)),
+                                  BoundariesBelow(boundaries, RoundKeys(round, u1, v1)));
+  return _mm512_permutexvar_epi8(counts, _mm512_load_si512(round.levels().data()));
+}
+
 // One pixel of each light-map row read among 64 with rows v0, v1 (16-bit lanes), found for
 // sixteen pixels at a time so that no step waits on the one before: a row met again in
 // another sixteen counts twice.
@@ -97,6 +143,18 @@ TIDEMARK_AVX512 inline __m512i OnFewRows(const std::uint8_t* lightMap, __m512i u
     levels = _mm512_mask_mov_epi8(levels, onRow, OnOneRow(lightMap + row * 256, u));
   }
   return levels;
+}
+
+// The light-map levels of 64 pixels at u0, v0 and u1, v1, read from the map itself: a few
+// rows cost less by permutes than 64 gathered levels.
+TIDEMARK_AVX512 inline __m512i LookedUpLevels(const std::uint8_t* lightMap, __m512i u0, __m512i v0,
+                                              __m512i u1, __m512i v1) {
+  const std::uint64_t firsts = FirstOfEachRow(v0, v1);
+  if (__builtin_popcountll(firsts) <= kMaxPermutedRows) {
+    return OnFewRows(lightMap, LowBytes(u0, u1), v0, v1, firsts);
+  }
+  return _mm512_inserti64x4(_mm512_castsi256_si512(Gathered(lightMap, u0, v0)),
+                            Gathered(lightMap, u1, v1), 1);
 }
 
 // ShadeTable[levels][colours] for one chunk: one byte permute per distinct colour in it.
@@ -140,14 +198,8 @@ TIDEMARK_AVX512 void LightRow(const PageLighting& p, ShadeColumns& columns, __m5
     } else {
       const __m512i v0 = Coordinates(vStart, s + x, kPageWidth);
       const __m512i v1 = Coordinates(vStart, s + x + 32, kPageWidth);
-      // A few rows cost less by permutes than 64 gathered levels.
-      const std::uint64_t firsts = FirstOfEachRow(v0, v1);
-      if (__builtin_popcountll(firsts) <= kMaxPermutedRows) {
-        levels = OnFewRows(lightMap, LowBytes(u0, u1), v0, v1, firsts);
-      } else {
-        levels = _mm512_inserti64x4(_mm512_castsi256_si512(Gathered(lightMap, u0, v0)),
-                                    Gathered(lightMap, u1, v1), 1);
-      }
+      levels = p.round != nullptr ? RoundLevels(*p.round, u0, v0, u1, v1)
+                                  : LookedUpLevels(lightMap, u0, v0, u1, v1);
     }
     // Levels are 1 to 30; the mask keeps a foreign map inside the table.
     _mm512_storeu_si512(p.out + row * kPageWidth + x,

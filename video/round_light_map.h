@@ -1,0 +1,48 @@
+// The light map seen as what it is, a round highlight: its level is a step function of the
+// squared distance from its centre. The part-2 light pass can then compute a level instead
+// of looking it up, where a 64 KB table look-up per pixel is the slow part (vector gathers).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace tidemark::video {
+
+inline constexpr std::size_t kLightMapBytes = 65'536;
+
+class RoundLightMap {
+ public:
+  // The model of `map`, when every one of its 65,536 levels is the model's; none otherwise
+  // (a map built another way is looked up as it stands).
+  static std::optional<RoundLightMap> Of(std::span<const std::uint8_t, kLightMapBytes> map);
+
+  // How far texel column (or row) t lies from the centre line between 127 and 128, in the
+  // map's distance units (16384 / 80 per texel, truncated): 204 for 127 and 128, 26214 for
+  // 0 and 255.
+  static std::uint16_t Offset(std::uint8_t t);
+  static std::uint32_t SquaredDistance(std::uint8_t u, std::uint8_t v);
+  // The squared distance in 16 bits: moved by bias() and shifted right by kKeyShift, the
+  // bias chosen so that no two levels share a key.
+  static constexpr int kKeyShift = 15;
+  std::uint16_t Key(std::uint8_t u, std::uint8_t v) const;
+
+  // The level at (u, v): levels()[number of boundaries() at or below its key].
+  std::uint8_t Level(std::uint8_t u, std::uint8_t v) const;
+
+  std::uint32_t bias() const { return bias_; }
+  // Ascending keys; unused entries hold 0xFFFF, which no key reaches.
+  const std::array<std::uint16_t, 32>& boundaries() const { return boundaries_; }
+  // 64 entries, so a byte permute reads it whole.
+  const std::array<std::uint8_t, 64>& levels() const { return levels_; }
+
+ private:
+  RoundLightMap() = default;
+
+  std::uint32_t bias_ = 0;
+  alignas(64) std::array<std::uint16_t, 32> boundaries_{};
+  alignas(64) std::array<std::uint8_t, 64> levels_{};
+};
+
+}  // namespace tidemark::video
