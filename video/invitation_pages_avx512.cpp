@@ -68,24 +68,11 @@ TIDEMARK_AVX512 inline __m512i OnOneRow(const std::uint8_t* at, __m512i u) {
 
 // The low bytes of the 16-bit lanes of two vectors, in lane order.
 TIDEMARK_AVX512 inline __m512i LowBytes(__m512i a, __m512i b) {
-  return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi16_epi8(a)),
-                            _mm512_cvtepi16_epi8(b), 1);
-}
-
-// The number of `boundaries` at or below each of 32 keys (16-bit lanes): a binary search
-// of five steps over the 32 ascending entries (the last is never reached).
-TIDEMARK_AVX512 inline __m512i BoundariesBelow(__m512i boundaries, __m512i key) {
-  __m512i count = _mm512_maskz_mov_epi16(
-      _mm512_cmple_epu16_mask(_mm512_permutexvar_epi16(_mm512_set1_epi16(15), boundaries), key),
-      _mm512_set1_epi16(16));
-  for (const int step : {8, 4, 2, 1}) {
-    const __m512i probe = _mm512_permutexvar_epi16(
-        _mm512_add_epi16(count, _mm512_set1_epi16(static_cast<std::int16_t>(step - 1))),
-        boundaries);
-    count = _mm512_mask_add_epi16(count, _mm512_cmple_epu16_mask(probe, key), count,
-                                  _mm512_set1_epi16(static_cast<std::int16_t>(step)));
-  }
-  return count;
+  const __m512i even = _mm512_set_epi8(
+      126, 124, 122, 120, 118, 116, 114, 112, 110, 108, 106, 104, 102, 100, 98, 96, 94, 92, 90, 88,
+      86, 84, 82, 80, 78, 76, 74, 72, 70, 68, 66, 64, 62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42,
+      40, 38, 36, 34, 32, 30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+  return _mm512_permutex2var_epi8(a, even, b);
 }
 
 // RoundLightMap::Offset of 32 coordinates (16-bit lanes, 0 to 255).
@@ -109,12 +96,35 @@ TIDEMARK_AVX512 inline __m512i RoundKeys(const RoundLightMap& round, __m512i u, 
   return _mm512_packus_epi32(key(first), key(second));
 }
 
-// The round map's levels of 64 pixels at u0, v0 and u1, v1.
+// RoundLightMap::Bucket and Fine of 32 keys (16-bit lanes).
+TIDEMARK_AVX512 inline __m512i Buckets(__m512i key, __mmask32 near) {
+  const __m512i far =
+      _mm512_min_epu16(_mm512_add_epi16(_mm512_srli_epi16(key, 8), _mm512_set1_epi16(28)),
+                       _mm512_set1_epi16(RoundLightMap::kBuckets - 1));
+  return _mm512_mask_blend_epi16(near, far, _mm512_srli_epi16(key, 5));
+}
+TIDEMARK_AVX512 inline __m512i Fines(__m512i key, __mmask32 near) {
+  return _mm512_and_si512(
+      key, _mm512_mask_blend_epi16(near, _mm512_set1_epi16(255), _mm512_set1_epi16(31)));
+}
+
+// The round map's levels of 64 pixels at u0, v0 and u1, v1: a step count and a threshold
+// per bucket, each one 128-entry byte permute for all 64.
 TIDEMARK_AVX512 inline __m512i RoundLevels(const RoundLightMap& round, __m512i u0, __m512i v0,
                                            __m512i u1, __m512i v1) {
-  const __m512i boundaries = _mm512_load_si512(round.boundaries().data());
-  const __m512i counts = LowBytes(BoundariesBelow(boundaries, RoundKeys(round, u0, v0)),
-                                  BoundariesBelow(boundaries, RoundKeys(round, u1, v1)));
+  const __m512i key0 = RoundKeys(round, u0, v0), key1 = RoundKeys(round, u1, v1);
+  const __m512i nearKeys = _mm512_set1_epi16(RoundLightMap::kNearKeys);
+  const __mmask32 near0 = _mm512_cmplt_epu16_mask(key0, nearKeys);
+  const __mmask32 near1 = _mm512_cmplt_epu16_mask(key1, nearKeys);
+  const __m512i bucket = LowBytes(Buckets(key0, near0), Buckets(key1, near1));
+  const __m512i fine = LowBytes(Fines(key0, near0), Fines(key1, near1));
+  const auto table = [&](const std::uint8_t* at) TIDEMARK_AVX512 {
+    return _mm512_permutex2var_epi8(_mm512_load_si512(at), bucket, _mm512_load_si512(at + 64));
+  };
+  const __m512i steps = table(round.steps().data());
+  const __m512i counts =
+      _mm512_mask_add_epi8(steps, _mm512_cmpge_epu8_mask(fine, table(round.thresholds().data())),
+                           steps, _mm512_set1_epi8(1));
   return _mm512_permutexvar_epi8(counts, _mm512_load_si512(round.levels().data()));
 }
 
@@ -157,20 +167,34 @@ TIDEMARK_AVX512 inline __m512i LookedUpLevels(const std::uint8_t* lightMap, __m5
                             Gathered(lightMap, u1, v1), 1);
 }
 
-// ShadeTable[levels][colours] for one chunk: one byte permute per distinct colour in it.
+// ShadeTable[levels][colours] for one chunk. The first pixel's colour and the first other
+// one (the first again when there is none) are shaded together, their two columns side by
+// side in one 64-entry byte permute, with no branch on how many colours the chunk has;
+// the rare further colours take a permute each.
 TIDEMARK_AVX512 inline __m512i Shade(ShadeColumns& columns, const std::uint8_t* colourAt,
                                      __m512i levels) {
   const __m512i colours = _mm512_loadu_si512(colourAt);
-  __m512i result = _mm512_setzero_si512();
-  __mmask64 pending = ~__mmask64{0};
-  while (pending != 0) {
+  const auto same = [&](std::uint8_t colour) TIDEMARK_AVX512 {
+    return _mm512_cmpeq_epi8_mask(colours, _mm512_set1_epi8(static_cast<char>(colour)));
+  };
+  const auto column = [&](std::uint8_t colour) TIDEMARK_AVX512 {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.Column(colour)));
+  };
+  const std::uint8_t first = colourAt[0];
+  const __mmask64 onFirst = same(first);
+  // The last pixel is the first other colour's stand-in when all are the first colour.
+  const std::uint8_t second = colourAt[__builtin_ctzll(~onFirst | __mmask64{1} << 63)];
+  const __mmask64 onSecond = same(second);
+  const __m512i pair = _mm512_inserti64x4(_mm512_castsi256_si512(column(first)), column(second), 1);
+  // Levels are below 32, so adding 32 picks the second column.
+  __m512i result = _mm512_permutexvar_epi8(
+      _mm512_mask_add_epi8(levels, onSecond, levels, _mm512_set1_epi8(32)), pair);
+  for (__mmask64 pending = ~(onFirst | onSecond); pending != 0;) {
     const std::uint8_t colour = colourAt[__builtin_ctzll(pending)];
-    const __mmask64 same =
-        _mm512_cmpeq_epi8_mask(colours, _mm512_set1_epi8(static_cast<char>(colour)));
-    const __m512i column = _mm512_broadcast_i64x4(
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.Column(colour))));
-    result = _mm512_mask_permutexvar_epi8(result, same, levels, column);
-    pending &= ~same;
+    const __mmask64 on = same(colour);
+    result =
+        _mm512_mask_permutexvar_epi8(result, on, levels, _mm512_broadcast_i64x4(column(colour)));
+    pending &= ~on;
   }
   return result;
 }

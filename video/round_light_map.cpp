@@ -76,29 +76,47 @@ std::uint16_t RoundLightMap::Key(std::uint8_t u, std::uint8_t v) const {
   return static_cast<std::uint16_t>((SquaredDistance(u, v) + bias_) >> kKeyShift);
 }
 
+std::uint8_t RoundLightMap::Bucket(std::uint16_t key) {
+  if (key < kNearKeys) return static_cast<std::uint8_t>(key >> 5);
+  return static_cast<std::uint8_t>(std::min(kBuckets - 1, 28 + (key >> 8)));
+}
+
+std::uint8_t RoundLightMap::Fine(std::uint16_t key) {
+  return static_cast<std::uint8_t>(key < kNearKeys ? key & 31 : key & 255);
+}
+
 std::uint8_t RoundLightMap::Level(std::uint8_t u, std::uint8_t v) const {
-  const auto count =
-      std::upper_bound(boundaries_.begin(), boundaries_.end(), Key(u, v)) - boundaries_.begin();
-  return levels_[static_cast<std::size_t>(count)];
+  const std::uint16_t key = Key(u, v);
+  const std::uint8_t b = Bucket(key);
+  const auto count = static_cast<std::uint8_t>(steps_[b] + (Fine(key) >= thresholds_[b] ? 1 : 0));
+  return levels_[count & 63];
 }
 
 std::optional<RoundLightMap> RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes> map) {
   const auto rings = RingsOf(map);
-  // One boundary entry stays unused, which the vector search needs.
-  if (!rings || rings->size() > 32) return std::nullopt;
+  if (!rings || rings->size() > 64) return std::nullopt;
   const auto bias = SeparatingBias(*rings);
   if (!bias) return std::nullopt;
   RoundLightMap m;
   m.bias_ = *bias;
-  m.boundaries_.fill(0xFFFF);
+  // The boundary keys, where each ring after the first begins; the last bucket takes the
+  // keys past it unordered, so no boundary may lie in it.
+  std::array<int, kBuckets> inBucket{};
   for (std::size_t i = 0; i < rings->size(); ++i) {
     m.levels_[i] = (*rings)[i].level;
-    if (i > 0) {
-      m.boundaries_[i - 1] = static_cast<std::uint16_t>(((*rings)[i].nearest + *bias) >> kKeyShift);
-    }
+    if (i == 0) continue;
+    const auto key = static_cast<std::uint16_t>(((*rings)[i].nearest + *bias) >> kKeyShift);
+    const std::uint8_t b = Bucket(key);
+    if (b == kBuckets - 1 || ++inBucket[b] > 1) return std::nullopt;
+    m.thresholds_[b] = Fine(key);
   }
   std::fill(m.levels_.begin() + static_cast<std::ptrdiff_t>(rings->size()), m.levels_.end(),
             rings->back().level);
+  int before = 0;  // boundaries in the buckets before
+  for (int b = 0; b < kBuckets; ++b) {
+    m.steps_[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(before - 1 + inBucket[b]);
+    before += inBucket[b];
+  }
   // Every texel must be the model's: that check is what makes the model safe to use.
   for (int v = 0; v < 256; ++v) {
     for (int u = 0; u < 256; ++u) {
