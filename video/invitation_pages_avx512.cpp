@@ -167,11 +167,63 @@ TIDEMARK_AVX512 inline __m512i LookedUpLevels(const std::uint8_t* lightMap, __m5
                             Gathered(lightMap, u1, v1), 1);
 }
 
+// Every colour's 32 levels side by side: the ShadeTable turned on its side once a frame,
+// in vector registers, so that shading a chunk checks nothing.
+struct AllColumns {
+  alignas(64) std::array<std::array<std::uint8_t, 32>, 256> columns;
+  const std::uint8_t* Column(std::uint8_t colour) const { return columns[colour].data(); }
+};
+
+// Eight levels of 64 colours from `at` (row stride 256): the 64 bits of each colour's
+// eight levels as quadwords, quadword e of result k holding colour 16 * (e / 2) + 2k + e % 2.
+struct EightVectors {
+  __m512i v[8];
+};
+TIDEMARK_AVX512 inline EightVectors EightLevels(const std::uint8_t* at) {
+  EightVectors result;
+  __m512i* r = result.v;
+  for (int i = 0; i < 8; ++i) r[i] = _mm512_loadu_si512(at + i * 256);
+  __m512i pairs[8], fours[8];
+  for (int m = 0; m < 4; ++m) {
+    pairs[m] = _mm512_unpacklo_epi8(r[2 * m], r[2 * m + 1]);
+    pairs[m + 4] = _mm512_unpackhi_epi8(r[2 * m], r[2 * m + 1]);
+  }
+  for (int half = 0; half < 2; ++half) {  // levels 0-3 and 4-7
+    for (int side = 0; side < 2; ++side) {
+      const __m512i a = pairs[4 * side + 2 * half], b = pairs[4 * side + 2 * half + 1];
+      fours[4 * half + 2 * side] = _mm512_unpacklo_epi16(a, b);
+      fours[4 * half + 2 * side + 1] = _mm512_unpackhi_epi16(a, b);
+    }
+  }
+  for (int n = 0; n < 4; ++n) {
+    r[2 * n] = _mm512_unpacklo_epi32(fours[n], fours[n + 4]);
+    r[2 * n + 1] = _mm512_unpackhi_epi32(fours[n], fours[n + 4]);
+  }
+  return result;
+}
+
+TIDEMARK_AVX512 void FillColumns(const std::uint8_t* shade, AllColumns& all) {
+  for (int slab = 0; slab < 4; ++slab) {  // 64 colours at a time
+    EightVectors groups[4];
+    for (int g = 0; g < 4; ++g) groups[g] = EightLevels(shade + g * 8 * 256 + slab * 64);
+    for (int lane = 0; lane < 4; ++lane) {
+      const auto e = static_cast<std::int64_t>(2 * lane);
+      const __m512i pick = _mm512_setr_epi64(e, e + 8, e, e + 8, e + 1, e + 9, e + 1, e + 9);
+      for (int k = 0; k < 8; ++k) {
+        const __m512i low = _mm512_permutex2var_epi64(groups[0].v[k], pick, groups[1].v[k]);
+        const __m512i high = _mm512_permutex2var_epi64(groups[2].v[k], pick, groups[3].v[k]);
+        _mm512_store_si512(all.columns[slab * 64 + lane * 16 + 2 * k].data(),
+                           _mm512_mask_blend_epi64(0b11001100, low, high));
+      }
+    }
+  }
+}
+
 // ShadeTable[levels][colours] for one chunk. The first pixel's colour and the first other
 // one (the first again when there is none) are shaded together, their two columns side by
 // side in one 64-entry byte permute, with no branch on how many colours the chunk has;
 // the rare further colours take a permute each.
-TIDEMARK_AVX512 inline __m512i Shade(ShadeColumns& columns, const std::uint8_t* colourAt,
+TIDEMARK_AVX512 inline __m512i Shade(const AllColumns& columns, const std::uint8_t* colourAt,
                                      __m512i levels) {
   const __m512i colours = _mm512_loadu_si512(colourAt);
   const auto same = [&](std::uint8_t colour) TIDEMARK_AVX512 {
@@ -201,8 +253,8 @@ TIDEMARK_AVX512 inline __m512i Shade(ShadeColumns& columns, const std::uint8_t* 
 
 // Row `row` lit with the slopes and light row of row `from` (rows 0 and 199 take those of
 // rows 1 and 198).
-TIDEMARK_AVX512 void LightRow(const PageLighting& p, ShadeColumns& columns, __m512i uRamp, int ly,
-                              int row, int from) {
+TIDEMARK_AVX512 void LightRow(const PageLighting& p, const AllColumns& columns, __m512i uRamp,
+                              int ly, int row, int from) {
   const std::uint8_t* s = p.heights + from * kPageWidth;
   const int vFlat = ly + ((from + 1) >> 1);
   const __m512i vStart = _mm512_set1_epi16(static_cast<std::int16_t>(vFlat));
@@ -235,7 +287,8 @@ TIDEMARK_AVX512 void LightRow(const PageLighting& p, ShadeColumns& columns, __m5
 }  // namespace
 
 TIDEMARK_AVX512 void LightPageAvx512(const PageLighting& p, std::int16_t lx, std::int16_t ly) {
-  ShadeColumns columns(p.shade.data());
+  AllColumns columns;
+  FillColumns(p.shade.data(), columns);
   // lx + (x >> 1) for the first 32 pixels of a chunk; later ones add x / 2.
   alignas(64) std::array<std::uint16_t, 32> ramp;
   for (int x = 0; x < 32; ++x) ramp[x] = static_cast<std::uint16_t>(lx + (x >> 1));
