@@ -219,34 +219,19 @@ TIDEMARK_AVX512 void FillColumns(const std::uint8_t* shade, AllColumns& all) {
   }
 }
 
-// ShadeTable[levels][colours] for one chunk. The first pixel's colour and the first other
-// one (the first again when there is none) are shaded together, their two columns side by
-// side in one 64-entry byte permute, with no branch on how many colours the chunk has;
-// the rare further colours take a permute each.
+// ShadeTable[levels][colours] for one chunk: one byte permute per distinct colour in it.
 TIDEMARK_AVX512 inline __m512i Shade(const AllColumns& columns, const std::uint8_t* colourAt,
                                      __m512i levels) {
   const __m512i colours = _mm512_loadu_si512(colourAt);
-  const auto same = [&](std::uint8_t colour) TIDEMARK_AVX512 {
-    return _mm512_cmpeq_epi8_mask(colours, _mm512_set1_epi8(static_cast<char>(colour)));
-  };
-  const auto column = [&](std::uint8_t colour) TIDEMARK_AVX512 {
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.Column(colour)));
-  };
-  const std::uint8_t first = colourAt[0];
-  const __mmask64 onFirst = same(first);
-  // The last pixel is the first other colour's stand-in when all are the first colour.
-  const std::uint8_t second = colourAt[__builtin_ctzll(~onFirst | __mmask64{1} << 63)];
-  const __mmask64 onSecond = same(second);
-  const __m512i pair = _mm512_inserti64x4(_mm512_castsi256_si512(column(first)), column(second), 1);
-  // Levels are below 32, so adding 32 picks the second column.
-  __m512i result = _mm512_permutexvar_epi8(
-      _mm512_mask_add_epi8(levels, onSecond, levels, _mm512_set1_epi8(32)), pair);
-  for (__mmask64 pending = ~(onFirst | onSecond); pending != 0;) {
+  __m512i result = _mm512_setzero_si512();
+  for (__mmask64 pending = ~__mmask64{0}; pending != 0;) {
     const std::uint8_t colour = colourAt[__builtin_ctzll(pending)];
-    const __mmask64 on = same(colour);
-    result =
-        _mm512_mask_permutexvar_epi8(result, on, levels, _mm512_broadcast_i64x4(column(colour)));
-    pending &= ~on;
+    const __mmask64 same =
+        _mm512_cmpeq_epi8_mask(colours, _mm512_set1_epi8(static_cast<char>(colour)));
+    const __m512i column = _mm512_broadcast_i64x4(
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.Column(colour))));
+    result = _mm512_mask_permutexvar_epi8(result, same, levels, column);
+    pending &= ~same;
   }
   return result;
 }
