@@ -79,8 +79,9 @@ TIDEMARK_AVX512 inline __m512i LowBytes(__m512i a, __m512i b) {
 TIDEMARK_AVX512 inline __m512i Offsets(__m512i t) {
   const __m512i texels = _mm512_max_epi16(_mm512_sub_epi16(_mm512_set1_epi16(128), t),
                                           _mm512_sub_epi16(t, _mm512_set1_epi16(127)));
-  return _mm512_mulhi_epu16(_mm512_slli_epi16(texels, 8),
-                            _mm512_set1_epi16(static_cast<std::int16_t>(52429)));
+  return _mm512_mulhi_epu16(
+      _mm512_slli_epi16(texels, 8),
+      _mm512_set1_epi16(static_cast<std::int16_t>(RoundLightMap::kOffsetFactor)));
 }
 
 // RoundLightMap::Key of 32 pixels at u, v. Each squared distance is one multiply-add of
@@ -98,14 +99,17 @@ TIDEMARK_AVX512 inline __m512i RoundKeys(const RoundLightMap& round, __m512i u, 
 
 // RoundLightMap::Bucket and Fine of 32 keys (16-bit lanes).
 TIDEMARK_AVX512 inline __m512i Buckets(__m512i key, __mmask32 near) {
-  const __m512i far =
-      _mm512_min_epu16(_mm512_add_epi16(_mm512_srli_epi16(key, 8), _mm512_set1_epi16(28)),
-                       _mm512_set1_epi16(RoundLightMap::kBuckets - 1));
-  return _mm512_mask_blend_epi16(near, far, _mm512_srli_epi16(key, 5));
+  using R = RoundLightMap;
+  const __m512i far = _mm512_min_epu16(
+      _mm512_add_epi16(_mm512_srli_epi16(key, R::kFarShift), _mm512_set1_epi16(R::kFarStart)),
+      _mm512_set1_epi16(R::kBuckets - 1));
+  return _mm512_mask_blend_epi16(near, far, _mm512_srli_epi16(key, R::kNearShift));
 }
 TIDEMARK_AVX512 inline __m512i Fines(__m512i key, __mmask32 near) {
-  return _mm512_and_si512(
-      key, _mm512_mask_blend_epi16(near, _mm512_set1_epi16(255), _mm512_set1_epi16(31)));
+  using R = RoundLightMap;
+  return _mm512_and_si512(key,
+                          _mm512_mask_blend_epi16(near, _mm512_set1_epi16((1 << R::kFarShift) - 1),
+                                                  _mm512_set1_epi16((1 << R::kNearShift) - 1)));
 }
 
 // The round map's levels of 64 pixels at u0, v0 and u1, v1: a step count and a threshold

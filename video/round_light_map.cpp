@@ -60,11 +60,10 @@ std::optional<std::uint32_t> SeparatingBias(const std::vector<Ring>& rings) {
 }  // namespace
 
 std::uint16_t RoundLightMap::Offset(std::uint8_t t) {
-  // Texels from the centre line, 1 to 128, times 16384 / 80 = 204.8, truncated: 52429 / 256
-  // is 204.80078, too little more to carry any of the products past an integer (their
-  // fractions are fifths), and the product fits 16 bits as a vector lane does it.
+  // Texels from the centre line, 1 to 128, times 16384 / 80 = 204.8, truncated; texels << 8
+  // fits 16 bits, as a vector lane takes it.
   const int texels = std::max(128 - t, t - 127);
-  return static_cast<std::uint16_t>(((texels << 8) * 52429) >> 16);
+  return static_cast<std::uint16_t>(((texels << 8) * kOffsetFactor) >> 16);
 }
 
 std::uint32_t RoundLightMap::SquaredDistance(std::uint8_t u, std::uint8_t v) {
@@ -77,12 +76,13 @@ std::uint16_t RoundLightMap::Key(std::uint8_t u, std::uint8_t v) const {
 }
 
 std::uint8_t RoundLightMap::Bucket(std::uint16_t key) {
-  if (key < kNearKeys) return static_cast<std::uint8_t>(key >> 5);
-  return static_cast<std::uint8_t>(std::min(kBuckets - 1, 28 + (key >> 8)));
+  if (key < kNearKeys) return static_cast<std::uint8_t>(key >> kNearShift);
+  return static_cast<std::uint8_t>(std::min(kBuckets - 1, kFarStart + (key >> kFarShift)));
 }
 
 std::uint8_t RoundLightMap::Fine(std::uint16_t key) {
-  return static_cast<std::uint8_t>(key < kNearKeys ? key & 31 : key & 255);
+  const int shift = key < kNearKeys ? kNearShift : kFarShift;
+  return static_cast<std::uint8_t>(key & ((1 << shift) - 1));
 }
 
 std::uint8_t RoundLightMap::Level(std::uint8_t u, std::uint8_t v) const {

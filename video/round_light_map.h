@@ -23,6 +23,9 @@ class RoundLightMap {
   // map's distance units (16384 / 80 per texel, truncated): 204 for 127 and 128, 26214 for
   // 0 and 255.
   static std::uint16_t Offset(std::uint8_t t);
+  // Offset is ((texels << 8) * kOffsetFactor) >> 16: 52429 / 256 is 204.80078, too little
+  // more than 204.8 to carry any product past an integer (their fractions are fifths).
+  static constexpr std::uint16_t kOffsetFactor = 52429;
   static std::uint32_t SquaredDistance(std::uint8_t u, std::uint8_t v);
 
   // The squared distance in 16 bits: moved by bias() and shifted right by kKeyShift, the
@@ -34,6 +37,9 @@ class RoundLightMap {
   // kNearKeys, near the centre where the rings are thin, buckets of 32 keys; beyond, of
   // 256, the last bucket taking every key past it. Fine is a key's place in its bucket.
   static constexpr std::uint16_t kNearKeys = 1024;
+  static constexpr int kNearShift = 5, kFarShift = 8;
+  // What a far key's bucket adds to key >> kFarShift, so the far buckets follow the near.
+  static constexpr int kFarStart = (kNearKeys >> kNearShift) - (kNearKeys >> kFarShift);
   static constexpr int kBuckets = 128;
   static std::uint8_t Bucket(std::uint16_t key);
   static std::uint8_t Fine(std::uint16_t key);
