@@ -43,52 +43,78 @@ void StreakGenerator(benchmark::State& state) {
   }
 }
 
-struct Page {
-  Bytes frame = Bytes(65'536);
-  Bytes heights = Bytes(kWorkImageBytes);
+// The pages as the program prepares them, and the tables they are lit through.
+struct Pages {
+  struct Page {
+    Bytes frame = Bytes(65'536);
+    Bytes heights = Bytes(kWorkImageBytes);
+  };
+  std::vector<Page> pages;
   Bytes lightMap = Bytes(kLightMapBytes);
   Bytes shade = Bytes(kShadeTableBytes);
   Bytes out = Bytes(kWorkImageBytes);
+  std::optional<RoundLightMap> round;
 
-  Page() {
-    PreparePage(LocateRecord(data::kPicturePack, 0), FrameBytes(frame), Image(heights));
+  explicit Pages(std::size_t count) : pages(count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      PreparePage(LocateRecord(data::kPicturePack, i), FrameBytes(pages[i].frame),
+                  Image(pages[i].heights));
+    }
     scene3d::BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(lightMap));
+    round = RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(lightMap));
     ComputeShadeTable(NearestColourSearch(BasePalette()), BasePalette(),
                       std::span<std::uint8_t, kShadeTableBytes>(shade));
   }
+
+  PageLighting Lighting(std::size_t page) {
+    return {pages[page].heights.data(),
+            pages[page].frame.data(),
+            std::span<const std::uint8_t, kLightMapBytes>(lightMap),
+            std::span<const std::uint8_t, kShadeBytes>(shade),
+            out.data(),
+            round ? &*round : nullptr};
+  }
 };
 
-// Frames of page 0, the light moving along a row from frame to frame, on `path` or on the
-// path LightPage chooses.
-void LightFrames(benchmark::State& state, std::optional<LightPath> path) {
-  Page p;
-  const PageLighting lighting{p.heights.data(), p.frame.data(),
-                              std::span<const std::uint8_t, kLightMapBytes>(p.lightMap),
-                              std::span<const std::uint8_t, kShadeBytes>(p.shade), p.out.data()};
-  std::int16_t lx = 0;
+// Frames of the first `pageCount` pages in turn, the light moving from frame to frame
+// (along a row on page 0 alone; over the range the show uses on every page), on `path` or
+// on the path LightPage chooses.
+void LightFrames(benchmark::State& state, std::optional<LightPath> path, std::size_t pageCount) {
+  Pages p(pageCount);
+  std::int16_t lx = 0, ly = 70;
+  std::size_t page = 0;
   for (auto _ : state) {
+    const PageLighting lighting = p.Lighting(page);
     if (path) {
-      LightPage(lighting, lx, 70, *path);
+      LightPage(lighting, lx, ly, *path);
     } else {
-      LightPage(lighting, lx, 70);
+      LightPage(lighting, lx, ly);
     }
     lx = static_cast<std::int16_t>((lx + 1) % 100);
+    if (pageCount > 1) {
+      page = (page + 1) % pageCount;
+      ly = static_cast<std::int16_t>(40 + (ly - 40 + 7) % 61);
+    }
     benchmark::DoNotOptimize(p.out.data());
   }
 }
 
 void Part2Frame(benchmark::State& state) {
-  LightFrames(state, std::nullopt);
+  LightFrames(state, std::nullopt, 1);
 }
 
-// The same frames on each path the processor has (0 portable, 1 AVX2, 2 AVX-512).
+void Part2FrameEveryPage(benchmark::State& state) {
+  LightFrames(state, std::nullopt, kPageCount);
+}
+
+// The same frames of page 0 on each path the processor has (0 portable, 1 AVX2, 2 AVX-512).
 void Part2FrameOnPath(benchmark::State& state) {
   const auto path = static_cast<LightPath>(state.range(0));
   if (!LightPathAvailable(path)) {
     state.SkipWithError("not on this processor");
     return;
   }
-  LightFrames(state, path);
+  LightFrames(state, path, 1);
 }
 
 void DecodeOnePage(benchmark::State& state) {
@@ -100,13 +126,24 @@ void DecodeOnePage(benchmark::State& state) {
   }
 }
 
+// Taking the light map's round model, once at the start of part 2.
+void RoundModel(benchmark::State& state) {
+  Bytes map(kLightMapBytes);
+  scene3d::BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(map));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(map)));
+  }
+}
+
 BENCHMARK(CopyTwice)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BorderGenerator)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StreakGenerator)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Copy64000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Part2Frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Part2FrameEveryPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Part2FrameOnPath)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DecodeOnePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RoundModel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tidemark::video
@@ -125,7 +162,10 @@ int main(int argc, char** argv) {
       {"StreakGenerator", "CopyTwice", "StreakImage generator", "copying 64,000 bytes twice"},
       {"Part2Frame", "Copy64000", "one part-2 frame (light and shade)",
        "a 64,000-byte copy (goal: at most 25)"},
+      {"Part2FrameEveryPage", "Copy64000", "  the same over all twelve pages",
+       "a 64,000-byte copy"},
       {"DecodeOnePage", "Copy64000", "decoding one page", "a 64,000-byte copy (goal: at most 40)"},
+      {"RoundModel", "Copy64000", "the light map's round model (once)", "a 64,000-byte copy"},
   };
   for (const auto& r : results) {
     if (const double ratio = reporter.Ratio(r.name, r.baseline); ratio > 0) {

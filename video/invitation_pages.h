@@ -9,11 +9,11 @@
 
 #include "video/image_ops.h"
 #include "video/picture_pack.h"
+#include "video/round_light_map.h"
 
 namespace tidemark::video {
 
 inline constexpr std::uint32_t kHeightMapBytes = 64'000;
-inline constexpr std::size_t kLightMapBytes = 65'536;
 inline constexpr std::size_t kShadeBytes = 32 * 256;
 using FrameBytes = std::span<std::uint8_t, 65'536>;
 
@@ -51,6 +51,9 @@ struct PageLighting {
   std::span<const std::uint8_t, kLightMapBytes> lightMap;
   std::span<const std::uint8_t, kShadeBytes> shade;
   std::uint8_t* out;  // WorkImage 1, 64,000 bytes
+  // The light map's round model, where it has one: the AVX-512 path then computes the
+  // levels of chunks that would read many light-map rows.
+  const RoundLightMap* round = nullptr;
 };
 
 // Light page at the light position (lx, ly): rows 1 to 198 get the light map's level at

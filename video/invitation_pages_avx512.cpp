@@ -68,8 +68,68 @@ TIDEMARK_AVX512 inline __m512i OnOneRow(const std::uint8_t* at, __m512i u) {
 
 // The low bytes of the 16-bit lanes of two vectors, in lane order.
 TIDEMARK_AVX512 inline __m512i LowBytes(__m512i a, __m512i b) {
-  return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi16_epi8(a)),
-                            _mm512_cvtepi16_epi8(b), 1);
+  const __m512i even = _mm512_set_epi8(
+      126, 124, 122, 120, 118, 116, 114, 112, 110, 108, 106, 104, 102, 100, 98, 96, 94, 92, 90, 88,
+      86, 84, 82, 80, 78, 76, 74, 72, 70, 68, 66, 64, 62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42,
+      40, 38, 36, 34, 32, 30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+  return _mm512_permutex2var_epi8(a, even, b);
+}
+
+// RoundLightMap::Offset of 32 coordinates (16-bit lanes, 0 to 255).
+TIDEMARK_AVX512 inline __m512i Offsets(__m512i t) {
+  const __m512i texels = _mm512_max_epi16(_mm512_sub_epi16(_mm512_set1_epi16(128), t),
+                                          _mm512_sub_epi16(t, _mm512_set1_epi16(127)));
+  return _mm512_mulhi_epu16(
+      _mm512_slli_epi16(texels, 8),
+      _mm512_set1_epi16(static_cast<std::int16_t>(RoundLightMap::kOffsetFactor)));
+}
+
+// RoundLightMap::Key of 32 pixels at u, v. Each squared distance is one multiply-add of
+// the interleaved offsets; the pack undoes the interleave's order.
+TIDEMARK_AVX512 inline __m512i RoundKeys(const RoundLightMap& round, __m512i u, __m512i v) {
+  const __m512i du = Offsets(u), dv = Offsets(v);
+  const __m512i first = _mm512_unpacklo_epi16(du, dv), second = _mm512_unpackhi_epi16(du, dv);
+  const __m512i bias = _mm512_set1_epi32(static_cast<std::int32_t>(round.bias()));
+  const auto key = [&](__m512i pairs) TIDEMARK_AVX512 {
+    return _mm512_srli_epi32(_mm512_add_epi32(_mm512_madd_epi16(pairs, pairs), bias),
+                             RoundLightMap::kKeyShift);
+  };
+  return _mm512_packus_epi32(key(first), key(second));
+}
+
+// RoundLightMap::Bucket and Fine of 32 keys (16-bit lanes).
+TIDEMARK_AVX512 inline __m512i Buckets(__m512i key, __mmask32 near) {
+  using R = RoundLightMap;
+  const __m512i far = _mm512_min_epu16(
+      _mm512_add_epi16(_mm512_srli_epi16(key, R::kFarShift), _mm512_set1_epi16(R::kFarStart)),
+      _mm512_set1_epi16(R::kBuckets - 1));
+  return _mm512_mask_blend_epi16(near, far, _mm512_srli_epi16(key, R::kNearShift));
+}
+TIDEMARK_AVX512 inline __m512i Fines(__m512i key, __mmask32 near) {
+  using R = RoundLightMap;
+  return _mm512_and_si512(key,
+                          _mm512_mask_blend_epi16(near, _mm512_set1_epi16((1 << R::kFarShift) - 1),
+                                                  _mm512_set1_epi16((1 << R::kNearShift) - 1)));
+}
+
+// The round map's levels of 64 pixels at u0, v0 and u1, v1: a step count and a threshold
+// per bucket, each one 128-entry byte permute for all 64.
+TIDEMARK_AVX512 inline __m512i RoundLevels(const RoundLightMap& round, __m512i u0, __m512i v0,
+                                           __m512i u1, __m512i v1) {
+  const __m512i key0 = RoundKeys(round, u0, v0), key1 = RoundKeys(round, u1, v1);
+  const __m512i nearKeys = _mm512_set1_epi16(RoundLightMap::kNearKeys);
+  const __mmask32 near0 = _mm512_cmplt_epu16_mask(key0, nearKeys);
+  const __mmask32 near1 = _mm512_cmplt_epu16_mask(key1, nearKeys);
+  const __m512i bucket = LowBytes(Buckets(key0, near0), Buckets(key1, near1));
+  const __m512i fine = LowBytes(Fines(key0, near0), Fines(key1, near1));
+  const auto table = [&](const std::uint8_t* at) TIDEMARK_AVX512 {
+    return _mm512_permutex2var_epi8(_mm512_load_si512(at), bucket, _mm512_load_si512(at + 64));
+  };
+  const __m512i steps = table(round.steps().data());
+  const __m512i counts =
+      _mm512_mask_add_epi8(steps, _mm512_cmpge_epu8_mask(fine, table(round.thresholds().data())),
+                           steps, _mm512_set1_epi8(1));
+  return _mm512_permutexvar_epi8(counts, _mm512_load_si512(round.levels().data()));
 }
 
 // One pixel of each light-map row read among 64 with rows v0, v1 (16-bit lanes), found for
@@ -99,13 +159,76 @@ TIDEMARK_AVX512 inline __m512i OnFewRows(const std::uint8_t* lightMap, __m512i u
   return levels;
 }
 
+// The light-map levels of 64 pixels at u0, v0 and u1, v1, read from the map itself: a few
+// rows cost less by permutes than 64 gathered levels.
+TIDEMARK_AVX512 inline __m512i LookedUpLevels(const std::uint8_t* lightMap, __m512i u0, __m512i v0,
+                                              __m512i u1, __m512i v1) {
+  const std::uint64_t firsts = FirstOfEachRow(v0, v1);
+  if (__builtin_popcountll(firsts) <= kMaxPermutedRows) {
+    return OnFewRows(lightMap, LowBytes(u0, u1), v0, v1, firsts);
+  }
+  return _mm512_inserti64x4(_mm512_castsi256_si512(Gathered(lightMap, u0, v0)),
+                            Gathered(lightMap, u1, v1), 1);
+}
+
+// Every colour's 32 levels side by side: the ShadeTable turned on its side once a frame,
+// in vector registers, so that shading a chunk checks nothing.
+struct AllColumns {
+  alignas(64) std::array<std::array<std::uint8_t, 32>, 256> columns;
+  const std::uint8_t* Column(std::uint8_t colour) const { return columns[colour].data(); }
+};
+
+// Eight levels of 64 colours from `at` (row stride 256): the 64 bits of each colour's
+// eight levels as quadwords, quadword e of result k holding colour 16 * (e / 2) + 2k + e % 2.
+struct EightVectors {
+  __m512i v[8];
+};
+TIDEMARK_AVX512 inline EightVectors EightLevels(const std::uint8_t* at) {
+  EightVectors result;
+  __m512i* r = result.v;
+  for (int i = 0; i < 8; ++i) r[i] = _mm512_loadu_si512(at + i * 256);
+  __m512i pairs[8], fours[8];
+  for (int m = 0; m < 4; ++m) {
+    pairs[m] = _mm512_unpacklo_epi8(r[2 * m], r[2 * m + 1]);
+    pairs[m + 4] = _mm512_unpackhi_epi8(r[2 * m], r[2 * m + 1]);
+  }
+  for (int half = 0; half < 2; ++half) {  // levels 0-3 and 4-7
+    for (int side = 0; side < 2; ++side) {
+      const __m512i a = pairs[4 * side + 2 * half], b = pairs[4 * side + 2 * half + 1];
+      fours[4 * half + 2 * side] = _mm512_unpacklo_epi16(a, b);
+      fours[4 * half + 2 * side + 1] = _mm512_unpackhi_epi16(a, b);
+    }
+  }
+  for (int n = 0; n < 4; ++n) {
+    r[2 * n] = _mm512_unpacklo_epi32(fours[n], fours[n + 4]);
+    r[2 * n + 1] = _mm512_unpackhi_epi32(fours[n], fours[n + 4]);
+  }
+  return result;
+}
+
+TIDEMARK_AVX512 void FillColumns(const std::uint8_t* shade, AllColumns& all) {
+  for (int slab = 0; slab < 4; ++slab) {  // 64 colours at a time
+    EightVectors groups[4];
+    for (int g = 0; g < 4; ++g) groups[g] = EightLevels(shade + g * 8 * 256 + slab * 64);
+    for (int lane = 0; lane < 4; ++lane) {
+      const auto e = static_cast<std::int64_t>(2 * lane);
+      const __m512i pick = _mm512_setr_epi64(e, e + 8, e, e + 8, e + 1, e + 9, e + 1, e + 9);
+      for (int k = 0; k < 8; ++k) {
+        const __m512i low = _mm512_permutex2var_epi64(groups[0].v[k], pick, groups[1].v[k]);
+        const __m512i high = _mm512_permutex2var_epi64(groups[2].v[k], pick, groups[3].v[k]);
+        _mm512_store_si512(all.columns[slab * 64 + lane * 16 + 2 * k].data(),
+                           _mm512_mask_blend_epi64(0b11001100, low, high));
+      }
+    }
+  }
+}
+
 // ShadeTable[levels][colours] for one chunk: one byte permute per distinct colour in it.
-TIDEMARK_AVX512 inline __m512i Shade(ShadeColumns& columns, const std::uint8_t* colourAt,
+TIDEMARK_AVX512 inline __m512i Shade(const AllColumns& columns, const std::uint8_t* colourAt,
                                      __m512i levels) {
   const __m512i colours = _mm512_loadu_si512(colourAt);
   __m512i result = _mm512_setzero_si512();
-  __mmask64 pending = ~__mmask64{0};
-  while (pending != 0) {
+  for (__mmask64 pending = ~__mmask64{0}; pending != 0;) {
     const std::uint8_t colour = colourAt[__builtin_ctzll(pending)];
     const __mmask64 same =
         _mm512_cmpeq_epi8_mask(colours, _mm512_set1_epi8(static_cast<char>(colour)));
@@ -119,8 +242,8 @@ TIDEMARK_AVX512 inline __m512i Shade(ShadeColumns& columns, const std::uint8_t* 
 
 // Row `row` lit with the slopes and light row of row `from` (rows 0 and 199 take those of
 // rows 1 and 198).
-TIDEMARK_AVX512 void LightRow(const PageLighting& p, ShadeColumns& columns, __m512i uRamp, int ly,
-                              int row, int from) {
+TIDEMARK_AVX512 void LightRow(const PageLighting& p, const AllColumns& columns, __m512i uRamp,
+                              int ly, int row, int from) {
   const std::uint8_t* s = p.heights + from * kPageWidth;
   const int vFlat = ly + ((from + 1) >> 1);
   const __m512i vStart = _mm512_set1_epi16(static_cast<std::int16_t>(vFlat));
@@ -140,14 +263,8 @@ TIDEMARK_AVX512 void LightRow(const PageLighting& p, ShadeColumns& columns, __m5
     } else {
       const __m512i v0 = Coordinates(vStart, s + x, kPageWidth);
       const __m512i v1 = Coordinates(vStart, s + x + 32, kPageWidth);
-      // A few rows cost less by permutes than 64 gathered levels.
-      const std::uint64_t firsts = FirstOfEachRow(v0, v1);
-      if (__builtin_popcountll(firsts) <= kMaxPermutedRows) {
-        levels = OnFewRows(lightMap, LowBytes(u0, u1), v0, v1, firsts);
-      } else {
-        levels = _mm512_inserti64x4(_mm512_castsi256_si512(Gathered(lightMap, u0, v0)),
-                                    Gathered(lightMap, u1, v1), 1);
-      }
+      levels = p.round != nullptr ? RoundLevels(*p.round, u0, v0, u1, v1)
+                                  : LookedUpLevels(lightMap, u0, v0, u1, v1);
     }
     // Levels are 1 to 30; the mask keeps a foreign map inside the table.
     _mm512_storeu_si512(p.out + row * kPageWidth + x,
@@ -159,7 +276,8 @@ TIDEMARK_AVX512 void LightRow(const PageLighting& p, ShadeColumns& columns, __m5
 }  // namespace
 
 TIDEMARK_AVX512 void LightPageAvx512(const PageLighting& p, std::int16_t lx, std::int16_t ly) {
-  ShadeColumns columns(p.shade.data());
+  AllColumns columns;
+  FillColumns(p.shade.data(), columns);
   // lx + (x >> 1) for the first 32 pixels of a chunk; later ones add x / 2.
   alignas(64) std::array<std::uint16_t, 32> ramp;
   for (int x = 0; x < 32; ++x) ramp[x] = static_cast<std::uint16_t>(lx + (x >> 1));

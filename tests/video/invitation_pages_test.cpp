@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "data/assets.h"
+#include "scene3d/light_map.h"
 
 namespace tidemark::video {
 namespace {
@@ -23,17 +25,27 @@ struct LightFixture {
   Bytes shade = Bytes(kShadeBytes);
   Bytes out = Bytes(kWorkImageBytes, 0xEE);
   std::optional<LightPath> path;
+  std::optional<RoundLightMap> round;
 
   LightFixture() {
     for (std::size_t i = 0; i < lightMap.size(); ++i)
       lightMap[i] = static_cast<std::uint8_t>(1 + (i * 7 + i / 256) % 30);
     for (std::size_t i = 0; i < shade.size(); ++i) shade[i] = static_cast<std::uint8_t>(i >> 8);
   }
+  // The program's own light map, with its round model.
+  void UseTheLightMap() {
+    scene3d::BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(lightMap));
+    round = RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(lightMap));
+    ASSERT_TRUE(round.has_value());
+  }
   // On `path`, or on the path LightPage chooses when there is none.
   void Light(std::int16_t lx, std::int16_t ly) {
-    const PageLighting lighting{heights.data(), colours.data(),
+    const PageLighting lighting{heights.data(),
+                                colours.data(),
                                 std::span<const std::uint8_t, kLightMapBytes>(lightMap),
-                                std::span<const std::uint8_t, kShadeBytes>(shade), out.data()};
+                                std::span<const std::uint8_t, kShadeBytes>(shade),
+                                out.data(),
+                                round ? &*round : nullptr};
     if (path) {
       LightPage(lighting, lx, ly, *path);
     } else {
@@ -136,45 +148,116 @@ Bytes TwoPasses(const LightFixture& f, int lx, int ly) {
   return d;
 }
 
-TEST(LightPage, MatchesTheTwoPassesOnRandomPages) {
+// Random heights and colours, so that most chunks read many light-map rows.
+void Randomise(LightFixture& f, std::mt19937& random) {
+  for (auto& h : f.heights) h = static_cast<std::uint8_t>(random());
+  for (auto& c : f.colours) c = static_cast<std::uint8_t>(random());
+  for (auto& s : f.shade) s = static_cast<std::uint8_t>(random());
+}
+
+// A page prepared as the program prepares it, and a shade table whose every entry is its
+// own, so that both the level and the colour show in the result.
+void Prepare(LightFixture& f, std::size_t page) {
+  ASSERT_TRUE(
+      PreparePage(LocateRecord(data::kPicturePack, page), FrameBytes(f.colours), Image(f.heights))
+          .complete);
+  for (std::size_t i = 0; i < f.shade.size(); ++i) {
+    f.shade[i] = static_cast<std::uint8_t>(i + (i >> 8) * 37);
+  }
+}
+
+// Light positions over the whole range the show uses, and past it, where flat rows fall
+// outside the map.
+constexpr std::pair<int, int> kPositions[] = {
+    {-8, 41}, {110, 98}, {50, 70}, {30, 200}, {-100, -60}};
+
+// Each case on every path, with a foreign light map (looked up) and with the program's own
+// (computed from its round model on the AVX-512 path).
+void ForEachPathAndMap(const std::function<void(LightFixture&)>& check) {
   for (const auto& path : Paths()) {
-    SCOPED_TRACE(PathName(path));
-    std::mt19937 random(7);
-    for (const auto& [lx, ly] : {std::pair{-8, 41}, {107, 98}, {50, 70}, {0, 0}}) {
+    for (const bool own : {false, true}) {
+      SCOPED_TRACE(PathName(path) + (own ? ", the program's light map" : ", a foreign light map"));
       LightFixture f;
       f.path = path;
-      for (auto& h : f.heights) h = static_cast<std::uint8_t>(random());
-      for (auto& c : f.colours) c = static_cast<std::uint8_t>(random());
-      for (auto& s : f.shade) s = static_cast<std::uint8_t>(random());
-      f.Light(static_cast<std::int16_t>(lx), static_cast<std::int16_t>(ly));
-      EXPECT_TRUE(std::equal(f.out.begin(), f.out.begin() + 64'000, TwoPasses(f, lx, ly).begin()))
-          << lx << "," << ly;
+      if (own) f.UseTheLightMap();
+      check(f);
     }
   }
 }
 
+TEST(LightPage, MatchesTheTwoPassesOnRandomPages) {
+  ForEachPathAndMap([](LightFixture& f) {
+    std::mt19937 random(7);
+    for (const auto& [lx, ly] : {std::pair{-8, 41}, {107, 98}, {50, 70}, {0, 0}}) {
+      Randomise(f, random);
+      f.Light(static_cast<std::int16_t>(lx), static_cast<std::int16_t>(ly));
+      EXPECT_TRUE(std::equal(f.out.begin(), f.out.begin() + 64'000, TwoPasses(f, lx, ly).begin()))
+          << lx << "," << ly;
+    }
+  });
+}
+
 TEST(LightPage, MatchesTheTwoPassesOnPreparedPages) {
-  // Light positions over the whole range the show uses, and past it, where flat rows fall
-  // outside the map.
-  const std::pair<int, int> positions[] = {{-8, 41}, {110, 98}, {50, 70}, {30, 200}, {-100, -60}};
-  for (const auto& path : Paths()) {
-    SCOPED_TRACE(PathName(path));
+  ForEachPathAndMap([](LightFixture& f) {
     for (std::size_t page = 0; page < kPageCount; ++page) {
-      LightFixture f;
-      f.path = path;
-      ASSERT_TRUE(PreparePage(LocateRecord(data::kPicturePack, page), FrameBytes(f.colours),
-                              Image(f.heights))
-                      .complete);
-      // Every entry its own: both the level and the colour show in the result.
-      for (std::size_t i = 0; i < f.shade.size(); ++i) {
-        f.shade[i] = static_cast<std::uint8_t>(i + (i >> 8) * 37);
-      }
-      const auto [lx, ly] = positions[page % std::size(positions)];
+      Prepare(f, page);
+      const auto [lx, ly] = kPositions[page % std::size(kPositions)];
       f.Light(static_cast<std::int16_t>(lx), static_cast<std::int16_t>(ly));
       EXPECT_TRUE(std::equal(f.out.begin(), f.out.begin() + 64'000, TwoPasses(f, lx, ly).begin()))
           << "page " << page;
     }
+  });
+}
+
+// A map whose level is `level(squared distance)` at every texel.
+Bytes RingMap(const std::function<std::uint8_t(std::uint32_t)>& level) {
+  Bytes map(kLightMapBytes);
+  for (int v = 0; v < 256; ++v) {
+    for (int u = 0; u < 256; ++u) {
+      map[static_cast<std::size_t>(v * 256 + u)] = level(RoundLightMap::SquaredDistance(
+          static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(v)));
+    }
   }
+  return map;
+}
+
+std::optional<RoundLightMap> ModelOf(const Bytes& map) {
+  return RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(map));
+}
+
+TEST(RoundLightMap, ModelsOnlyARoundMap) {
+  Bytes map(kLightMapBytes);
+  scene3d::BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(map));
+  const auto round = ModelOf(map);
+  ASSERT_TRUE(round.has_value());
+  // The centre, a corner and a texel on the map's middle row, from the model.
+  EXPECT_EQ(round->Level(127, 128), 30);
+  EXPECT_EQ(round->Level(0, 0), 1);
+  EXPECT_EQ(round->Level(128, 64), 14);
+
+  // A single ring; a plain disc; two rings' edges in buckets of their own.
+  const auto one = ModelOf(RingMap([](std::uint32_t) { return 5; }));
+  ASSERT_TRUE(one.has_value());
+  EXPECT_EQ(one->Level(0, 0), 5);
+  EXPECT_EQ(one->Level(128, 127), 5);
+  const auto disc = ModelOf(RingMap([](std::uint32_t s) { return s < 400'000'000 ? 9 : 2; }));
+  ASSERT_TRUE(disc.has_value());
+  EXPECT_EQ(disc->Level(128, 128), 9);
+  EXPECT_EQ(disc->Level(0, 128), 2);
+  EXPECT_TRUE(ModelOf(RingMap([](std::uint32_t s) {
+    return s < 96u << 15 ? 3 : s < 160u << 15 ? 2 : 1;
+  })));
+
+  // One texel off its ring; more rings than the levels table holds; two rings' edges in
+  // one bucket (keys 96 and 112 lie in the bucket of 96 to 127); a map that is not round.
+  Bytes changed = map;
+  changed[200 * 256 + 31] ^= 1;
+  EXPECT_FALSE(ModelOf(changed));
+  EXPECT_FALSE(ModelOf(RingMap([](std::uint32_t s) { return s / 20'000'000; }))) << "69 rings";
+  EXPECT_FALSE(ModelOf(RingMap([](std::uint32_t s) {
+    return s < 96u << 15 ? 3 : s < 112u << 15 ? 2 : 1;
+  })));
+  EXPECT_FALSE(ModelOf(LightFixture().lightMap));
 }
 
 TEST(PictureStore, APageBroughtBackIsThePagePrepared) {
