@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "scene3d/light_map.h"
 #include "scene3d/object_loader.h"
 #include "scene3d/transform.h"
+#include "video/round_light_map.h"
 #include "video/sine_table.h"
 
 namespace tidemark::scene3d {
@@ -39,11 +41,13 @@ struct Part1 {
   BuiltMesh mesh;
   std::vector<DepthEntry> list, buckets = std::vector<DepthEntry>(kBuckets * kBucketEntries);
   std::vector<MeshVertex> pool = std::vector<MeshVertex>(kClipPoolRecords);
+  std::optional<video::RoundLightMap> round;
 
   Part1() {
     video::BuildSineTable(std::span<std::int16_t, video::kSineEntries>(sine));
     BuildDivisionTable(DivisionEntries(division));
     BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(light));
+    round = video::RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(light));
     for (std::size_t i = 0; i < shade.size(); ++i) shade[i] = static_cast<std::uint8_t>(i);
     std::string problem;
     mesh = *ParseObject(ObjectTableEntries(data::kObjectTable)[0], sine, problem);
@@ -61,6 +65,7 @@ struct Part1 {
     std::memcpy(frame.data(), background.data(), 64'000);
     RasterTarget target{frame.data(), light.data(), shade.data(), DivisionTable(division.data()),
                         0};
+    target.round = round ? &*round : nullptr;
     ClipVertexPool clip(pool.data());
     FaceDrawer drawer(target, clip, window);
     const std::size_t drawn = drawFaces ? drawer.DrawDepthList(sorted, {&o, 1}) : 0;

@@ -1,11 +1,18 @@
 #include "scene3d/rasteriser.h"
 
+// GCC 12 reports the undefined vectors inside its own AVX-512 intrinsics as uninitialised.
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
+
+#include "scene3d/round_span_fill.h"
 
 namespace tidemark::scene3d {
 namespace {
@@ -105,41 +112,93 @@ struct Spans {
   std::int32_t duLeft = 0, dvLeft = 0;
   std::uint16_t duDx = 0, dvDx = 0;
   std::int32_t u = 0, v = 0;             // texture at the left edge, integer, between the halves
-  const std::uint8_t* column = nullptr;  // for the chunked fill
+  const std::uint8_t* column = nullptr;  // for the chunked and round fills
+  const video::RoundLightMap* round = nullptr;  // for the round one
 
-  // The row loop is compiled once per filler, the chunked one for BMI2, so each inlines
-  // its filler.
+  // The row loop is compiled once per filler, each for what its filler needs, so each
+  // inlines its filler.
   void Rows(int n) {
-    if (target.fill == SpanFill::kChunked) {
-      RowsChunked(n);
-    } else {
+    if (round) {
+      RowsRound(n);
+    } else if (target.fill == SpanFill::kPixelByPixel) {
       RowLoop<FillPixelByPixel>(n);
+    } else {
+      RowsChunked(n);
     }
   }
   __attribute__((target("bmi2"))) void RowsChunked(int n) { RowLoop<FillChunked>(n); }
 
+  // The two edges and the texture at the left one, stepped a row at a time in locals,
+  // which the frame's stores cannot touch.
+  struct Walk {
+    std::uint32_t l, r;
+    std::int32_t uL, vL;
+    const Spans& s;
+    std::uint32_t xl() const { return l >> 16; }
+    std::uint32_t xr() const { return r >> 16; }
+    std::uint32_t count() const { return xl() < xr() ? xr() - xl() : 0; }
+    Cursor cursor() const { return TextureCursor(uL, vL); }
+    void Step() {
+      l += static_cast<std::uint32_t>(s.leftSlope) + kRowStep;
+      r += static_cast<std::uint32_t>(s.rightSlope) + kRowStep;
+      uL = static_cast<std::int32_t>(static_cast<std::uint32_t>(uL) +
+                                     static_cast<std::uint32_t>(s.duLeft));
+      vL = static_cast<std::int32_t>(static_cast<std::uint32_t>(vL) +
+                                     static_cast<std::uint32_t>(s.dvLeft));
+    }
+  };
+  Walk Start() const { return {left, right, u * 65536, v * 65536, *this}; }
+  void Finish(const Walk& w) {
+    left = w.l;
+    right = w.r;
+    u = w.uL >> 16;
+    v = w.vL >> 16;
+  }
+
   template <SpanFiller fill>
   __attribute__((always_inline)) void RowLoop(int n) {
-    std::int32_t uL = u * 65536, vL = v * 65536;
-    std::uint32_t l = left, r = right;  // locals, which the frame's stores cannot touch
+    Walk w = Start();
     const SpanTables tables{target.texture, target.shade + target.colour, column};
     for (int row = 0; row < n; ++row) {
-      const std::uint32_t xl = l >> 16, xr = r >> 16;
-      if (xl < xr) {
-        fill(target.frame + xl, xr - xl, TextureCursor(uL, vL), TextureCursor(duDx, dvDx), tables);
+      if (w.xl() < w.xr()) {
+        fill(target.frame + w.xl(), w.xr() - w.xl(), w.cursor(), TextureCursor(duDx, dvDx), tables);
       }
-      l += static_cast<std::uint32_t>(leftSlope) + kRowStep;
-      r += static_cast<std::uint32_t>(rightSlope) + kRowStep;
-      uL = static_cast<std::int32_t>(static_cast<std::uint32_t>(uL) +
-                                     static_cast<std::uint32_t>(duLeft));
-      vL = static_cast<std::int32_t>(static_cast<std::uint32_t>(vL) +
-                                     static_cast<std::uint32_t>(dvLeft));
+      w.Step();
     }
-    left = l;
-    right = r;
-    u = uL >> 16;
-    v = vL >> 16;
+    Finish(w);
   }
+
+  // Two rows at a time where both have at most 32 pixels, one 64-lane pass for both.
+  TIDEMARK_ROUND_FILL void RowsRound(int n) {
+    Walk w = Start();
+    const RoundRowTables tables{duDx, dvDx, *round, column};
+    const auto row = [&](const Walk& at) TIDEMARK_ROUND_FILL {
+      if (at.count() != 0) {
+        FillRoundRow(target.frame + at.xl(), at.count(), U(at), V(at), tables);
+      }
+    };
+    int done = 0;
+    for (; done + 2 <= n; done += 2) {
+      const Walk first = w;
+      w.Step();
+      if (first.count() <= 32 && w.count() <= 32) {
+        FillRoundRows(target.frame + first.xl(), first.count(), U(first), V(first),
+                      target.frame + w.xl(), w.count(), U(w), V(w), tables);
+      } else {
+        row(first);
+        row(w);
+      }
+      w.Step();
+    }
+    if (done < n) {
+      row(w);
+      w.Step();
+    }
+    Finish(w);
+  }
+  // The 8.8 texture coordinates at a walk's left edge.
+  static std::uint16_t U(const Walk& w) { return static_cast<std::uint16_t>(w.cursor()); }
+  static std::uint16_t V(const Walk& w) { return static_cast<std::uint16_t>(w.cursor() >> 32); }
 };
 
 // The texture step across a row, 8.8, from the differences at B's height.
@@ -177,7 +236,8 @@ const std::uint8_t* ShadeColumns::For(const std::uint8_t* shade, std::uint8_t co
 
 SpanFill FastestSpanFill() {
   static_assert(std::endian::native == std::endian::little);  // a word's first byte is its lowest
-  return __builtin_cpu_supports("bmi2") ? SpanFill::kChunked : SpanFill::kPixelByPixel;
+  if (!__builtin_cpu_supports("bmi2")) return SpanFill::kPixelByPixel;
+  return RoundRowFill() ? SpanFill::kRound : SpanFill::kChunked;
 }
 
 void DrawTriangle(const RasterTarget& target, const MeshVertex& v0, const MeshVertex& v1,
@@ -205,7 +265,7 @@ void DrawTriangle(const RasterTarget& target, const MeshVertex& v0, const MeshVe
 
   Spans s{target};
   ShadeColumns::Column own;
-  if (target.fill == SpanFill::kChunked) {
+  if (target.fill != SpanFill::kPixelByPixel) {
     if (target.columns) {
       s.column = target.columns->For(target.shade, target.colour);
     } else {
@@ -213,6 +273,7 @@ void DrawTriangle(const RasterTarget& target, const MeshVertex& v0, const MeshVe
       s.column = own.data();
     }
   }
+  if (target.fill == SpanFill::kRound) s.round = target.round;
   if (sAB >= sAC) {  // the long edge AC is on the left
     s.duLeft = div.Div(c.u - a.u, dyAC);
     s.dvLeft = div.Div(c.v - a.v, dyAC);

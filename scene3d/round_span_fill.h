@@ -1,0 +1,98 @@
+// A row of a triangle over a light map with a round model (video::RoundLightMap), 32
+// pixels at a time in AVX-512 lanes: the texel coordinates stepped in 16-bit lanes, each
+// level computed from the model, the face colour's ShadeTable column applied with byte
+// permutes, and the row stored under a mask. No table reads per pixel, so no gathers.
+#pragma once
+
+#include <cstdint>
+
+#include "video/round_light_map.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include "video/round_light_map_avx512.h"
+
+#define TIDEMARK_ROUND_FILL __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2")))
+
+namespace tidemark::scene3d {
+
+// What FillRoundRow and FillRoundRows take besides the rows: the texture step across a
+// row (8.8), the model and the colour's 256 ShadeTable levels.
+struct RoundRowTables {
+  std::uint16_t du, dv;
+  const video::RoundLightMap& round;
+  const std::uint8_t* column;
+};
+
+// 32 texture coordinates from `start` on by `step`, in 16-bit lanes.
+TIDEMARK_ROUND_FILL inline __m512i Lanes(std::uint16_t start, std::uint16_t step) {
+  const __m512i lane = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17,
+                                        16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  return _mm512_add_epi16(
+      _mm512_set1_epi16(static_cast<std::int16_t>(start)),
+      _mm512_mullo_epi16(lane, _mm512_set1_epi16(static_cast<std::int16_t>(step))));
+}
+
+// Their texels: the integer parts.
+TIDEMARK_ROUND_FILL inline __m512i Texels(std::uint16_t start, std::uint16_t step) {
+  return _mm512_srli_epi16(Lanes(start, step), 8);
+}
+
+// The pixels of 64 levels: the column in four registers, two 128-entry permutes, each
+// level's eighth bit choosing.
+TIDEMARK_ROUND_FILL inline __m512i Shaded(__m512i levels, const std::uint8_t* column) {
+  const __m512i low =
+      _mm512_permutex2var_epi8(_mm512_loadu_si512(column), levels, _mm512_loadu_si512(column + 64));
+  const __m512i high = _mm512_permutex2var_epi8(_mm512_loadu_si512(column + 128), levels,
+                                                _mm512_loadu_si512(column + 192));
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(levels), low, high);
+}
+
+// `count` (at least 1) pixels from `out` on, texture coordinates (8.8) u, v at the first.
+TIDEMARK_ROUND_FILL inline void FillRoundRow(std::uint8_t* out, std::uint32_t count,
+                                             std::uint16_t u, std::uint16_t v,
+                                             const RoundRowTables& t) {
+  using video::round_avx512::RoundLevels32;
+  __m512i us = Lanes(u, t.du), vs = Lanes(v, t.dv);
+  const __m512i u32 = _mm512_set1_epi16(static_cast<std::int16_t>(t.du * 32));
+  const __m512i v32 = _mm512_set1_epi16(static_cast<std::int16_t>(t.dv * 32));
+  for (;;) {
+    const __m512i pixels = Shaded(
+        RoundLevels32(t.round, _mm512_srli_epi16(us, 8), _mm512_srli_epi16(vs, 8)), t.column);
+    const __m256i row = _mm512_castsi512_si256(pixels);
+    if (count <= 32) {
+      _mm256_mask_storeu_epi8(out, _bzhi_u32(~std::uint32_t{0}, count), row);
+      return;
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), row);
+    out += 32;
+    count -= 32;
+    us = _mm512_add_epi16(us, u32);
+    vs = _mm512_add_epi16(vs, v32);
+  }
+}
+
+// Two rows of 0 to 32 pixels in one pass of 64 lanes, so that the long chain of permutes
+// serves both: `count0` pixels from `out0` at u0, v0 and `count1` from `out1` at u1, v1.
+TIDEMARK_ROUND_FILL inline void FillRoundRows(std::uint8_t* out0, std::uint32_t count0,
+                                              std::uint16_t u0, std::uint16_t v0,
+                                              std::uint8_t* out1, std::uint32_t count1,
+                                              std::uint16_t u1, std::uint16_t v1,
+                                              const RoundRowTables& t) {
+  const __m512i pixels =
+      Shaded(video::round_avx512::RoundLevels(t.round, Texels(u0, t.du), Texels(v0, t.dv),
+                                              Texels(u1, t.du), Texels(v1, t.dv)),
+             t.column);
+  _mm256_mask_storeu_epi8(out0, _bzhi_u32(~std::uint32_t{0}, count0),
+                          _mm512_castsi512_si256(pixels));
+  _mm256_mask_storeu_epi8(out1, _bzhi_u32(~std::uint32_t{0}, count1),
+                          _mm512_extracti64x4_epi64(pixels, 1));
+}
+
+// Whether the processor has what the round fills need.
+inline bool RoundRowFill() {
+  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
+}
+
+}  // namespace tidemark::scene3d
+#endif
