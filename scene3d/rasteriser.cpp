@@ -133,21 +133,21 @@ struct Spans {
   struct Walk {
     std::uint32_t l, r;
     std::int32_t uL, vL;
-    const Spans& s;
+    const Spans* s;
     std::uint32_t xl() const { return l >> 16; }
     std::uint32_t xr() const { return r >> 16; }
     std::uint32_t count() const { return xl() < xr() ? xr() - xl() : 0; }
     Cursor cursor() const { return TextureCursor(uL, vL); }
     void Step() {
-      l += static_cast<std::uint32_t>(s.leftSlope) + kRowStep;
-      r += static_cast<std::uint32_t>(s.rightSlope) + kRowStep;
+      l += static_cast<std::uint32_t>(s->leftSlope) + kRowStep;
+      r += static_cast<std::uint32_t>(s->rightSlope) + kRowStep;
       uL = static_cast<std::int32_t>(static_cast<std::uint32_t>(uL) +
-                                     static_cast<std::uint32_t>(s.duLeft));
+                                     static_cast<std::uint32_t>(s->duLeft));
       vL = static_cast<std::int32_t>(static_cast<std::uint32_t>(vL) +
-                                     static_cast<std::uint32_t>(s.dvLeft));
+                                     static_cast<std::uint32_t>(s->dvLeft));
     }
   };
-  Walk Start() const { return {left, right, u * 65536, v * 65536, *this}; }
+  Walk Start() const { return {left, right, u * 65536, v * 65536, this}; }
   void Finish(const Walk& w) {
     left = w.l;
     right = w.r;
@@ -168,33 +168,44 @@ struct Spans {
     Finish(w);
   }
 
-  // Two rows at a time where both have at most 32 pixels, one 64-lane pass for both.
+  // Four rows to a 64-lane pass where each has at most 16 pixels, else two where each has
+  // at most 32, else one at a time.
   TIDEMARK_ROUND_FILL void RowsRound(int n) {
     Walk w = Start();
     const RoundRowTables tables{duDx, dvDx, *round, column};
-    const auto row = [&](const Walk& at) TIDEMARK_ROUND_FILL {
-      if (at.count() != 0) {
-        FillRoundRow(target.frame + at.xl(), at.count(), U(at), V(at), tables);
-      }
-    };
     int done = 0;
-    for (; done + 2 <= n; done += 2) {
-      const Walk first = w;
-      w.Step();
-      if (first.count() <= 32 && w.count() <= 32) {
-        FillRoundRows(target.frame + first.xl(), first.count(), U(first), V(first),
-                      target.frame + w.xl(), w.count(), U(w), V(w), tables);
+    while (done < n) {
+      if (done + 4 <= n && Together<4>(w, tables)) {
+        done += 4;
+      } else if (done + 2 <= n && Together<2>(w, tables)) {
+        done += 2;
       } else {
-        row(first);
-        row(w);
+        if (w.count() != 0) FillRoundRow(target.frame + w.xl(), w.count(), U(w), V(w), tables);
+        w.Step();
+        ++done;
       }
-      w.Step();
-    }
-    if (done < n) {
-      row(w);
-      w.Step();
     }
     Finish(w);
+  }
+  // Fills the next `rows` rows in one pass and steps past them, if each has at most
+  // 64 / rows pixels.
+  template <int rows>
+  TIDEMARK_ROUND_FILL bool Together(Walk& w, const RoundRowTables& tables) {
+    Walk at = w;
+    std::uint8_t* out[rows];
+    std::uint32_t count[rows];
+    std::uint16_t us[rows], vs[rows];
+    for (int i = 0; i < rows; ++i) {
+      count[i] = at.count();
+      if (count[i] > 64 / rows) return false;
+      out[i] = target.frame + at.xl();
+      us[i] = U(at);
+      vs[i] = V(at);
+      at.Step();
+    }
+    FillRoundRows<rows>(out, count, us, vs, tables);
+    w = at;
+    return true;
   }
   // The 8.8 texture coordinates at a walk's left edge.
   static std::uint16_t U(const Walk& w) { return static_cast<std::uint16_t>(w.cursor()); }

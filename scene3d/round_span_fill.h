@@ -23,13 +23,17 @@ struct RoundRowTables {
   const std::uint8_t* column;
 };
 
+// 0 to 31 in 16-bit lanes.
+TIDEMARK_ROUND_FILL inline __m512i LaneIndex() {
+  return _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                          13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+}
+
 // 32 texture coordinates from `start` on by `step`, in 16-bit lanes.
 TIDEMARK_ROUND_FILL inline __m512i Lanes(std::uint16_t start, std::uint16_t step) {
-  const __m512i lane = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17,
-                                        16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   return _mm512_add_epi16(
       _mm512_set1_epi16(static_cast<std::int16_t>(start)),
-      _mm512_mullo_epi16(lane, _mm512_set1_epi16(static_cast<std::int16_t>(step))));
+      _mm512_mullo_epi16(LaneIndex(), _mm512_set1_epi16(static_cast<std::int16_t>(step))));
 }
 
 // Their texels: the integer parts.
@@ -71,21 +75,45 @@ TIDEMARK_ROUND_FILL inline void FillRoundRow(std::uint8_t* out, std::uint32_t co
   }
 }
 
-// Two rows of 0 to 32 pixels in one pass of 64 lanes, so that the long chain of permutes
-// serves both: `count0` pixels from `out0` at u0, v0 and `count1` from `out1` at u1, v1.
-TIDEMARK_ROUND_FILL inline void FillRoundRows(std::uint8_t* out0, std::uint32_t count0,
-                                              std::uint16_t u0, std::uint16_t v0,
-                                              std::uint8_t* out1, std::uint32_t count1,
-                                              std::uint16_t u1, std::uint16_t v1,
+// Up to four rows in one pass of 64 lanes, so that the long chain of permutes computing
+// the levels serves all of them: row i (count[i] pixels from out[i] on, 0 to 64 / rows) at
+// texture coordinates (8.8) u[i], v[i]. Rows is 2 or 4.
+template <int rows>
+TIDEMARK_ROUND_FILL inline void FillRoundRows(std::uint8_t* const out[rows],
+                                              const std::uint32_t count[rows],
+                                              const std::uint16_t u[rows],
+                                              const std::uint16_t v[rows],
                                               const RoundRowTables& t) {
+  static_assert(rows == 2 || rows == 4);
+  constexpr int lanes = 64 / rows;
+  // Each row's start, moved back by the lanes before its first in its half of 32.
+  const auto starts = [&](const std::uint16_t* c, std::uint16_t step,
+                          int half) TIDEMARK_ROUND_FILL {
+    constexpr int perHalf = rows / 2;
+    __m512i s = _mm512_setzero_si512();
+    for (int i = 0; i < perHalf; ++i) {
+      const auto back = static_cast<std::uint16_t>(c[half * perHalf + i] - i * lanes * step);
+      s = _mm512_mask_set1_epi16(s, static_cast<__mmask32>(~std::uint64_t{0} << (i * lanes)),
+                                 static_cast<std::int16_t>(back));
+    }
+    return _mm512_srli_epi16(
+        _mm512_add_epi16(
+            s, _mm512_mullo_epi16(LaneIndex(), _mm512_set1_epi16(static_cast<std::int16_t>(step)))),
+        8);
+  };
   const __m512i pixels =
-      Shaded(video::round_avx512::RoundLevels(t.round, Texels(u0, t.du), Texels(v0, t.dv),
-                                              Texels(u1, t.du), Texels(v1, t.dv)),
+      Shaded(video::round_avx512::RoundLevels(t.round, starts(u, t.du, 0), starts(v, t.dv, 0),
+                                              starts(u, t.du, 1), starts(v, t.dv, 1)),
              t.column);
-  _mm256_mask_storeu_epi8(out0, _bzhi_u32(~std::uint32_t{0}, count0),
-                          _mm512_castsi512_si256(pixels));
-  _mm256_mask_storeu_epi8(out1, _bzhi_u32(~std::uint32_t{0}, count1),
-                          _mm512_extracti64x4_epi64(pixels, 1));
+  for (int i = 0; i < rows; ++i) {
+    const std::uint32_t mask = _bzhi_u32(~std::uint32_t{0}, count[i]);
+    if constexpr (rows == 2) {
+      _mm256_mask_storeu_epi8(out[i], mask, _mm512_extracti64x4_epi64(pixels, i));
+    } else {
+      _mm_mask_storeu_epi8(out[i], static_cast<__mmask16>(mask),
+                           _mm512_extracti32x4_epi32(pixels, i));
+    }
+  }
 }
 
 // Whether the processor has what the round fills need.
