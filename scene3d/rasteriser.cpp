@@ -168,14 +168,16 @@ struct Spans {
     Finish(w);
   }
 
-  // Four rows to a 64-lane pass where each has at most 16 pixels, else two where each has
-  // at most 32, else one at a time.
+  // Eight rows to a 64-lane pass where each has at most 8 pixels, else four where each has
+  // at most 16, else two where each has at most 32, else one at a time.
   TIDEMARK_ROUND_FILL void RowsRound(int n) {
     Walk w = Start();
     const RoundRowTables tables{duDx, dvDx, *round, column};
     int done = 0;
     while (done < n) {
-      if (done + 4 <= n && Together<4>(w, tables)) {
+      if (done + 8 <= n && Together<8>(w, tables)) {
+        done += 8;
+      } else if (done + 4 <= n && Together<4>(w, tables)) {
         done += 4;
       } else if (done + 2 <= n && Together<2>(w, tables)) {
         done += 2;

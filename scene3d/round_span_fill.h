@@ -77,14 +77,14 @@ TIDEMARK_ROUND_FILL inline void FillRoundRow(std::uint8_t* out, std::uint32_t co
 
 // Up to four rows in one pass of 64 lanes, so that the long chain of permutes computing
 // the levels serves all of them: row i (count[i] pixels from out[i] on, 0 to 64 / rows) at
-// texture coordinates (8.8) u[i], v[i]. Rows is 2 or 4.
+// texture coordinates (8.8) u[i], v[i]. Rows is 2, 4 or 8.
 template <int rows>
 TIDEMARK_ROUND_FILL inline void FillRoundRows(std::uint8_t* const out[rows],
                                               const std::uint32_t count[rows],
                                               const std::uint16_t u[rows],
                                               const std::uint16_t v[rows],
                                               const RoundRowTables& t) {
-  static_assert(rows == 2 || rows == 4);
+  static_assert(rows == 2 || rows == 4 || rows == 8);
   constexpr int lanes = 64 / rows;
   // Each row's start, moved back by the lanes before its first in its half of 32.
   const auto starts = [&](const std::uint16_t* c, std::uint16_t step,
@@ -109,9 +109,13 @@ TIDEMARK_ROUND_FILL inline void FillRoundRows(std::uint8_t* const out[rows],
     const std::uint32_t mask = _bzhi_u32(~std::uint32_t{0}, count[i]);
     if constexpr (rows == 2) {
       _mm256_mask_storeu_epi8(out[i], mask, _mm512_extracti64x4_epi64(pixels, i));
-    } else {
+    } else if constexpr (rows == 4) {
       _mm_mask_storeu_epi8(out[i], static_cast<__mmask16>(mask),
                            _mm512_extracti32x4_epi32(pixels, i));
+    } else {
+      const __m128i quarter = _mm512_extracti32x4_epi32(pixels, i / 2);
+      _mm_mask_storeu_epi8(out[i], static_cast<__mmask16>(mask),
+                           i % 2 == 0 ? quarter : _mm_srli_si128(quarter, 8));
     }
   }
 }
