@@ -1,7 +1,8 @@
-// A row of a triangle over a light map with a round model (video::RoundLightMap), 32
-// pixels at a time in AVX-512 lanes: the texel coordinates stepped in 16-bit lanes, each
-// level computed from the model, the face colour's ShadeTable column applied with byte
-// permutes, and the row stored under a mask. No table reads per pixel, so no gathers.
+// Rows of a triangle over a light map with a round model (video::RoundLightMap) in AVX-512
+// lanes: the texel coordinates stepped in 16-bit lanes, each level computed from the model,
+// the face colour's ShadeTable column applied with byte permutes, each row stored under a
+// mask. No table reads per pixel, so no gathers. The levels take a long chain of
+// permutes, so short rows share a pass of 64 lanes.
 #pragma once
 
 #include <cstdint>
@@ -34,11 +35,6 @@ TIDEMARK_ROUND_FILL inline __m512i Lanes(std::uint16_t start, std::uint16_t step
   return _mm512_add_epi16(
       _mm512_set1_epi16(static_cast<std::int16_t>(start)),
       _mm512_mullo_epi16(LaneIndex(), _mm512_set1_epi16(static_cast<std::int16_t>(step))));
-}
-
-// Their texels: the integer parts.
-TIDEMARK_ROUND_FILL inline __m512i Texels(std::uint16_t start, std::uint16_t step) {
-  return _mm512_srli_epi16(Lanes(start, step), 8);
 }
 
 // The pixels of 64 levels: the column in four registers, two 128-entry permutes, each
@@ -75,9 +71,9 @@ TIDEMARK_ROUND_FILL inline void FillRoundRow(std::uint8_t* out, std::uint32_t co
   }
 }
 
-// Up to four rows in one pass of 64 lanes, so that the long chain of permutes computing
-// the levels serves all of them: row i (count[i] pixels from out[i] on, 0 to 64 / rows) at
-// texture coordinates (8.8) u[i], v[i]. Rows is 2, 4 or 8.
+// `rows` rows (2, 4 or 8) in one pass of 64 lanes, 64 / rows lanes each: row i has
+// count[i] pixels (0 to 64 / rows) from out[i] on, texture coordinates (8.8) u[i], v[i] at
+// the first.
 template <int rows>
 TIDEMARK_ROUND_FILL inline void FillRoundRows(std::uint8_t* const out[rows],
                                               const std::uint32_t count[rows],
@@ -105,17 +101,16 @@ TIDEMARK_ROUND_FILL inline void FillRoundRows(std::uint8_t* const out[rows],
       Shaded(video::round_avx512::RoundLevels(t.round, starts(u, t.du, 0), starts(v, t.dv, 0),
                                               starts(u, t.du, 1), starts(v, t.dv, 1)),
              t.column);
+  // Each row's lanes moved to the bottom, whole 64-bit elements at a time.
+  const __m512i elements = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
   for (int i = 0; i < rows; ++i) {
+    const __m512i row = _mm512_permutexvar_epi64(
+        _mm512_add_epi64(_mm512_set1_epi64(i * lanes / 8), elements), pixels);
     const std::uint32_t mask = _bzhi_u32(~std::uint32_t{0}, count[i]);
-    if constexpr (rows == 2) {
-      _mm256_mask_storeu_epi8(out[i], mask, _mm512_extracti64x4_epi64(pixels, i));
-    } else if constexpr (rows == 4) {
-      _mm_mask_storeu_epi8(out[i], static_cast<__mmask16>(mask),
-                           _mm512_extracti32x4_epi32(pixels, i));
+    if constexpr (lanes == 32) {
+      _mm256_mask_storeu_epi8(out[i], mask, _mm512_castsi512_si256(row));
     } else {
-      const __m128i quarter = _mm512_extracti32x4_epi32(pixels, i / 2);
-      _mm_mask_storeu_epi8(out[i], static_cast<__mmask16>(mask),
-                           i % 2 == 0 ? quarter : _mm_srli_si128(quarter, 8));
+      _mm_mask_storeu_epi8(out[i], static_cast<__mmask16>(mask), _mm512_castsi512_si128(row));
     }
   }
 }
