@@ -47,27 +47,29 @@ TIDEMARK_ROUND_FILL inline __m512i Shaded(__m512i levels, const std::uint8_t* co
   return _mm512_mask_blend_epi8(_mm512_movepi8_mask(levels), low, high);
 }
 
-// `count` (at least 1) pixels from `out` on, texture coordinates (8.8) u, v at the first.
+// `count` (at least 1) pixels from `out` on, texture coordinates (8.8) u, v at the first,
+// 64 at a time.
 TIDEMARK_ROUND_FILL inline void FillRoundRow(std::uint8_t* out, std::uint32_t count,
                                              std::uint16_t u, std::uint16_t v,
                                              const RoundRowTables& t) {
-  using video::round_avx512::RoundLevels32;
-  __m512i us = Lanes(u, t.du), vs = Lanes(v, t.dv);
-  const __m512i u32 = _mm512_set1_epi16(static_cast<std::int16_t>(t.du * 32));
-  const __m512i v32 = _mm512_set1_epi16(static_cast<std::int16_t>(t.dv * 32));
+  const __m512i du32 = _mm512_set1_epi16(static_cast<std::int16_t>(t.du * 32));
+  const __m512i dv32 = _mm512_set1_epi16(static_cast<std::int16_t>(t.dv * 32));
+  __m512i u0 = Lanes(u, t.du), v0 = Lanes(v, t.dv);
   for (;;) {
-    const __m512i pixels = Shaded(
-        RoundLevels32(t.round, _mm512_srli_epi16(us, 8), _mm512_srli_epi16(vs, 8)), t.column);
-    const __m256i row = _mm512_castsi512_si256(pixels);
-    if (count <= 32) {
-      _mm256_mask_storeu_epi8(out, _bzhi_u32(~std::uint32_t{0}, count), row);
+    const __m512i u1 = _mm512_add_epi16(u0, du32), v1 = _mm512_add_epi16(v0, dv32);
+    const __m512i pixels = Shaded(video::round_avx512::RoundLevels(
+                                      t.round, _mm512_srli_epi16(u0, 8), _mm512_srli_epi16(v0, 8),
+                                      _mm512_srli_epi16(u1, 8), _mm512_srli_epi16(v1, 8)),
+                                  t.column);
+    if (count <= 64) {
+      _mm512_mask_storeu_epi8(out, _bzhi_u64(~std::uint64_t{0}, count), pixels);
       return;
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), row);
-    out += 32;
-    count -= 32;
-    us = _mm512_add_epi16(us, u32);
-    vs = _mm512_add_epi16(vs, v32);
+    _mm512_storeu_si512(out, pixels);
+    out += 64;
+    count -= 64;
+    u0 = _mm512_add_epi16(u1, du32);
+    v0 = _mm512_add_epi16(v1, dv32);
   }
 }
 

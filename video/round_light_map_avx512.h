@@ -1,6 +1,6 @@
 // RoundLightMap's levels computed in AVX-512 lanes (BW, VL, VBMI) from light-map
-// coordinates held as 16-bit lanes: 32 or 64 pixels at a time, with byte permutes and no
-// table reads. Inline for callers compiled with TIDEMARK_ROUND_AVX512 themselves, which run
+// coordinates held as 16-bit lanes: 64 pixels at a time, with byte permutes and no table
+// reads. Inline for callers compiled with TIDEMARK_ROUND_AVX512 themselves, which run
 // only where the processor has it.
 #pragma once
 
@@ -83,15 +83,6 @@ TIDEMARK_ROUND_AVX512 inline __m512i RoundLevels(const RoundLightMap& round, __m
   const __mmask32 near0 = Near(key0), near1 = Near(key1);
   return LevelsOf(round, LowBytes(Buckets(key0, near0), Buckets(key1, near1)),
                   LowBytes(Fines(key0, near0), Fines(key1, near1)));
-}
-
-// The levels of 32 pixels at u, v (16-bit lanes), in the low 32 bytes.
-TIDEMARK_ROUND_AVX512 inline __m512i RoundLevels32(const RoundLightMap& round, __m512i u,
-                                                   __m512i v) {
-  const __m512i key = RoundKeys(round, u, v);
-  const __mmask32 near = Near(key);
-  const __m512i none = _mm512_setzero_si512();
-  return LevelsOf(round, LowBytes(Buckets(key, near), none), LowBytes(Fines(key, near), none));
 }
 
 }  // namespace tidemark::video::round_avx512
