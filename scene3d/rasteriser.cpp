@@ -172,7 +172,8 @@ struct Spans {
   // at most 16, else two where each has at most 32, else one at a time.
   TIDEMARK_ROUND_FILL void RowsRound(int n) {
     Walk w = Start();
-    const RoundRowTables tables{duDx, dvDx, *round, column};
+    RoundRowTables tables{duDx, dvDx, *round, {}};
+    CountPixels(*round, column, tables.pixels);
     int done = 0;
     while (done < n) {
       if (done + 8 <= n && Together<8>(w, tables)) {

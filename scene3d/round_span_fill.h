@@ -5,6 +5,7 @@
 // permutes, so short rows share a pass of 64 lanes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "video/round_light_map.h"
@@ -17,11 +18,12 @@
 namespace tidemark::scene3d {
 
 // What FillRoundRow and FillRoundRows take besides the rows: the texture step across a
-// row (8.8), the model and the colour's 256 ShadeTable levels.
+// row (8.8), the model, and the pixel of each of the model's 64 step counts: the colour's
+// ShadeTable entry at the count's level (see CountPixels).
 struct RoundRowTables {
   std::uint16_t du, dv;
   const video::RoundLightMap& round;
-  const std::uint8_t* column;
+  alignas(64) std::array<std::uint8_t, 64> pixels;
 };
 
 // 0 to 31 in 16-bit lanes.
@@ -37,14 +39,24 @@ TIDEMARK_ROUND_FILL inline __m512i Lanes(std::uint16_t start, std::uint16_t step
       _mm512_mullo_epi16(LaneIndex(), _mm512_set1_epi16(static_cast<std::int16_t>(step))));
 }
 
-// The pixels of 64 levels: the column in four registers, two 128-entry permutes, each
-// level's eighth bit choosing.
-TIDEMARK_ROUND_FILL inline __m512i Shaded(__m512i levels, const std::uint8_t* column) {
+// RoundRowTables::pixels for the colour whose 256 ShadeTable levels are `column`: the
+// column at the model's 64 levels, two 128-entry permutes, each level's eighth bit
+// choosing. A pass then turns step counts into pixels with one permute.
+TIDEMARK_ROUND_FILL inline void CountPixels(const video::RoundLightMap& round,
+                                            const std::uint8_t* column,
+                                            std::array<std::uint8_t, 64>& pixels) {
+  const __m512i levels = _mm512_loadu_si512(round.levels().data());
   const __m512i low =
       _mm512_permutex2var_epi8(_mm512_loadu_si512(column), levels, _mm512_loadu_si512(column + 64));
   const __m512i high = _mm512_permutex2var_epi8(_mm512_loadu_si512(column + 128), levels,
                                                 _mm512_loadu_si512(column + 192));
-  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(levels), low, high);
+  _mm512_storeu_si512(pixels.data(),
+                      _mm512_mask_blend_epi8(_mm512_movepi8_mask(levels), low, high));
+}
+
+// The pixels of 64 step counts.
+TIDEMARK_ROUND_FILL inline __m512i Shaded(__m512i counts, const RoundRowTables& t) {
+  return _mm512_permutexvar_epi8(counts, _mm512_load_si512(t.pixels.data()));
 }
 
 // `count` (at least 1) pixels from `out` on, texture coordinates (8.8) u, v at the first,
@@ -57,10 +69,10 @@ TIDEMARK_ROUND_FILL inline void FillRoundRow(std::uint8_t* out, std::uint32_t co
   __m512i u0 = Lanes(u, t.du), v0 = Lanes(v, t.dv);
   for (;;) {
     const __m512i u1 = _mm512_add_epi16(u0, du32), v1 = _mm512_add_epi16(v0, dv32);
-    const __m512i pixels = Shaded(video::round_avx512::RoundLevels(
+    const __m512i pixels = Shaded(video::round_avx512::RoundCounts(
                                       t.round, _mm512_srli_epi16(u0, 8), _mm512_srli_epi16(v0, 8),
                                       _mm512_srli_epi16(u1, 8), _mm512_srli_epi16(v1, 8)),
-                                  t.column);
+                                  t);
     if (count <= 64) {
       _mm512_mask_storeu_epi8(out, _bzhi_u64(~std::uint64_t{0}, count), pixels);
       return;
@@ -100,9 +112,9 @@ TIDEMARK_ROUND_FILL inline void FillRoundRows(std::uint8_t* const out[rows],
         8);
   };
   const __m512i pixels =
-      Shaded(video::round_avx512::RoundLevels(t.round, starts(u, t.du, 0), starts(v, t.dv, 0),
+      Shaded(video::round_avx512::RoundCounts(t.round, starts(u, t.du, 0), starts(v, t.dv, 0),
                                               starts(u, t.du, 1), starts(v, t.dv, 1)),
-             t.column);
+             t);
   // Each row's lanes moved to the bottom, whole 64-bit elements at a time.
   const __m512i elements = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
   for (int i = 0; i < rows; ++i) {

@@ -62,26 +62,26 @@ TIDEMARK_ROUND_AVX512 inline __mmask32 Near(__m512i key) {
   return _mm512_cmplt_epu16_mask(key, _mm512_set1_epi16(RoundLightMap::kNearKeys));
 }
 
-// The levels of the pixels whose buckets and fines are in the bytes of `bucket`, `fine`: a
-// step count and a threshold per bucket, each one 128-entry byte permute for all 64.
-TIDEMARK_ROUND_AVX512 inline __m512i LevelsOf(const RoundLightMap& round, __m512i bucket,
+// The step counts of the pixels whose buckets and fines are in the bytes of `bucket`,
+// `fine`: a step count and a threshold per bucket, each one 128-entry byte permute for all
+// 64. A count's low six bits index RoundLightMap::levels().
+TIDEMARK_ROUND_AVX512 inline __m512i CountsOf(const RoundLightMap& round, __m512i bucket,
                                               __m512i fine) {
   const auto table = [&](const std::uint8_t* at) TIDEMARK_ROUND_AVX512 {
     return _mm512_permutex2var_epi8(_mm512_loadu_si512(at), bucket, _mm512_loadu_si512(at + 64));
   };
   const __m512i steps = table(round.steps().data());
-  const __m512i counts =
-      _mm512_mask_add_epi8(steps, _mm512_cmpge_epu8_mask(fine, table(round.thresholds().data())),
-                           steps, _mm512_set1_epi8(1));
-  return _mm512_permutexvar_epi8(counts, _mm512_loadu_si512(round.levels().data()));
+  return _mm512_mask_add_epi8(steps, _mm512_cmpge_epu8_mask(fine, table(round.thresholds().data())),
+                              steps, _mm512_set1_epi8(1));
 }
 
-// The round map's levels of 64 pixels at u0, v0 and u1, v1 (16-bit lanes).
-TIDEMARK_ROUND_AVX512 inline __m512i RoundLevels(const RoundLightMap& round, __m512i u0, __m512i v0,
+// The round map's step counts of 64 pixels at u0, v0 and u1, v1 (16-bit lanes): the
+// level of a pixel is RoundLightMap::levels() at its count's low six bits.
+TIDEMARK_ROUND_AVX512 inline __m512i RoundCounts(const RoundLightMap& round, __m512i u0, __m512i v0,
                                                  __m512i u1, __m512i v1) {
   const __m512i key0 = RoundKeys(round, u0, v0), key1 = RoundKeys(round, u1, v1);
   const __mmask32 near0 = Near(key0), near1 = Near(key1);
-  return LevelsOf(round, LowBytes(Buckets(key0, near0), Buckets(key1, near1)),
+  return CountsOf(round, LowBytes(Buckets(key0, near0), Buckets(key1, near1)),
                   LowBytes(Fines(key0, near0), Fines(key1, near1)));
 }
 
