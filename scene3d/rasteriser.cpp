@@ -169,7 +169,8 @@ struct Spans {
   }
 
   // Eight rows to a 64-lane pass where each has at most 8 pixels, else four where each has
-  // at most 16, else two where each has at most 32, else one at a time.
+  // at most 16, else two where each has at most 32, else one at a time, 64 pixels a pass.
+  // The rows of a triangle share no pixel, so the order of their stores does not matter.
   TIDEMARK_ROUND_FILL void RowsRound(int n) {
     Walk w = Start();
     RoundRowTables tables{duDx, dvDx, *round, {}};

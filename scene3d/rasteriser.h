@@ -18,8 +18,9 @@ namespace tidemark::scene3d {
 
 // How the pixels of a row are computed: one at a time, or four to a word with the
 // processor's bit-extraction instruction (BMI2), or, where the target carries the texture's
-// round model, 32 at a time with AVX-512 byte permutes, each level computed from the model
-// (kRound; without a model it fills as kChunked). All give the same pixels.
+// round model, 64 lanes at a time with AVX-512 byte permutes, each level computed from the
+// model and short rows sharing a pass (kRound; without a model it fills as kChunked). All
+// give the same pixels.
 enum class SpanFill : std::uint8_t { kPixelByPixel, kChunked, kRound };
 // kRound where the processor has BMI2 and AVX-512 (BW, VL, VBMI), else kChunked where it
 // has BMI2, else kPixelByPixel.
