@@ -198,16 +198,13 @@ struct Spans {
     Walk at = w;
     std::uint8_t* out[rows];
     std::uint32_t count[rows];
-    std::uint16_t us[rows], vs[rows];
     for (int i = 0; i < rows; ++i) {
       count[i] = at.count();
       if (count[i] > 64 / rows) return false;
       out[i] = target.frame + at.xl();
-      us[i] = U(at);
-      vs[i] = V(at);
       at.Step();
     }
-    FillRoundRows<rows>(out, count, us, vs, tables);
+    FillRoundRows<rows>(out, count, {w.uL, w.vL, duLeft, dvLeft}, tables);
     w = at;
     return true;
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "video/round_light_map.h"
@@ -85,36 +86,46 @@ TIDEMARK_ROUND_FILL inline void FillRoundRow(std::uint8_t* out, std::uint32_t co
   }
 }
 
+// Where consecutive rows start in the texture: the left edge's 16.16 coordinates at the
+// first row, and what each row adds to them.
+struct RowStarts {
+  std::int32_t u, v, du, dv;
+};
+
 // `rows` rows (2, 4 or 8) in one pass of 64 lanes, 64 / rows lanes each: row i has
-// count[i] pixels (0 to 64 / rows) from out[i] on, texture coordinates (8.8) u[i], v[i] at
-// the first.
+// count[i] pixels (0 to 64 / rows) from out[i] on, its texture coordinates (8.8) at the
+// first being bits 8 to 23 of the starts' u + i du, v + i dv.
 template <int rows>
 TIDEMARK_ROUND_FILL inline void FillRoundRows(std::uint8_t* const out[rows],
                                               const std::uint32_t count[rows],
-                                              const std::uint16_t u[rows],
-                                              const std::uint16_t v[rows],
-                                              const RoundRowTables& t) {
+                                              const RowStarts& starts, const RoundRowTables& t) {
   static_assert(rows == 2 || rows == 4 || rows == 8);
   constexpr int lanes = 64 / rows;
-  // Each row's start, moved back by the lanes before its first in its half of 32.
-  const auto starts = [&](const std::uint16_t* c, std::uint16_t step,
+  // The texels of the 32 lanes of half `half` of the pass: each row's start worked out in
+  // a 32-bit lane, spread over the row's lanes, and stepped along them.
+  const auto texels = [&](std::int32_t first, std::int32_t perRow, std::uint16_t step,
                           int half) TIDEMARK_ROUND_FILL {
-    constexpr int perHalf = rows / 2;
-    __m512i s = _mm512_setzero_si512();
-    for (int i = 0; i < perHalf; ++i) {
-      const auto back = static_cast<std::uint16_t>(c[half * perHalf + i] - i * lanes * step);
-      s = _mm512_mask_set1_epi16(s, static_cast<__mmask32>(~std::uint64_t{0} << (i * lanes)),
-                                 static_cast<std::int16_t>(back));
-    }
+    const __m512i row = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i edges =
+        _mm512_srli_epi32(_mm512_add_epi32(_mm512_set1_epi32(first),
+                                           _mm512_mullo_epi32(row, _mm512_set1_epi32(perRow))),
+                          8);
+    const __m512i lane = _mm512_add_epi16(LaneIndex(), _mm512_set1_epi16(32 * half));
+    // Lane j takes the low word of row j / lanes's 32-bit lane.
+    const __m512i word =
+        _mm512_slli_epi16(_mm512_srli_epi16(lane, std::countr_zero(unsigned{lanes})), 1);
+    const __m512i along = _mm512_and_si512(lane, _mm512_set1_epi16(lanes - 1));
     return _mm512_srli_epi16(
         _mm512_add_epi16(
-            s, _mm512_mullo_epi16(LaneIndex(), _mm512_set1_epi16(static_cast<std::int16_t>(step)))),
+            _mm512_permutexvar_epi16(word, edges),
+            _mm512_mullo_epi16(along, _mm512_set1_epi16(static_cast<std::int16_t>(step)))),
         8);
   };
-  const __m512i pixels =
-      Shaded(video::round_avx512::RoundCounts(t.round, starts(u, t.du, 0), starts(v, t.dv, 0),
-                                              starts(u, t.du, 1), starts(v, t.dv, 1)),
-             t);
+  const __m512i pixels = Shaded(
+      video::round_avx512::RoundCounts(
+          t.round, texels(starts.u, starts.du, t.du, 0), texels(starts.v, starts.dv, t.dv, 0),
+          texels(starts.u, starts.du, t.du, 1), texels(starts.v, starts.dv, t.dv, 1)),
+      t);
   // Each row's lanes moved to the bottom, whole 64-bit elements at a time.
   const __m512i elements = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
   for (int i = 0; i < rows; ++i) {
