@@ -1,8 +1,9 @@
 // Rows of a triangle over a light map with a round model (video::RoundLightMap) in AVX-512
-// lanes: the texel coordinates stepped in 16-bit lanes, each level computed from the model,
-// the face colour's ShadeTable column applied with byte permutes, each row stored under a
-// mask. No table reads per pixel, so no gathers. The levels take a long chain of
-// permutes, so short rows share a pass of 64 lanes.
+// lanes: the texel coordinates stepped in 16-bit lanes, each pixel's step count computed
+// from the model with byte permutes and turned into the face colour's pixel by one more,
+// each row stored under a mask. No table reads per pixel, so no gathers. The counts take a
+// long chain of permutes, so short rows share a pass of 64 lanes. Compiled for any x86-64
+// processor; called only where RoundRowFill() holds.
 #pragma once
 
 #include <array>
@@ -10,8 +11,6 @@
 #include <cstdint>
 
 #include "video/round_light_map.h"
-
-#if defined(__x86_64__) || defined(__i386__)
 #include "video/round_light_map_avx512.h"
 
 #define TIDEMARK_ROUND_FILL __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2")))
@@ -147,4 +146,3 @@ inline bool RoundRowFill() {
 }
 
 }  // namespace tidemark::scene3d
-#endif
