@@ -1,10 +1,12 @@
 // One part-1 frame (path, transform, classification and sort, background window copy,
-// faces, present copy) and the scene's two big start-up tables, each against copying
-// 64,000 bytes twice in the same run. Goal for the frame: at most 10 copies' time.
+// faces, present copy), also without its faces and with the chunked span fill, the light
+// map's round model and the scene's two big start-up tables, each against copying 64,000
+// bytes twice in the same run. Goal for the frame: at most 10 copies' time.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "scene3d/light_map.h"
 #include "scene3d/object_loader.h"
 #include "scene3d/transform.h"
+#include "video/round_light_map.h"
 #include "video/sine_table.h"
 
 namespace tidemark::scene3d {
@@ -39,11 +42,13 @@ struct Part1 {
   BuiltMesh mesh;
   std::vector<DepthEntry> list, buckets = std::vector<DepthEntry>(kBuckets * kBucketEntries);
   std::vector<MeshVertex> pool = std::vector<MeshVertex>(kClipPoolRecords);
+  std::optional<video::RoundLightMap> round;
 
   Part1() {
     video::BuildSineTable(std::span<std::int16_t, video::kSineEntries>(sine));
     BuildDivisionTable(DivisionEntries(division));
     BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(light));
+    round = video::RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(light));
     for (std::size_t i = 0; i < shade.size(); ++i) shade[i] = static_cast<std::uint8_t>(i);
     std::string problem;
     mesh = *ParseObject(ObjectTableEntries(data::kObjectTable)[0], sine, problem);
@@ -51,7 +56,7 @@ struct Part1 {
   }
 
   // `drawFaces` false leaves out the faces, which shows what the rest of the frame costs.
-  std::size_t Frame(std::uint32_t tick, bool drawFaces = true) {
+  std::size_t Frame(std::uint32_t tick, bool drawFaces, SpanFill fill) {
     PoseState pose;
     EvaluatePath(CameraPath(), 1, 1'101, tick, pose);
     const video::ScreenWindow window;
@@ -59,8 +64,9 @@ struct Part1 {
     TransformScene(pose, sine, {&o, 1}, env, window);
     const auto sorted = SortedFaces({&o, 1}, list, buckets);
     std::memcpy(frame.data(), background.data(), 64'000);
-    RasterTarget target{frame.data(), light.data(), shade.data(), DivisionTable(division.data()),
-                        0};
+    RasterTarget target{frame.data(), light.data(), shade.data(), DivisionTable(division.data()), 0,
+                        fill};
+    target.round = round ? &*round : nullptr;
     ClipVertexPool clip(pool.data());
     FaceDrawer drawer(target, clip, window);
     const std::size_t drawn = drawFaces ? drawer.DrawDepthList(sorted, {&o, 1}) : 0;
@@ -69,12 +75,12 @@ struct Part1 {
   }
 };
 
-void Frames(benchmark::State& state, bool drawFaces) {
+void Frames(benchmark::State& state, bool drawFaces, SpanFill fill = FastestSpanFill()) {
   Part1 p;
   std::uint32_t tick = 0;
   for (auto _ : state) {
     // Walk the whole flight, so close-ups and distant views are both in the average.
-    benchmark::DoNotOptimize(p.Frame(tick, drawFaces));
+    benchmark::DoNotOptimize(p.Frame(tick, drawFaces, fill));
     tick = (tick + 7) % 1'101;
   }
 }
@@ -84,6 +90,24 @@ void Part1Frame(benchmark::State& state) {
 }
 void Part1FrameWithoutFaces(benchmark::State& state) {
   Frames(state, false);
+}
+// The frame with the fill the round one replaces, where the processor has BMI2.
+void Part1FrameChunked(benchmark::State& state) {
+  if (FastestSpanFill() == SpanFill::kPixelByPixel) {
+    state.SkipWithError("no BMI2");
+    return;
+  }
+  Frames(state, true, SpanFill::kChunked);
+}
+
+// Taking the light map's round model, once as part 1 starts.
+void RoundLightMapBench(benchmark::State& state) {
+  Bytes map(kLightMapBytes);
+  BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(map));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        video::RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(map)));
+  }
 }
 
 void BuildLightMapBench(benchmark::State& state) {
@@ -105,6 +129,8 @@ void BuildDivisionTableBench(benchmark::State& state) {
 BENCHMARK(CopyTwice);
 BENCHMARK(Part1Frame);
 BENCHMARK(Part1FrameWithoutFaces);
+BENCHMARK(Part1FrameChunked);
+BENCHMARK(RoundLightMapBench)->Name("RoundLightMapModel");
 BENCHMARK(BuildLightMapBench)->Name("BuildLightMap");
 BENCHMARK(BuildDivisionTableBench)->Name("BuildDivisionTable");
 
@@ -119,6 +145,9 @@ int main(int argc, char** argv) {
   std::printf("part-1 frame: %.2f times two 64,000-byte copies (goal: at most 10)\n", frame);
   std::printf("  of which all but the faces: %.2f\n",
               reporter.Ratio("Part1FrameWithoutFaces", "CopyTwice"));
+  std::printf("  with the chunked fill: %.2f\n", reporter.Ratio("Part1FrameChunked", "CopyTwice"));
+  std::printf("the light map's round model (once a part 1): %.0f times two copies\n",
+              reporter.Ratio("RoundLightMapModel", "CopyTwice"));
   std::printf("BuildLightMap: %.0f times two copies\n",
               reporter.Ratio("BuildLightMap", "CopyTwice"));
   std::printf("BuildDivisionTable: %.0f times two copies\n",

@@ -1,11 +1,18 @@
 #include "scene3d/rasteriser.h"
 
+// GCC 12 reports the undefined vectors inside its own AVX-512 intrinsics as uninitialised.
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
+
+#include "scene3d/round_span_fill.h"
 
 namespace tidemark::scene3d {
 namespace {
@@ -105,41 +112,105 @@ struct Spans {
   std::int32_t duLeft = 0, dvLeft = 0;
   std::uint16_t duDx = 0, dvDx = 0;
   std::int32_t u = 0, v = 0;             // texture at the left edge, integer, between the halves
-  const std::uint8_t* column = nullptr;  // for the chunked fill
+  const std::uint8_t* column = nullptr;  // for the chunked and round fills
+  const video::RoundLightMap* round = nullptr;  // for the round one
 
-  // The row loop is compiled once per filler, the chunked one for BMI2, so each inlines
-  // its filler.
+  // The row loop is compiled once per filler, each for what its filler needs, so each
+  // inlines its filler.
   void Rows(int n) {
-    if (target.fill == SpanFill::kChunked) {
-      RowsChunked(n);
-    } else {
+    if (round) {
+      RowsRound(n);
+    } else if (target.fill == SpanFill::kPixelByPixel) {
       RowLoop<FillPixelByPixel>(n);
+    } else {
+      RowsChunked(n);
     }
   }
   __attribute__((target("bmi2"))) void RowsChunked(int n) { RowLoop<FillChunked>(n); }
 
+  // The two edges and the texture at the left one, stepped a row at a time in locals,
+  // which the frame's stores cannot touch.
+  struct Walk {
+    std::uint32_t l, r;
+    std::int32_t uL, vL;
+    const Spans* s;
+    std::uint32_t xl() const { return l >> 16; }
+    std::uint32_t xr() const { return r >> 16; }
+    std::uint32_t count() const { return xl() < xr() ? xr() - xl() : 0; }
+    Cursor cursor() const { return TextureCursor(uL, vL); }
+    void Step() {
+      l += static_cast<std::uint32_t>(s->leftSlope) + kRowStep;
+      r += static_cast<std::uint32_t>(s->rightSlope) + kRowStep;
+      uL = static_cast<std::int32_t>(static_cast<std::uint32_t>(uL) +
+                                     static_cast<std::uint32_t>(s->duLeft));
+      vL = static_cast<std::int32_t>(static_cast<std::uint32_t>(vL) +
+                                     static_cast<std::uint32_t>(s->dvLeft));
+    }
+  };
+  Walk Start() const { return {left, right, u * 65536, v * 65536, this}; }
+  void Finish(const Walk& w) {
+    left = w.l;
+    right = w.r;
+    u = w.uL >> 16;
+    v = w.vL >> 16;
+  }
+
   template <SpanFiller fill>
   __attribute__((always_inline)) void RowLoop(int n) {
-    std::int32_t uL = u * 65536, vL = v * 65536;
-    std::uint32_t l = left, r = right;  // locals, which the frame's stores cannot touch
+    Walk w = Start();
     const SpanTables tables{target.texture, target.shade + target.colour, column};
     for (int row = 0; row < n; ++row) {
-      const std::uint32_t xl = l >> 16, xr = r >> 16;
-      if (xl < xr) {
-        fill(target.frame + xl, xr - xl, TextureCursor(uL, vL), TextureCursor(duDx, dvDx), tables);
+      if (w.xl() < w.xr()) {
+        fill(target.frame + w.xl(), w.xr() - w.xl(), w.cursor(), TextureCursor(duDx, dvDx), tables);
       }
-      l += static_cast<std::uint32_t>(leftSlope) + kRowStep;
-      r += static_cast<std::uint32_t>(rightSlope) + kRowStep;
-      uL = static_cast<std::int32_t>(static_cast<std::uint32_t>(uL) +
-                                     static_cast<std::uint32_t>(duLeft));
-      vL = static_cast<std::int32_t>(static_cast<std::uint32_t>(vL) +
-                                     static_cast<std::uint32_t>(dvLeft));
+      w.Step();
     }
-    left = l;
-    right = r;
-    u = uL >> 16;
-    v = vL >> 16;
+    Finish(w);
   }
+
+  // Eight rows to a 64-lane pass where each has at most 8 pixels, else four where each has
+  // at most 16, else two where each has at most 32, else one at a time, 64 pixels a pass.
+  // The rows of a triangle share no pixel, so the order of their stores does not matter.
+  TIDEMARK_ROUND_FILL void RowsRound(int n) {
+    Walk w = Start();
+    RoundRowTables tables{duDx, dvDx, *round, {}};
+    CountPixels(*round, column, tables.pixels);
+    int done = 0;
+    while (done < n) {
+      if (done + 8 <= n && Together<8>(w, tables)) {
+        done += 8;
+      } else if (done + 4 <= n && Together<4>(w, tables)) {
+        done += 4;
+      } else if (done + 2 <= n && Together<2>(w, tables)) {
+        done += 2;
+      } else {
+        if (w.count() != 0) FillRoundRow(target.frame + w.xl(), w.count(), U(w), V(w), tables);
+        w.Step();
+        ++done;
+      }
+    }
+    Finish(w);
+  }
+  // Fills the next `rows` rows in one pass and steps past them, if each has at most
+  // 64 / rows pixels.
+  template <int rows>
+  TIDEMARK_ROUND_FILL bool Together(Walk& w, const RoundRowTables& tables) {
+    Walk at = w;
+    std::uint8_t* out[rows];
+    std::uint32_t count[rows];
+    for (int i = 0; i < rows; ++i) {
+      count[i] = at.count();
+      if (count[i] > 64 / rows) return false;
+      out[i] = target.frame + at.xl();
+      at.Step();
+    }
+    FillRoundRows<rows>(out, count, {w.uL, w.vL, duLeft, dvLeft}, tables);
+    w = at;
+    return true;
+  }
+  // The 8.8 texture coordinates at a walk's left edge.
+  static std::uint16_t U(const Walk& w) { return static_cast<std::uint16_t>(w.cursor()); }
+  static std::uint16_t V(const Walk& w) { return static_cast<std::uint16_t>(w.cursor() >> 32); }
 };
 
 // The texture step across a row, 8.8, from the differences at B's height.
@@ -177,7 +248,8 @@ const std::uint8_t* ShadeColumns::For(const std::uint8_t* shade, std::uint8_t co
 
 SpanFill FastestSpanFill() {
   static_assert(std::endian::native == std::endian::little);  // a word's first byte is its lowest
-  return __builtin_cpu_supports("bmi2") ? SpanFill::kChunked : SpanFill::kPixelByPixel;
+  if (!__builtin_cpu_supports("bmi2")) return SpanFill::kPixelByPixel;
+  return RoundRowFill() ? SpanFill::kRound : SpanFill::kChunked;
 }
 
 void DrawTriangle(const RasterTarget& target, const MeshVertex& v0, const MeshVertex& v1,
@@ -205,7 +277,7 @@ void DrawTriangle(const RasterTarget& target, const MeshVertex& v0, const MeshVe
 
   Spans s{target};
   ShadeColumns::Column own;
-  if (target.fill == SpanFill::kChunked) {
+  if (target.fill != SpanFill::kPixelByPixel) {
     if (target.columns) {
       s.column = target.columns->For(target.shade, target.colour);
     } else {
@@ -213,6 +285,7 @@ void DrawTriangle(const RasterTarget& target, const MeshVertex& v0, const MeshVe
       s.column = own.data();
     }
   }
+  if (target.fill == SpanFill::kRound) s.round = target.round;
   if (sAB >= sAC) {  // the long edge AC is on the left
     s.duLeft = div.Div(c.u - a.u, dyAC);
     s.dvLeft = div.Div(c.v - a.v, dyAC);

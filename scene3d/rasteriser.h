@@ -10,12 +10,20 @@
 #include "scene3d/division_table.h"
 #include "scene3d/mesh.h"
 
+namespace tidemark::video {
+class RoundLightMap;
+}
+
 namespace tidemark::scene3d {
 
 // How the pixels of a row are computed: one at a time, or four to a word with the
-// processor's bit-extraction instruction (BMI2). Both give the same pixels.
-enum class SpanFill : std::uint8_t { kPixelByPixel, kChunked };
-// kChunked where the processor has BMI2, else kPixelByPixel.
+// processor's bit-extraction instruction (BMI2), or, where the target carries the texture's
+// round model, 64 lanes at a time with AVX-512 byte permutes, each level computed from the
+// model and short rows sharing a pass (kRound; without a model it fills as kChunked). All
+// give the same pixels.
+enum class SpanFill : std::uint8_t { kPixelByPixel, kChunked, kRound };
+// kRound where the processor has BMI2 and AVX-512 (BW, VL, VBMI), else kChunked where it
+// has BMI2, else kPixelByPixel.
 SpanFill FastestSpanFill();
 
 // The ShadeTable columns of the last few face colours, each level's entry at the level,
@@ -46,6 +54,8 @@ struct RasterTarget {
   SpanFill fill = FastestSpanFill();
   // Columns the chunked fill may take; without them it builds its column per triangle.
   ShadeColumns* columns = nullptr;
+  // The texture's round model (every texel checked against it), where it has one.
+  const video::RoundLightMap* round = nullptr;
 };
 
 // Fills rows from the top vertex's row up to, not including, the bottom one's; in each

@@ -188,6 +188,7 @@ void Scene::BuildLightMap() {
 void Scene::StartPart1(std::int32_t period, const ArenaAllocator& allocate) {
   scene_ = 0;
   period_ = period;
+  round_ = video::RoundLightMap::Of(lightMap());
   if (track_ == 0) track_ = allocate(kTrackBlockBytes);
   const auto path = CameraPath();
   std::memcpy(m_.memory().Pointer(track_, kTrackBlockBytes), path.data(), path.size());
@@ -209,6 +210,7 @@ void Scene::Part1Frame(std::uint32_t tick) {
   RasterTarget target{video_.FrameBuffer().data(), lightMap().data(),
                       m_.memory().Pointer(memory_.shadeTable, 65'536),
                       DivisionTable(divisionTable().data())};
+  target.round = round_ ? &*round_ : nullptr;
   ClipVertexPool pool(ArenaArray<MeshVertex>(m_, memory_.clipVertexPool, kClipPoolRecords).data());
   FaceDrawer drawer(target, pool, video_.window);
   faces_ += drawer.DrawDepthList(list, sceneObjects);

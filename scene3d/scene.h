@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "scene3d/mesh.h"
 #include "scene3d/transform.h"
 #include "video/frame_buffer.h"
+#include "video/round_light_map.h"
 #include "video/sine_table.h"
 
 namespace tidemark::scene3d {
@@ -101,6 +103,8 @@ class Scene {
   PoseState pose_;
   std::uint32_t frames_ = 0;
   std::uint64_t faces_ = 0;
+  // The light map's round model, made as part 1 starts (none for a map that is not round).
+  std::optional<video::RoundLightMap> round_;
 };
 
 }  // namespace tidemark::scene3d

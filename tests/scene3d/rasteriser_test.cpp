@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "scene3d/object_loader.h"
 #include "scene3d/transform.h"
 #include "tests/scene3d/test_tables.h"
+#include "video/round_light_map.h"
 
 namespace tidemark::scene3d {
 namespace {
@@ -123,22 +127,71 @@ TEST(ShadeColumns, EachColourGetsItsOwnLevelsAsSlotsAreReused) {
   }
 }
 
-// The chunked span fill against the pixel-by-pixel one: whole part-1 frames of the
-// built-in object along the flight (close-ups, clipped faces, rows of every length), and
-// a fan of triangles whose rows end at every position within a word.
+// The fast span fills against the pixel-by-pixel one, over three textures: the light map
+// (round, levels 1 to 30), a round map whose levels lie in both halves of a column, and a
+// pattern of every byte value, which has no round model (so kRound fills it as kChunked).
+struct Texture {
+  const char* name;
+  std::vector<std::uint8_t> texels = std::vector<std::uint8_t>(kLightMapBytes);
+  std::optional<video::RoundLightMap> round;
+};
+
+std::vector<Texture> Textures() {
+  std::vector<Texture> textures(3);
+  textures[0].name = "light map";
+  BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(textures[0].texels));
+  textures[1].name = "rings";
+  textures[2].name = "pattern";
+  for (int v = 0; v < 256; ++v) {
+    for (int u = 0; u < 256; ++u) {
+      const auto i = static_cast<std::size_t>(v * 256 + u);
+      const std::uint32_t d = video::RoundLightMap::SquaredDistance(static_cast<std::uint8_t>(u),
+                                                                    static_cast<std::uint8_t>(v));
+      textures[1].texels[i] =
+          static_cast<std::uint8_t>(100 + 37 * std::min<std::uint32_t>(20, d >> 25));
+      textures[2].texels[i] = static_cast<std::uint8_t>(u * 37 + v * 101);
+    }
+  }
+  for (Texture& t : textures)
+    t.round = video::RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(t.texels));
+  return textures;
+}
+
+// The fills this processor runs besides the plain one.
+std::vector<SpanFill> FastFills() {
+  const SpanFill fastest = FastestSpanFill();
+  std::vector<SpanFill> fills;
+  if (fastest != SpanFill::kPixelByPixel) fills.push_back(SpanFill::kChunked);
+  if (fastest == SpanFill::kRound) fills.push_back(SpanFill::kRound);
+  return fills;
+}
+
+// Every level of every colour a different byte, so a wrong column or level shows.
+std::vector<std::uint8_t> DistinctShades() {
+  std::vector<std::uint8_t> shade(65'536);
+  for (std::size_t i = 0; i < shade.size(); ++i)
+    shade[i] = static_cast<std::uint8_t>((i >> 8) * 7 + (i & 0xFF) * 3);
+  return shade;
+}
+
 class SpanFills : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (FastestSpanFill() != SpanFill::kChunked) GTEST_SKIP() << "no BMI2 on this processor";
+    if (FastFills().empty()) GTEST_SKIP() << "no BMI2 on this processor";
   }
+  const std::vector<Texture> textures = Textures();
+  const std::vector<std::uint8_t> shade = DistinctShades();
 };
 
+TEST_F(SpanFills, TheTexturesAreModelledAsMeant) {
+  EXPECT_TRUE(textures[0].round.has_value());
+  EXPECT_TRUE(textures[1].round.has_value());
+  EXPECT_FALSE(textures[2].round.has_value());
+}
+
+// Whole part-1 frames of the built-in object along the flight: close-ups, clipped faces,
+// rows of every length.
 TEST_F(SpanFills, WholeFramesAlongTheFlightAreTheSame) {
-  std::vector<std::uint8_t> light(kLightMapBytes), shade(65'536);
-  BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(light));
-  // Every level of every colour a different byte, so a wrong column or level shows.
-  for (std::size_t i = 0; i < shade.size(); ++i)
-    shade[i] = static_cast<std::uint8_t>((i >> 8) * 7 + (i & 0xFF) * 3);
   std::string problem;
   BuiltMesh mesh =
       *ParseObject(ObjectTableEntries(data::kObjectTable)[0], testing::Sine(), problem);
@@ -147,39 +200,67 @@ TEST_F(SpanFills, WholeFramesAlongTheFlightAreTheSame) {
   std::vector<MeshVertex> pool(kClipPoolRecords);
   const EnvTable env = BuildEnvTable();
   const video::ScreenWindow window;
-  const auto frame = [&](std::uint32_t tick, SpanFill fill) {
+  const auto frame = [&](std::uint32_t tick, const Texture& texture, SpanFill fill) {
     PoseState pose;
     EvaluatePath(CameraPath(), 1, 1'101, tick, pose);
     TransformScene(pose, testing::Sine(), {&o, 1}, env, window);
     const auto sorted = SortedFaces({&o, 1}, list, buckets);
     std::vector<std::uint8_t> pixels(65'536);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i % 251);
-    RasterTarget target{
-        pixels.data(), light.data(), shade.data(), DivisionTable(testing::Divisions().data()), 0,
-        fill};
+    RasterTarget target{pixels.data(),
+                        texture.texels.data(),
+                        shade.data(),
+                        DivisionTable(testing::Divisions().data()),
+                        0,
+                        fill};
+    target.round = texture.round ? &*texture.round : nullptr;
     ClipVertexPool clip(pool.data());
     FaceDrawer(target, clip, window).DrawDepthList(sorted, {&o, 1});
     return pixels;
   };
-  for (std::uint32_t tick = 0; tick < 1'101; tick += 50) {
-    const auto plain = frame(tick, SpanFill::kPixelByPixel);
-    const auto chunked = frame(tick, SpanFill::kChunked);
-    ASSERT_EQ(std::memcmp(plain.data(), chunked.data(), plain.size()), 0) << "tick " << tick;
+  for (const Texture& texture : textures) {
+    for (std::uint32_t tick = 0; tick < 1'101; tick += 50) {
+      const auto plain = frame(tick, texture, SpanFill::kPixelByPixel);
+      for (const SpanFill fill : FastFills()) {
+        ASSERT_EQ(std::memcmp(plain.data(), frame(tick, texture, fill).data(), plain.size()), 0)
+            << "tick " << tick << ", " << texture.name << ", fill " << static_cast<int>(fill);
+      }
+    }
   }
 }
 
-TEST_F(SpanFills, RowsEndingAnywhereInAWordAreTheSame) {
-  Canvas plain, chunked;
-  plain.target.fill = SpanFill::kPixelByPixel;
-  chunked.target.fill = SpanFill::kChunked;
-  // Texture coordinates that wrap along rows and edges, at the screen's right edge too.
+// A fan of triangles whose rows end at every position within a word or a vector and pair
+// rows of every two neighbouring lengths, with texture coordinates that wrap along rows and
+// edges, at the screen's right edge too.
+TEST_F(SpanFills, RowsEndingAnywhereAreTheSame) {
+  std::vector<std::array<MeshVertex, 3>> triangles;
   for (int i = 0; i < 40; ++i) {
-    const MeshVertex a = P(3 * i, 2 * i, static_cast<std::uint16_t>(7 * i), 250);
-    const MeshVertex b = P(320 - i, 5 + 4 * i, 255, static_cast<std::uint16_t>(6 * i));
-    const MeshVertex c = P(i % 9, 199 - i, 0, static_cast<std::uint16_t>(255 - i));
-    DrawTriangle(plain.target, a, b, c);
-    DrawTriangle(chunked.target, a, b, c);
-    ASSERT_EQ(plain.frame, chunked.frame) << "triangle " << i;
+    triangles.push_back({P(3 * i, 2 * i, static_cast<std::uint16_t>(7 * i), 250),
+                         P(320 - i, 5 + 4 * i, 255, static_cast<std::uint16_t>(6 * i)),
+                         P(i % 9, 199 - i, 0, static_cast<std::uint16_t>(255 - i))});
+  }
+  // Rows one pixel longer each, from 1 to 150 pixels.
+  for (int i = 0; i < 4; ++i) {
+    triangles.push_back({P(10 + i, 20, static_cast<std::uint16_t>(60 * i), 0),
+                         P(10 + i, 170, 255, static_cast<std::uint16_t>(255 - 50 * i)),
+                         P(160 + i, 170, static_cast<std::uint16_t>(200 - 40 * i), 255)});
+  }
+  for (const Texture& texture : textures) {
+    for (const SpanFill fill : FastFills()) {
+      Canvas plain, fast;
+      plain.target.texture = fast.target.texture = texture.texels.data();
+      plain.target.shade = fast.target.shade = shade.data();
+      plain.target.fill = SpanFill::kPixelByPixel;
+      fast.target.fill = fill;
+      fast.target.round = texture.round ? &*texture.round : nullptr;
+      for (std::size_t i = 0; i < triangles.size(); ++i) {
+        const auto& [a, b, c] = triangles[i];
+        DrawTriangle(plain.target, a, b, c);
+        DrawTriangle(fast.target, a, b, c);
+        ASSERT_EQ(plain.frame, fast.frame)
+            << "triangle " << i << ", " << texture.name << ", fill " << static_cast<int>(fill);
+      }
+    }
   }
 }
 

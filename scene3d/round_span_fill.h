@@ -1,0 +1,148 @@
+// Rows of a triangle over a light map with a round model (video::RoundLightMap) in AVX-512
+// lanes: the texel coordinates stepped in 16-bit lanes, each pixel's step count computed
+// from the model with byte permutes and turned into the face colour's pixel by one more,
+// each row stored under a mask. No table reads per pixel, so no gathers. The counts take a
+// long chain of permutes, so short rows share a pass of 64 lanes. Compiled for any x86-64
+// processor; called only where RoundRowFill() holds.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "video/round_light_map.h"
+#include "video/round_light_map_avx512.h"
+
+#define TIDEMARK_ROUND_FILL __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2")))
+
+namespace tidemark::scene3d {
+
+// What FillRoundRow and FillRoundRows take besides the rows: the texture step across a
+// row (8.8), the model, and the pixel of each of the model's 64 step counts: the colour's
+// ShadeTable entry at the count's level (see CountPixels).
+struct RoundRowTables {
+  std::uint16_t du, dv;
+  const video::RoundLightMap& round;
+  alignas(64) std::array<std::uint8_t, 64> pixels;
+};
+
+// 0 to 31 in 16-bit lanes.
+TIDEMARK_ROUND_FILL inline __m512i LaneIndex() {
+  return _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                          13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+}
+
+// 32 texture coordinates from `start` on by `step`, in 16-bit lanes.
+TIDEMARK_ROUND_FILL inline __m512i Lanes(std::uint16_t start, std::uint16_t step) {
+  return _mm512_add_epi16(
+      _mm512_set1_epi16(static_cast<std::int16_t>(start)),
+      _mm512_mullo_epi16(LaneIndex(), _mm512_set1_epi16(static_cast<std::int16_t>(step))));
+}
+
+// RoundRowTables::pixels for the colour whose 256 ShadeTable levels are `column`: the
+// column at the model's 64 levels, two 128-entry permutes, each level's eighth bit
+// choosing. A pass then turns step counts into pixels with one permute.
+TIDEMARK_ROUND_FILL inline void CountPixels(const video::RoundLightMap& round,
+                                            const std::uint8_t* column,
+                                            std::array<std::uint8_t, 64>& pixels) {
+  const __m512i levels = _mm512_loadu_si512(round.levels().data());
+  const __m512i low =
+      _mm512_permutex2var_epi8(_mm512_loadu_si512(column), levels, _mm512_loadu_si512(column + 64));
+  const __m512i high = _mm512_permutex2var_epi8(_mm512_loadu_si512(column + 128), levels,
+                                                _mm512_loadu_si512(column + 192));
+  _mm512_storeu_si512(pixels.data(),
+                      _mm512_mask_blend_epi8(_mm512_movepi8_mask(levels), low, high));
+}
+
+// The pixels of 64 step counts.
+TIDEMARK_ROUND_FILL inline __m512i Shaded(__m512i counts, const RoundRowTables& t) {
+  return _mm512_permutexvar_epi8(counts, _mm512_load_si512(t.pixels.data()));
+}
+
+// `count` (at least 1) pixels from `out` on, texture coordinates (8.8) u, v at the first,
+// 64 at a time.
+TIDEMARK_ROUND_FILL inline void FillRoundRow(std::uint8_t* out, std::uint32_t count,
+                                             std::uint16_t u, std::uint16_t v,
+                                             const RoundRowTables& t) {
+  const __m512i du32 = _mm512_set1_epi16(static_cast<std::int16_t>(t.du * 32));
+  const __m512i dv32 = _mm512_set1_epi16(static_cast<std::int16_t>(t.dv * 32));
+  __m512i u0 = Lanes(u, t.du), v0 = Lanes(v, t.dv);
+  for (;;) {
+    const __m512i u1 = _mm512_add_epi16(u0, du32), v1 = _mm512_add_epi16(v0, dv32);
+    const __m512i pixels = Shaded(video::round_avx512::RoundCounts(
+                                      t.round, _mm512_srli_epi16(u0, 8), _mm512_srli_epi16(v0, 8),
+                                      _mm512_srli_epi16(u1, 8), _mm512_srli_epi16(v1, 8)),
+                                  t);
+    if (count <= 64) {
+      _mm512_mask_storeu_epi8(out, _bzhi_u64(~std::uint64_t{0}, count), pixels);
+      return;
+    }
+    _mm512_storeu_si512(out, pixels);
+    out += 64;
+    count -= 64;
+    u0 = _mm512_add_epi16(u1, du32);
+    v0 = _mm512_add_epi16(v1, dv32);
+  }
+}
+
+// Where consecutive rows start in the texture: the left edge's 16.16 coordinates at the
+// first row, and what each row adds to them.
+struct RowStarts {
+  std::int32_t u, v, du, dv;
+};
+
+// `rows` rows (2, 4 or 8) in one pass of 64 lanes, 64 / rows lanes each: row i has
+// count[i] pixels (0 to 64 / rows) from out[i] on, its texture coordinates (8.8) at the
+// first being bits 8 to 23 of the starts' u + i du, v + i dv.
+template <int rows>
+TIDEMARK_ROUND_FILL inline void FillRoundRows(std::uint8_t* const out[rows],
+                                              const std::uint32_t count[rows],
+                                              const RowStarts& starts, const RoundRowTables& t) {
+  static_assert(rows == 2 || rows == 4 || rows == 8);
+  constexpr int lanes = 64 / rows;
+  // The texels of the 32 lanes of half `half` of the pass: each row's start worked out in
+  // a 32-bit lane, spread over the row's lanes, and stepped along them.
+  const auto texels = [&](std::int32_t first, std::int32_t perRow, std::uint16_t step,
+                          int half) TIDEMARK_ROUND_FILL {
+    const __m512i row = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i edges =
+        _mm512_srli_epi32(_mm512_add_epi32(_mm512_set1_epi32(first),
+                                           _mm512_mullo_epi32(row, _mm512_set1_epi32(perRow))),
+                          8);
+    const __m512i lane = _mm512_add_epi16(LaneIndex(), _mm512_set1_epi16(32 * half));
+    // Lane j takes the low word of row j / lanes's 32-bit lane.
+    const __m512i word =
+        _mm512_slli_epi16(_mm512_srli_epi16(lane, std::countr_zero(unsigned{lanes})), 1);
+    const __m512i along = _mm512_and_si512(lane, _mm512_set1_epi16(lanes - 1));
+    return _mm512_srli_epi16(
+        _mm512_add_epi16(
+            _mm512_permutexvar_epi16(word, edges),
+            _mm512_mullo_epi16(along, _mm512_set1_epi16(static_cast<std::int16_t>(step)))),
+        8);
+  };
+  const __m512i pixels = Shaded(
+      video::round_avx512::RoundCounts(
+          t.round, texels(starts.u, starts.du, t.du, 0), texels(starts.v, starts.dv, t.dv, 0),
+          texels(starts.u, starts.du, t.du, 1), texels(starts.v, starts.dv, t.dv, 1)),
+      t);
+  // Each row's lanes moved to the bottom, whole 64-bit elements at a time.
+  const __m512i elements = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+  for (int i = 0; i < rows; ++i) {
+    const __m512i row = _mm512_permutexvar_epi64(
+        _mm512_add_epi64(_mm512_set1_epi64(i * lanes / 8), elements), pixels);
+    const std::uint32_t mask = _bzhi_u32(~std::uint32_t{0}, count[i]);
+    if constexpr (lanes == 32) {
+      _mm256_mask_storeu_epi8(out[i], mask, _mm512_castsi512_si256(row));
+    } else {
+      _mm_mask_storeu_epi8(out[i], static_cast<__mmask16>(mask), _mm512_castsi512_si128(row));
+    }
+  }
+}
+
+// Whether the processor has what the round fills need.
+inline bool RoundRowFill() {
+  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
+}
+
+}  // namespace tidemark::scene3d
