@@ -282,21 +282,15 @@ void Program::DecodePage(std::size_t page) {
   log.Event("page %zu at timeline tick %d: decoded", page, timeline_.TimelineTick);
 }
 
-std::span<const std::uint8_t, video::kLightMapBytes> Program::LightMap() {
-  return std::span<const std::uint8_t, video::kLightMapBytes>(
-      m_.memory().Pointer(arena_.layout().textureWindow, video::kLightMapBytes),
-      video::kLightMapBytes);
-}
-
 void Program::LightPage() {
   const std::uint32_t shade = image_.shadeSegment() * 16u;
   video::LightPage({.heights = m_.memory().Pointer(workImage0_, video::kHeightMapBytes),
                     .colours = video_.FrameBuffer().data(),
-                    .lightMap = LightMap(),
+                    .lightMap = scene_.lightMap(),
                     .shade = std::span<const std::uint8_t, video::kShadeBytes>(
                         m_.memory().Pointer(shade, video::kShadeBytes), video::kShadeBytes),
                     .out = m_.memory().Pointer(workImage1_, video::kScreenBytes),
-                    .round = roundLightMap_ ? &*roundLightMap_ : nullptr},
+                    .round = scene_.roundLightMap()},
                    LightX, LightY);
 }
 
@@ -332,7 +326,6 @@ void Program::LogPart1Drawn() {
 
 void Program::RunPart2() {
   EnterPart(ShowPart::kPart2, "part 1 ends; part 2 starts");
-  roundLightMap_ = video::RoundLightMap::Of(LightMap());
   const std::uint8_t* work1 = m_.memory().Pointer(workImage1_, video::kScreenBytes);
   const auto* sine = reinterpret_cast<const std::int16_t*>(
       m_.memory().Pointer(arena_.layout().sineTable, 641 * 2));

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "app/arena.h"
@@ -98,7 +97,6 @@ class Program {
   void PreparePicture(std::size_t page);
   void DecodePage(std::size_t page);
   void LightPage();
-  std::span<const std::uint8_t, video::kLightMapBytes> LightMap();
   void LoadObjects();
   scene3d::ArenaAllocator ArenaAllocator();
   void LogPart1Drawn();
@@ -133,8 +131,6 @@ class Program {
   std::uint32_t workImage0_ = 0;
   std::uint32_t workImage1_ = 0;
   video::PictureStore pictures_;
-  // The light map's round model, taken at the start of part 2.
-  std::optional<video::RoundLightMap> roundLightMap_;
   bool keyboardMasked_ = false;
 };
 

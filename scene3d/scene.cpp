@@ -210,7 +210,7 @@ void Scene::Part1Frame(std::uint32_t tick) {
   RasterTarget target{video_.FrameBuffer().data(), lightMap().data(),
                       m_.memory().Pointer(memory_.shadeTable, 65'536),
                       DivisionTable(divisionTable().data())};
-  target.round = round_ ? &*round_ : nullptr;
+  target.round = roundLightMap();
   ClipVertexPool pool(ArenaArray<MeshVertex>(m_, memory_.clipVertexPool, kClipPoolRecords).data());
   FaceDrawer drawer(target, pool, video_.window);
   faces_ += drawer.DrawDepthList(list, sceneObjects);

@@ -80,6 +80,9 @@ class Scene {
 
   std::uint32_t framesDrawn() const { return frames_; }
   std::uint64_t facesDrawn() const { return faces_; }
+  // The light map's round model from the start of part 1 on, where it has one; part 2
+  // lights its pages through the same map.
+  const video::RoundLightMap* roundLightMap() const { return round_ ? &*round_ : nullptr; }
 
  private:
   std::span<const std::int16_t> Sine() const;
@@ -103,7 +106,7 @@ class Scene {
   PoseState pose_;
   std::uint32_t frames_ = 0;
   std::uint64_t faces_ = 0;
-  // The light map's round model, made as part 1 starts (none for a map that is not round).
+  // Made as part 1 starts (none for a map that is not round).
   std::optional<video::RoundLightMap> round_;
 };
 
