@@ -173,7 +173,7 @@ struct Spans {
   // The rows of a triangle share no pixel, so the order of their stores does not matter.
   TIDEMARK_ROUND_FILL void RowsRound(int n) {
     Walk w = Start();
-    RoundRowTables tables{duDx, dvDx, *round, {}};
+    RoundRowTables tables{duDx, dvDx, *round, {}, PassStepsOf(duDx, dvDx, duLeft, dvLeft)};
     CountPixels(*round, column, tables.pixels);
     int done = 0;
     while (done < n) {
@@ -204,7 +204,7 @@ struct Spans {
       out[i] = target.frame + at.xl();
       at.Step();
     }
-    FillRoundRows<rows>(out, count, {w.uL, w.vL, duLeft, dvLeft}, tables);
+    FillRoundRows<rows>(out, count, w.uL, w.vL, tables);
     w = at;
     return true;
   }

@@ -17,13 +17,24 @@
 
 namespace tidemark::scene3d {
 
+// What the lanes of a pass add to the texture coordinates of the first row's first pixel,
+// worked out once a triangle half (see PassStepsOf): lane i of a row of 8, 16 or 32 lanes
+// adds i modulo the row's lanes steps across (8.8, in 16-bit lanes; 32-lane rows also serve
+// the two halves of a single row's 64), and row r adds r steps of the left edge (16.16, in
+// 32-bit lanes).
+struct PassSteps {
+  __m512i alongU[3], alongV[3];  // rows of 8, 16 and 32 lanes
+  __m512i rowsU, rowsV;
+};
+
 // What FillRoundRow and FillRoundRows take besides the rows: the texture step across a
-// row (8.8), the model, and the pixel of each of the model's 64 step counts: the colour's
-// ShadeTable entry at the count's level (see CountPixels).
+// row (8.8), the model, the pixel of each of the model's 64 step counts: the colour's
+// ShadeTable entry at the count's level (see CountPixels), and the pass steps.
 struct RoundRowTables {
   std::uint16_t du, dv;
   const video::RoundLightMap& round;
   alignas(64) std::array<std::uint8_t, 64> pixels;
+  PassSteps steps;
 };
 
 // 0 to 31 in 16-bit lanes.
@@ -32,11 +43,19 @@ TIDEMARK_ROUND_FILL inline __m512i LaneIndex() {
                           13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
 }
 
-// 32 texture coordinates from `start` on by `step`, in 16-bit lanes.
-TIDEMARK_ROUND_FILL inline __m512i Lanes(std::uint16_t start, std::uint16_t step) {
-  return _mm512_add_epi16(
-      _mm512_set1_epi16(static_cast<std::int16_t>(start)),
-      _mm512_mullo_epi16(LaneIndex(), _mm512_set1_epi16(static_cast<std::int16_t>(step))));
+// The pass steps of a triangle half whose texture steps (8.8) across a row are du, dv and
+// whose left edge steps (16.16) by duLeft, dvLeft a row.
+TIDEMARK_ROUND_FILL inline PassSteps PassStepsOf(std::uint16_t du, std::uint16_t dv,
+                                                 std::int32_t duLeft, std::int32_t dvLeft) {
+  const auto along = [&](int lanes, std::uint16_t step) TIDEMARK_ROUND_FILL {
+    return _mm512_mullo_epi16(_mm512_and_si512(LaneIndex(), _mm512_set1_epi16(lanes - 1)),
+                              _mm512_set1_epi16(static_cast<std::int16_t>(step)));
+  };
+  const __m512i row = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  return {{along(8, du), along(16, du), along(32, du)},
+          {along(8, dv), along(16, dv), along(32, dv)},
+          _mm512_mullo_epi32(row, _mm512_set1_epi32(duLeft)),
+          _mm512_mullo_epi32(row, _mm512_set1_epi32(dvLeft))};
 }
 
 // RoundRowTables::pixels for the colour whose 256 ShadeTable levels are `column`: the
@@ -66,7 +85,8 @@ TIDEMARK_ROUND_FILL inline void FillRoundRow(std::uint8_t* out, std::uint32_t co
                                              const RoundRowTables& t) {
   const __m512i du32 = _mm512_set1_epi16(static_cast<std::int16_t>(t.du * 32));
   const __m512i dv32 = _mm512_set1_epi16(static_cast<std::int16_t>(t.dv * 32));
-  __m512i u0 = Lanes(u, t.du), v0 = Lanes(v, t.dv);
+  __m512i u0 = _mm512_add_epi16(_mm512_set1_epi16(static_cast<std::int16_t>(u)), t.steps.alongU[2]);
+  __m512i v0 = _mm512_add_epi16(_mm512_set1_epi16(static_cast<std::int16_t>(v)), t.steps.alongV[2]);
   for (;;) {
     const __m512i u1 = _mm512_add_epi16(u0, du32), v1 = _mm512_add_epi16(v0, dv32);
     const __m512i pixels = Shaded(video::round_avx512::RoundCounts(
@@ -85,45 +105,33 @@ TIDEMARK_ROUND_FILL inline void FillRoundRow(std::uint8_t* out, std::uint32_t co
   }
 }
 
-// Where consecutive rows start in the texture: the left edge's 16.16 coordinates at the
-// first row, and what each row adds to them.
-struct RowStarts {
-  std::int32_t u, v, du, dv;
-};
-
 // `rows` rows (2, 4 or 8) in one pass of 64 lanes, 64 / rows lanes each: row i has
 // count[i] pixels (0 to 64 / rows) from out[i] on, its texture coordinates (8.8) at the
-// first being bits 8 to 23 of the starts' u + i du, v + i dv.
+// first being bits 8 to 23 of the left edge's 16.16 coordinates u, v at the first row plus
+// i of its steps.
 template <int rows>
 TIDEMARK_ROUND_FILL inline void FillRoundRows(std::uint8_t* const out[rows],
-                                              const std::uint32_t count[rows],
-                                              const RowStarts& starts, const RoundRowTables& t) {
+                                              const std::uint32_t count[rows], std::int32_t u,
+                                              std::int32_t v, const RoundRowTables& t) {
   static_assert(rows == 2 || rows == 4 || rows == 8);
   constexpr int lanes = 64 / rows;
+  constexpr int shape = std::countr_zero(unsigned{lanes}) - 3;  // PassSteps' 8, 16, 32
   // The texels of the 32 lanes of half `half` of the pass: each row's start worked out in
   // a 32-bit lane, spread over the row's lanes, and stepped along them.
-  const auto texels = [&](std::int32_t first, std::int32_t perRow, std::uint16_t step,
+  const auto texels = [&](std::int32_t first, __m512i perRow, __m512i along,
                           int half) TIDEMARK_ROUND_FILL {
-    const __m512i row = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    const __m512i edges =
-        _mm512_srli_epi32(_mm512_add_epi32(_mm512_set1_epi32(first),
-                                           _mm512_mullo_epi32(row, _mm512_set1_epi32(perRow))),
-                          8);
+    const __m512i edges = _mm512_srli_epi32(_mm512_add_epi32(_mm512_set1_epi32(first), perRow), 8);
     const __m512i lane = _mm512_add_epi16(LaneIndex(), _mm512_set1_epi16(32 * half));
     // Lane j takes the low word of row j / lanes's 32-bit lane.
     const __m512i word =
         _mm512_slli_epi16(_mm512_srli_epi16(lane, std::countr_zero(unsigned{lanes})), 1);
-    const __m512i along = _mm512_and_si512(lane, _mm512_set1_epi16(lanes - 1));
-    return _mm512_srli_epi16(
-        _mm512_add_epi16(
-            _mm512_permutexvar_epi16(word, edges),
-            _mm512_mullo_epi16(along, _mm512_set1_epi16(static_cast<std::int16_t>(step)))),
-        8);
+    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_permutexvar_epi16(word, edges), along), 8);
   };
+  const PassSteps& s = t.steps;
   const __m512i pixels = Shaded(
       video::round_avx512::RoundCounts(
-          t.round, texels(starts.u, starts.du, t.du, 0), texels(starts.v, starts.dv, t.dv, 0),
-          texels(starts.u, starts.du, t.du, 1), texels(starts.v, starts.dv, t.dv, 1)),
+          t.round, texels(u, s.rowsU, s.alongU[shape], 0), texels(v, s.rowsV, s.alongV[shape], 0),
+          texels(u, s.rowsU, s.alongU[shape], 1), texels(v, s.rowsV, s.alongV[shape], 1)),
       t);
   // Each row's lanes moved to the bottom, whole 64-bit elements at a time.
   const __m512i elements = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
