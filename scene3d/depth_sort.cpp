@@ -15,11 +15,14 @@ std::int64_t FacingCross(const MeshVertex& a, const MeshVertex& b, const MeshVer
 std::size_t BuildDepthList(std::span<const Object3D> objects, std::span<DepthEntry> list) {
   std::size_t count = 0;
   for (std::size_t o = 0; o < objects.size(); ++o) {
-    const Object3D& object = objects[o];
-    for (std::size_t f = 0; f < object.faces.size(); ++f) {
-      MeshFace& face = object.faces[f];
-      const MeshVertex* v[3] = {&object.vertices[face.vertex[0]], &object.vertices[face.vertex[1]],
-                                &object.vertices[face.vertex[2]]};
+    // Copies of the spans: the byte stores below could alias them otherwise, and each
+    // face would read them again.
+    const std::span<MeshFace> faces = objects[o].faces;
+    const MeshVertex* const vertices = objects[o].vertices.data();
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      MeshFace& face = faces[f];
+      const MeshVertex* v[3] = {&vertices[face.vertex[0]], &vertices[face.vertex[1]],
+                                &vertices[face.vertex[2]]};
       const int behind = v[0]->behind + v[1]->behind + v[2]->behind;
       const std::uint8_t all = v[0]->outcode & v[1]->outcode & v[2]->outcode;
       const std::uint8_t any = v[0]->outcode | v[1]->outcode | v[2]->outcode;
