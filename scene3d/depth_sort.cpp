@@ -43,7 +43,17 @@ std::size_t BuildDepthList(std::span<const Object3D> objects, std::span<DepthEnt
   return count;
 }
 
-void SortDepthList(std::span<DepthEntry> list, std::span<DepthEntry> buckets) {
+SortForm FastestSortForm() {
+  static const SortForm form =
+      __builtin_cpu_supports("avx512f") ? SortForm::kAvx512 : SortForm::kPlain;
+  return form;
+}
+
+void SortDepthList(std::span<DepthEntry> list, std::span<DepthEntry> buckets, SortForm form) {
+  if (form == SortForm::kAvx512 && list.size() <= kNetworkEntries) {
+    SortDepthListAvx512(list, buckets);
+    return;
+  }
   // Counting instead of filling fixed buckets: the bucket sizes of all four passes are
   // counted in one walk, and each pass writes every entry straight to its place, which is
   // where distributing and gathering back would put it. The passes alternate between the

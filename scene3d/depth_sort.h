@@ -28,10 +28,21 @@ std::int64_t FacingCross(const MeshVertex& a, const MeshVertex& b, const MeshVer
 // face of them; returns how many entries were listed.
 std::size_t BuildDepthList(std::span<const Object3D> objects, std::span<DepthEntry> list);
 
-// Stable radix sort on the keys' low 20 bits, five bits a pass, with `buckets`
-// (kBuckets x kBucketEntries entries) as the other half of each pass. `list` holds at
-// most kBucketEntries entries.
-void SortDepthList(std::span<DepthEntry> list, std::span<DepthEntry> buckets);
+// How SortDepthList runs: the plain radix sort, or, for lists of up to kNetworkEntries,
+// a sorting network in AVX-512 registers. Both give the same order.
+enum class SortForm { kPlain, kAvx512 };
+inline constexpr std::size_t kNetworkEntries = 256;
+// The fastest form the processor runs.
+SortForm FastestSortForm();
+
+// Stable sort on the keys' low 20 bits taken as unsigned, with `buckets` (kBuckets x
+// kBucketEntries entries) as scratch. `list` holds at most kBucketEntries entries. The
+// plain form is a radix sort, five bits a pass.
+void SortDepthList(std::span<DepthEntry> list, std::span<DepthEntry> buckets,
+                   SortForm form = FastestSortForm());
+// The AVX-512 form (depth_sort_avx512.cpp), for at most kNetworkEntries entries; only
+// where FastestSortForm() offers it.
+void SortDepthListAvx512(std::span<DepthEntry> list, std::span<DepthEntry> buckets);
 
 // BuildDepthList, then SortDepthList: the faces to draw, farthest first.
 std::span<DepthEntry> SortedFaces(std::span<const Object3D> objects, std::span<DepthEntry> list,

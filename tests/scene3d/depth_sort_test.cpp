@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
 #include <vector>
+
+#include "data/assets.h"
+#include "scene3d/object_loader.h"
+#include "scene3d/transform.h"
+#include "tests/scene3d/test_tables.h"
 
 namespace tidemark::scene3d {
 namespace {
@@ -80,6 +90,119 @@ TEST(DepthList, SortsFarthestFirstAndKeepsTiesInListOrder) {
   SortDepthList(list, buckets);
   const std::uint16_t order[] = {1, 8, 2, 4, 7, 6, 5, 3, 0};
   for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].face, order[i]) << i;
+}
+
+std::vector<SortForm> Forms() {
+  std::vector<SortForm> forms = {SortForm::kPlain};
+  if (FastestSortForm() == SortForm::kAvx512) forms.push_back(SortForm::kAvx512);
+  return forms;
+}
+
+// The order the sort must give: the keys' low 20 bits as unsigned, ties in list order.
+std::vector<DepthEntry> Ordered(std::vector<DepthEntry> list) {
+  std::stable_sort(list.begin(), list.end(), [](const DepthEntry& a, const DepthEntry& b) {
+    return (static_cast<std::uint32_t>(a.key) & 0xF'FFFF) <
+           (static_cast<std::uint32_t>(b.key) & 0xF'FFFF);
+  });
+  return list;
+}
+
+bool SameEntries(const std::vector<DepthEntry>& a, const std::vector<DepthEntry>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.key == y.key && x.object == y.object && x.face == y.face;
+  });
+}
+
+// Every length up to past the network's limit, with keys from the whole 32-bit range, the
+// range that occurs, and a handful of values (many ties), the extremes among them.
+TEST(DepthList, SortGivesTheStableOrderOfTheLowBits) {
+  std::mt19937 random(15);
+  constexpr std::int32_t kExtremes[] = {std::numeric_limits<std::int32_t>::min(),
+                                        std::numeric_limits<std::int32_t>::max(),
+                                        0,
+                                        -1,
+                                        -2,
+                                        -98'304,
+                                        0xF'FFFF,
+                                        0x10'0000};
+  const auto key = [&](int kind) -> std::int32_t {
+    switch (kind) {
+      case 0:
+        return static_cast<std::int32_t>(random());
+      case 1:
+        return std::uniform_int_distribution<std::int32_t>(-98'304, -1)(random);
+      default:
+        return kExtremes[random() % std::size(kExtremes)];
+    }
+  };
+  std::vector<DepthEntry> buckets(kBuckets * kBucketEntries);
+  for (const SortForm form : Forms()) {
+    for (std::size_t n = 0; n <= kNetworkEntries + 40; ++n) {
+      for (int kind = 0; kind < 3; ++kind) {
+        std::vector<DepthEntry> list(n);
+        for (std::size_t i = 0; i < n; ++i) {
+          list[i] = {key(kind), static_cast<std::uint16_t>(i % 3), static_cast<std::uint16_t>(i)};
+        }
+        const std::vector<DepthEntry> expected = Ordered(list);
+        SortDepthList(list, buckets, form);
+        ASSERT_TRUE(SameEntries(list, expected))
+            << "form " << static_cast<int>(form) << ", " << n << " entries, kind " << kind;
+      }
+    }
+  }
+  // The longest list the buckets take.
+  std::vector<DepthEntry> list(kBucketEntries);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    list[i] = {key(static_cast<int>(i % 3)), 0, static_cast<std::uint16_t>(i)};
+  }
+  const std::vector<DepthEntry> expected = Ordered(list);
+  SortDepthList(list, buckets);
+  EXPECT_TRUE(SameEntries(list, expected));
+}
+
+// The list of every tick of the flight against one built from the rules and sorted by
+// std::stable_sort, with the face fields written for the faces listed.
+TEST(DepthList, TheWholeFlightIsListedAndSortedAsTheRulesSay) {
+  std::string problem;
+  BuiltMesh mesh =
+      *ParseObject(ObjectTableEntries(data::kObjectTable)[0], testing::Sine(), problem);
+  const Object3D o{mesh.vertices, mesh.faces};
+  const EnvTable env = BuildEnvTable();
+  std::vector<DepthEntry> buckets(kBuckets * kBucketEntries);
+  std::size_t listed = 0;
+  for (std::uint32_t tick = 0; tick < 1'101; ++tick) {
+    PoseState pose;
+    EvaluatePath(CameraPath(), 1, 1'101, tick, pose);
+    TransformScene(pose, testing::Sine(), {&o, 1}, env, video::ScreenWindow{});
+    std::vector<MeshFace> faces = mesh.faces;
+    std::vector<DepthEntry> expected;
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      const MeshVertex& a = mesh.vertices[faces[f].vertex[0]];
+      const MeshVertex& b = mesh.vertices[faces[f].vertex[1]];
+      const MeshVertex& c = mesh.vertices[faces[f].vertex[2]];
+      const int behind = a.behind + b.behind + c.behind;
+      if (behind == 3) continue;
+      if (behind == 0 && ((a.outcode & b.outcode & c.outcode) != 0 || FacingCross(a, b, c) >= 0)) {
+        continue;
+      }
+      faces[f].clipSummary = a.outcode | b.outcode | c.outcode;
+      faces[f].behindCount = static_cast<std::uint8_t>(behind);
+      const std::int32_t key = (a.behind ? 0 : a.Z) + (b.behind ? 0 : b.Z) + (c.behind ? 0 : c.Z);
+      expected.push_back({key, 0, static_cast<std::uint16_t>(f)});
+    }
+    expected = Ordered(expected);
+    listed += expected.size();
+    for (const SortForm form : Forms()) {
+      std::vector<DepthEntry> list(mesh.faces.size());
+      list.resize(BuildDepthList({&o, 1}, list));
+      ASSERT_EQ(std::memcmp(faces.data(), mesh.faces.data(), faces.size() * sizeof(MeshFace)), 0)
+          << "tick " << tick;
+      SortDepthList(list, buckets, form);
+      ASSERT_TRUE(SameEntries(list, expected))
+          << "tick " << tick << ", form " << static_cast<int>(form);
+    }
+  }
+  EXPECT_GT(listed, 100'000u);  // about 120 faces a frame
 }
 
 }  // namespace
