@@ -92,9 +92,9 @@ TEST(DepthList, SortsFarthestFirstAndKeepsTiesInListOrder) {
   for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].face, order[i]) << i;
 }
 
-std::vector<SortForm> Forms() {
-  std::vector<SortForm> forms = {SortForm::kPlain};
-  if (FastestSortForm() == SortForm::kAvx512) forms.push_back(SortForm::kAvx512);
+std::vector<DepthForm> Forms() {
+  std::vector<DepthForm> forms = {DepthForm::kPlain};
+  if (FastestDepthForm() == DepthForm::kAvx512) forms.push_back(DepthForm::kAvx512);
   return forms;
 }
 
@@ -136,7 +136,7 @@ TEST(DepthList, SortGivesTheStableOrderOfTheLowBits) {
     }
   };
   std::vector<DepthEntry> buckets(kBuckets * kBucketEntries);
-  for (const SortForm form : Forms()) {
+  for (const DepthForm form : Forms()) {
     for (std::size_t n = 0; n <= kNetworkEntries + 40; ++n) {
       for (int kind = 0; kind < 3; ++kind) {
         std::vector<DepthEntry> list(n);
@@ -158,6 +158,52 @@ TEST(DepthList, SortGivesTheStableOrderOfTheLowBits) {
   const std::vector<DepthEntry> expected = Ordered(list);
   SortDepthList(list, buckets);
   EXPECT_TRUE(SameEntries(list, expected));
+}
+
+// Random meshes of every face count up to three batches and a bit: vertices with random
+// behind flags and outcodes, camera Z and screen positions far apart (the facing test's
+// products need 64 bits), faces sharing vertices and stale face fields; each form lists
+// the same entries and writes the same face records.
+TEST(DepthList, FormsAgreeOnRandomMeshes) {
+  std::mt19937 random(46);
+  const auto any = [&](std::int32_t lo, std::int32_t hi) {
+    return std::uniform_int_distribution<std::int32_t>(lo, hi)(random);
+  };
+  for (std::size_t n = 0; n <= 52; ++n) {
+    std::vector<MeshVertex> vertices(12);
+    for (MeshVertex& v : vertices) {
+      // Mostly in front, so that the facing test decides.
+      v = At(any(-(1 << 30), 1 << 30), any(-(1 << 30), 1 << 30),
+             static_cast<std::int16_t>(any(-32'768, 6'000)), static_cast<std::uint8_t>(any(0, 15)));
+      if (any(0, 3) == 0) v = At(any(-50, 370), any(-50, 250), v.Z, v.outcode);
+    }
+    std::vector<MeshFace> faces(n);
+    for (MeshFace& f : faces) {
+      f = {{static_cast<std::uint16_t>(any(0, 11)), static_cast<std::uint16_t>(any(0, 11)),
+            static_cast<std::uint16_t>(any(0, 11))},
+           static_cast<std::uint8_t>(any(0, 255)),
+           static_cast<std::uint8_t>(any(0, 255)),
+           0,
+           0,
+           0,
+           static_cast<std::uint8_t>(any(0, 255))};
+    }
+    std::vector<std::vector<DepthEntry>> lists;
+    std::vector<std::vector<MeshFace>> written;
+    for (const DepthForm form : Forms()) {
+      std::vector<MeshFace> copy = faces;
+      // Two objects, so that the object numbers are listed too.
+      const Object3D objects[2] = {{vertices, copy}, {vertices, std::span(copy).first(n / 2)}};
+      std::vector<DepthEntry> list(n + n / 2);
+      list.resize(BuildDepthList(objects, list, form));
+      lists.push_back(list);
+      written.push_back(copy);
+    }
+    for (std::size_t i = 1; i < lists.size(); ++i) {
+      ASSERT_TRUE(SameEntries(lists[0], lists[i])) << n << " faces";
+      ASSERT_EQ(std::memcmp(written[0].data(), written[i].data(), n * sizeof(MeshFace)), 0) << n;
+    }
+  }
 }
 
 // The list of every tick of the flight against one built from the rules and sorted by
@@ -192,9 +238,9 @@ TEST(DepthList, TheWholeFlightIsListedAndSortedAsTheRulesSay) {
     }
     expected = Ordered(expected);
     listed += expected.size();
-    for (const SortForm form : Forms()) {
+    for (const DepthForm form : Forms()) {
       std::vector<DepthEntry> list(mesh.faces.size());
-      list.resize(BuildDepthList({&o, 1}, list));
+      list.resize(BuildDepthList({&o, 1}, list, form));
       ASSERT_EQ(std::memcmp(faces.data(), mesh.faces.data(), faces.size() * sizeof(MeshFace)), 0)
           << "tick " << tick;
       SortDepthList(list, buckets, form);
