@@ -192,9 +192,9 @@ TIDEMARK_TRANSFORM_AVX512 void TransformObjectAvx512(const ObjectPlacement& plac
     const auto present = static_cast<__mmask16>((1u << count) - 1);
     __m512i records[8];
     for (std::size_t k = 0; k < 8; ++k) {
-      const auto pair = static_cast<__mmask16>(((present >> (2 * k)) & 1 ? 0x00FF : 0) |
-                                               ((present >> (2 * k + 1)) & 1 ? 0xFF00 : 0));
-      records[k] = _mm512_maskz_loadu_epi32(pair, at + 64 * k);
+      // The quadwords of the pair's records that are present.
+      constexpr __mmask8 kPairLoads[4] = {0x00, 0x0F, 0xF0, 0xFF};
+      records[k] = _mm512_maskz_loadu_epi64(kPairLoads[(present >> (2 * k)) & 3], at + 64 * k);
     }
     const InputColumns in = Columns(records);
     const __m512i x = Low16(in.d0), y = High16(in.d0), z = Low16(in.d1);
