@@ -33,7 +33,8 @@ constexpr std::size_t kLanes = 16;
 // Bytes 8 to 23 of a vertex record, as dwords: Y|Z, screenY, screenX, behind|outcode|u.
 constexpr std::size_t kPiece = 8;
 static_assert(sizeof(MeshVertex) == 32);
-static_assert(offsetof(MeshVertex, Z) == kPiece + 2 && offsetof(MeshVertex, screenY) == kPiece + 4 &&
+static_assert(offsetof(MeshVertex, Z) == kPiece + 2 &&
+              offsetof(MeshVertex, screenY) == kPiece + 4 &&
               offsetof(MeshVertex, screenX) == kPiece + 8 &&
               offsetof(MeshVertex, behind) == kPiece + 12 &&
               offsetof(MeshVertex, outcode) == kPiece + 13);
@@ -45,7 +46,8 @@ static_assert(sizeof(MeshFace) == 16 && offsetof(MeshFace, clipSummary) == 6 &&
 constexpr std::array<std::uint64_t, 16> kFieldMasks = [] {
   std::array<std::uint64_t, 16> masks{};
   for (std::size_t i = 0; i < 16; ++i) {
-    for (std::size_t r = 0; r < 4; ++r) masks[i] |= ((i >> r) & 1) * (std::uint64_t{0xC0} << (16 * r));
+    for (std::size_t r = 0; r < 4; ++r)
+      masks[i] |= ((i >> r) & 1) * (std::uint64_t{0xC0} << (16 * r));
   }
   return masks;
 }();
@@ -62,61 +64,84 @@ constexpr __mmask16 LanesWith(std::size_t bit) {
   return static_cast<__mmask16>(mask);
 }
 
-// One step inside each register: lane l against lane l ^ `partner`, the larger to the
-// lanes with bit `high` set.
-template <std::size_t R>
-TIDEMARK_SORT_AVX512 inline void InRegisters(__m512i (&v)[R], std::size_t partner,
-                                             std::size_t high) {
-  const __m512i index = _mm512_xor_si512(LaneIndex(), _mm512_set1_epi32(static_cast<int>(partner)));
-  const __mmask16 takeMax = LanesWith(high);
-  for (__m512i& r : v) {
-    const __m512i other = _mm512_permutexvar_epi32(index, r);
-    r = _mm512_mask_max_epu32(_mm512_min_epu32(r, other), takeMax, r, other);
+// Lane l ^ Partner of each lane: within 128-bit lanes or of whole ones where it can be.
+template <std::size_t Partner>
+TIDEMARK_SORT_AVX512 inline __m512i Partners(__m512i r) {
+  if constexpr (Partner == 1) return _mm512_shuffle_epi32(r, _MM_PERM_CDAB);
+  if constexpr (Partner == 2) return _mm512_shuffle_epi32(r, _MM_PERM_BADC);
+  if constexpr (Partner == 3) return _mm512_shuffle_epi32(r, _MM_PERM_ABCD);
+  if constexpr (Partner == 4) return _mm512_shuffle_i32x4(r, r, _MM_SHUFFLE(2, 3, 0, 1));
+  if constexpr (Partner == 8) return _mm512_shuffle_i32x4(r, r, _MM_SHUFFLE(1, 0, 3, 2));
+  if constexpr (Partner == 7 || Partner == 15) {
+    return _mm512_permutexvar_epi32(
+        _mm512_xor_si512(LaneIndex(), _mm512_set1_epi32(static_cast<int>(Partner))), r);
   }
 }
 
-// The first step of merging blocks of `blocks` registers: element i against the element
+// One step inside each register: lane l against lane l ^ Partner, the larger to the lanes
+// with bit High set.
+template <std::size_t Partner, std::size_t High, std::size_t R>
+TIDEMARK_SORT_AVX512 inline void InRegisters(__m512i (&v)[R]) {
+  constexpr __mmask16 kTakeMax = LanesWith(High);
+#pragma GCC unroll 16
+  for (std::size_t r = 0; r < R; ++r) {
+    const __m512i other = Partners<Partner>(v[r]);
+    v[r] = _mm512_mask_max_epu32(_mm512_min_epu32(v[r], other), kTakeMax, v[r], other);
+  }
+}
+
+// The first step of merging blocks of Blocks registers: element i against the element
 // mirrored in its block, the smaller to the first half.
-template <std::size_t R>
-TIDEMARK_SORT_AVX512 inline void Mirror(__m512i (&v)[R], std::size_t blocks) {
-  const __m512i reverse = _mm512_xor_si512(LaneIndex(), _mm512_set1_epi32(15));
+template <std::size_t Blocks, std::size_t R>
+TIDEMARK_SORT_AVX512 inline void Mirror(__m512i (&v)[R]) {
+#pragma GCC unroll 16
   for (std::size_t r = 0; r < R; ++r) {
-    if ((r & (blocks / 2)) != 0) continue;
-    const std::size_t s = r ^ (blocks - 1);
-    const __m512i mirrored = _mm512_permutexvar_epi32(reverse, v[s]);
+    if ((r & (Blocks / 2)) != 0) continue;
+    const std::size_t s = r ^ (Blocks - 1);
+    const __m512i mirrored = Partners<15>(v[s]);
     const __m512i low = _mm512_min_epu32(v[r], mirrored);
-    v[s] = _mm512_permutexvar_epi32(reverse, _mm512_max_epu32(v[r], mirrored));
+    v[s] = Partners<15>(_mm512_max_epu32(v[r], mirrored));
     v[r] = low;
   }
 }
 
-// Register r against register r ^ `distance`, lane by lane.
-template <std::size_t R>
-TIDEMARK_SORT_AVX512 inline void AcrossRegisters(__m512i (&v)[R], std::size_t distance) {
+// Register r against register r ^ Distance, lane by lane.
+template <std::size_t Distance, std::size_t R>
+TIDEMARK_SORT_AVX512 inline void AcrossRegisters(__m512i (&v)[R]) {
+#pragma GCC unroll 16
   for (std::size_t r = 0; r < R; ++r) {
-    if ((r & distance) != 0) continue;
-    const __m512i low = _mm512_min_epu32(v[r], v[r + distance]);
-    v[r + distance] = _mm512_max_epu32(v[r], v[r + distance]);
+    if ((r & Distance) != 0) continue;
+    const __m512i low = _mm512_min_epu32(v[r], v[r + Distance]);
+    v[r + Distance] = _mm512_max_epu32(v[r], v[r + Distance]);
     v[r] = low;
   }
 }
 
-// Bitonic sort of 16 R words, ascending through the registers.
-template <std::size_t R>
-TIDEMARK_SORT_AVX512 inline void SortWords(__m512i (&v)[R]) {
-  for (std::size_t block = 2; block <= kLanes * R; block *= 2) {
-    if (block <= kLanes) {
-      InRegisters(v, block - 1, block / 2);
+// The half-cleaning steps of a merge, Step elements apart down to neighbours.
+template <std::size_t Step, std::size_t R>
+TIDEMARK_SORT_AVX512 inline void Steps(__m512i (&v)[R]) {
+  if constexpr (Step > 0) {
+    if constexpr (Step >= kLanes) {
+      AcrossRegisters<Step / kLanes>(v);
     } else {
-      Mirror(v, block / kLanes);
+      InRegisters<Step, Step>(v);
     }
-    for (std::size_t step = block / 4; step > 0; step /= 2) {
-      if (step >= kLanes) {
-        AcrossRegisters(v, step / kLanes);
-      } else {
-        InRegisters(v, step, step);
-      }
+    Steps<Step / 2>(v);
+  }
+}
+
+// Bitonic sort of 16 R words, ascending through the registers: merges of blocks of Block
+// elements on up. Unrolled at compile time, so the words stay in registers.
+template <std::size_t Block = 2, std::size_t R>
+TIDEMARK_SORT_AVX512 inline void SortWords(__m512i (&v)[R]) {
+  if constexpr (Block <= kLanes * R) {
+    if constexpr (Block <= kLanes) {
+      InRegisters<Block - 1, Block / 2>(v);
+    } else {
+      Mirror<Block / kLanes>(v);
     }
+    Steps<Block / 4>(v);
+    SortWords<Block * 2>(v);
   }
 }
 
@@ -216,18 +241,18 @@ TIDEMARK_SORT_AVX512 std::size_t ListFacesAvx512(std::span<MeshFace> faces,
       // Faces cut by the viewer's plane are keyed by the vertices in front.
       key = _mm512_mask_add_epi32(key, _mm512_testn_epi32_mask(flag, flag), key, s.z);
     }
-    const __m512i all = _mm512_and_si512(
-        _mm512_and_si512(_mm512_and_si512(v[0].flags, v[1].flags), v[2].flags),
-        _mm512_set1_epi32(0xFF00));
-    const __m512i any = _mm512_and_si512(
-        _mm512_or_si512(_mm512_or_si512(v[0].flags, v[1].flags), v[2].flags),
-        _mm512_set1_epi32(0xFF00));
+    const __m512i all =
+        _mm512_and_si512(_mm512_and_si512(_mm512_and_si512(v[0].flags, v[1].flags), v[2].flags),
+                         _mm512_set1_epi32(0xFF00));
+    const __m512i any =
+        _mm512_and_si512(_mm512_or_si512(_mm512_or_si512(v[0].flags, v[1].flags), v[2].flags),
+                         _mm512_set1_epi32(0xFF00));
     const __mmask16 facing = static_cast<__mmask16>(FrontFacing(v, 0) | FrontFacing(v, 1) << 8);
-    const __mmask16 cut =
-        _mm512_cmplt_epu32_mask(_mm512_sub_epi32(behind, _mm512_set1_epi32(1)), _mm512_set1_epi32(2));
+    const __mmask16 cut = _mm512_cmplt_epu32_mask(_mm512_sub_epi32(behind, _mm512_set1_epi32(1)),
+                                                  _mm512_set1_epi32(2));
     const __mmask16 inFront = _mm512_testn_epi32_mask(behind, behind);
-    const auto listed = static_cast<__mmask16>(
-        cut | (inFront & _mm512_testn_epi32_mask(all, all) & facing));
+    const auto listed =
+        static_cast<__mmask16>(cut | (inFront & _mm512_testn_epi32_mask(all, all) & facing));
 
     // Entries: key, object, face, packed in order.
     for (int half = 0; half < 2; ++half) {
@@ -244,14 +269,15 @@ TIDEMARK_SORT_AVX512 std::size_t ListFacesAvx512(std::span<MeshFace> faces,
     }
 
     // Clip summary and behind count into bytes 6 and 7 of each listed face's record.
-    const __m512i fields = _mm512_slli_epi32(
-        _mm512_or_si512(_mm512_srli_epi32(any, 8), _mm512_slli_epi32(_mm512_and_si512(behind, byte), 8)),
-        16);
+    const __m512i fields =
+        _mm512_slli_epi32(_mm512_or_si512(_mm512_srli_epi32(any, 8),
+                                          _mm512_slli_epi32(_mm512_and_si512(behind, byte), 8)),
+                          16);
     auto* records = reinterpret_cast<std::uint8_t*>(batch);
     for (int k = 0; k < 4; ++k) {
       // Face 4k + i's fields to dword 4i + 1.
-      const __m512i place = _mm512_set_epi32(0, 0, 4 * k + 3, 0, 0, 0, 4 * k + 2, 0, 0, 0, 4 * k + 1, 0,
-                                             0, 0, 4 * k, 0);
+      const __m512i place = _mm512_set_epi32(0, 0, 4 * k + 3, 0, 0, 0, 4 * k + 2, 0, 0, 0,
+                                             4 * k + 1, 0, 0, 0, 4 * k, 0);
       _mm512_mask_storeu_epi8(records + 64 * k, kFieldMasks[(listed >> (4 * k)) & 0xF],
                               _mm512_permutexvar_epi32(place, fields));
     }
