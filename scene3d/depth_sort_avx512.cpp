@@ -220,15 +220,51 @@ TIDEMARK_SORT_AVX512 inline __mmask8 FrontFacing(const Slot (&v)[3], int half) {
   return _mm512_cmplt_epi64_mask(cross, _mm512_setzero_si512());
 }
 
+// The entries (key, object, face) of the listed ones of sixteen faces from face `first`
+// on, packed in order from `out` on; returns how many.
+TIDEMARK_SORT_AVX512 inline std::size_t StoreEntries(__m512i key, __mmask16 listed,
+                                                     std::uint16_t object, std::size_t first,
+                                                     DepthEntry* out) {
+  const __m512i objectField = _mm512_set1_epi64(std::int64_t{object} << 32);
+  std::size_t count = 0;
+  for (int half = 0; half < 2; ++half) {
+    const __m512i faceField = _mm512_slli_epi64(
+        _mm512_add_epi64(_mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0),
+                         _mm512_set1_epi64(static_cast<std::int64_t>(first + 8 * half))),
+        48);
+    const __m512i entries = _mm512_or_si512(
+        _mm512_or_si512(_mm512_cvtepu32_epi64(Half(key, half)), objectField), faceField);
+    const auto which = static_cast<__mmask8>(listed >> (8 * half));
+    const int n = std::popcount(static_cast<unsigned>(which));
+    _mm512_mask_storeu_epi64(out + count, static_cast<__mmask8>((1u << n) - 1),
+                             _mm512_maskz_compress_epi64(which, entries));
+    count += static_cast<std::size_t>(n);
+  }
+  return count;
+}
+
+// Clip summary and behind count (`fields`: the low 16 bits of each lane) into bytes 6 and
+// 7 of the records of the listed ones of sixteen faces.
+TIDEMARK_SORT_AVX512 inline void StoreFaceFields(MeshFace* faces, __mmask16 listed,
+                                                 __m512i fields) {
+  const __m512i high = _mm512_slli_epi32(fields, 16);
+  auto* records = reinterpret_cast<std::uint8_t*>(faces);
+  for (int k = 0; k < 4; ++k) {
+    // Face 4k + i's fields to dword 4i + 1.
+    const __m512i place = _mm512_set_epi32(0, 0, 4 * k + 3, 0, 0, 0, 4 * k + 2, 0, 0, 0, 4 * k + 1,
+                                           0, 0, 0, 4 * k, 0);
+    _mm512_mask_storeu_epi8(records + 64 * k, kFieldMasks[(listed >> (4 * k)) & 0xF],
+                            _mm512_permutexvar_epi32(place, high));
+  }
+}
+
 }  // namespace
 
 TIDEMARK_SORT_AVX512 std::size_t ListFacesAvx512(std::span<MeshFace> faces,
                                                  const MeshVertex* vertices, std::uint16_t object,
                                                  DepthEntry* out) {
   const auto* vertexBytes = reinterpret_cast<const std::uint8_t*>(vertices);
-  const __m512i byte = _mm512_set1_epi32(0xFF);
-  const __m512i objectField = _mm512_set1_epi64(std::int64_t{object} << 32);
-  const __m512i lanes64 = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i byte = _mm512_set1_epi32(0xFF), outcodes = _mm512_set1_epi32(0xFF00);
   std::size_t count = 0;
   for (std::size_t first = 0; first + kLanes <= faces.size(); first += kLanes) {
     MeshFace* batch = faces.data() + first;
@@ -241,46 +277,20 @@ TIDEMARK_SORT_AVX512 std::size_t ListFacesAvx512(std::span<MeshFace> faces,
       // Faces cut by the viewer's plane are keyed by the vertices in front.
       key = _mm512_mask_add_epi32(key, _mm512_testn_epi32_mask(flag, flag), key, s.z);
     }
-    const __m512i all =
-        _mm512_and_si512(_mm512_and_si512(_mm512_and_si512(v[0].flags, v[1].flags), v[2].flags),
-                         _mm512_set1_epi32(0xFF00));
-    const __m512i any =
-        _mm512_and_si512(_mm512_or_si512(_mm512_or_si512(v[0].flags, v[1].flags), v[2].flags),
-                         _mm512_set1_epi32(0xFF00));
+    const __m512i all = _mm512_and_si512(
+        _mm512_and_si512(_mm512_and_si512(v[0].flags, v[1].flags), v[2].flags), outcodes);
+    const __m512i any = _mm512_and_si512(
+        _mm512_or_si512(_mm512_or_si512(v[0].flags, v[1].flags), v[2].flags), outcodes);
     const __mmask16 facing = static_cast<__mmask16>(FrontFacing(v, 0) | FrontFacing(v, 1) << 8);
     const __mmask16 cut = _mm512_cmplt_epu32_mask(_mm512_sub_epi32(behind, _mm512_set1_epi32(1)),
                                                   _mm512_set1_epi32(2));
     const __mmask16 inFront = _mm512_testn_epi32_mask(behind, behind);
     const auto listed =
         static_cast<__mmask16>(cut | (inFront & _mm512_testn_epi32_mask(all, all) & facing));
-
-    // Entries: key, object, face, packed in order.
-    for (int half = 0; half < 2; ++half) {
-      const __m512i faceField = _mm512_slli_epi64(
-          _mm512_add_epi64(lanes64, _mm512_set1_epi64(static_cast<std::int64_t>(first + 8 * half))),
-          48);
-      const __m512i entries = _mm512_or_si512(
-          _mm512_or_si512(_mm512_cvtepu32_epi64(Half(key, half)), objectField), faceField);
-      const auto which = static_cast<__mmask8>(listed >> (8 * half));
-      const int n = std::popcount(static_cast<unsigned>(which));
-      _mm512_mask_storeu_epi64(out + count, static_cast<__mmask8>((1u << n) - 1),
-                               _mm512_maskz_compress_epi64(which, entries));
-      count += static_cast<std::size_t>(n);
-    }
-
-    // Clip summary and behind count into bytes 6 and 7 of each listed face's record.
-    const __m512i fields =
-        _mm512_slli_epi32(_mm512_or_si512(_mm512_srli_epi32(any, 8),
-                                          _mm512_slli_epi32(_mm512_and_si512(behind, byte), 8)),
-                          16);
-    auto* records = reinterpret_cast<std::uint8_t*>(batch);
-    for (int k = 0; k < 4; ++k) {
-      // Face 4k + i's fields to dword 4i + 1.
-      const __m512i place = _mm512_set_epi32(0, 0, 4 * k + 3, 0, 0, 0, 4 * k + 2, 0, 0, 0,
-                                             4 * k + 1, 0, 0, 0, 4 * k, 0);
-      _mm512_mask_storeu_epi8(records + 64 * k, kFieldMasks[(listed >> (4 * k)) & 0xF],
-                              _mm512_permutexvar_epi32(place, fields));
-    }
+    count += StoreEntries(key, listed, object, first, out + count);
+    StoreFaceFields(batch, listed,
+                    _mm512_or_si512(_mm512_srli_epi32(any, 8),
+                                    _mm512_slli_epi32(_mm512_and_si512(behind, byte), 8)));
   }
   return count;
 }

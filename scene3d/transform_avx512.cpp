@@ -3,6 +3,7 @@
 // records, stored under a byte mask that leaves the model fields alone and, for vertices
 // behind the viewer, the old screen fields and outcode. Compiled for any x86-64 processor;
 // called only where FastestTransformForm() offers it.
+
 // GCC 12 reports the undefined vectors inside its own AVX-512 intrinsics as uninitialised.
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -33,10 +34,17 @@ static_assert(offsetof(MeshVertex, x) == 0 && offsetof(MeshVertex, X) == 6 &&
 
 constexpr std::size_t kLanes = 16;
 
+// Mask bits of a record's bytes `first` to `end` - 1.
+constexpr std::uint64_t ByteRun(std::size_t first, std::size_t end) {
+  return ((std::uint64_t{1} << end) - 1) & ~((std::uint64_t{1} << first) - 1);
+}
+
 // Bytes of a record the transform writes: X to v; without screenY, screenX and the
 // outcode for a vertex behind the viewer.
-constexpr std::uint64_t kInFront = 0x03FF'FFC0;
-constexpr std::uint64_t kBehind = 0x03D0'0FC0;
+constexpr std::uint64_t kInFront = ByteRun(offsetof(MeshVertex, X), offsetof(MeshVertex, nx));
+constexpr std::uint64_t kBehind =
+    kInFront & ~ByteRun(offsetof(MeshVertex, screenY), offsetof(MeshVertex, behind)) &
+    ~ByteRun(offsetof(MeshVertex, outcode), offsetof(MeshVertex, u));
 
 // Store masks of a pair of records, by (present << 2 | behind), two bits each.
 constexpr std::array<std::uint64_t, 16> kPairMasks = [] {
@@ -100,6 +108,29 @@ TIDEMARK_TRANSFORM_AVX512 inline __m512i Project(__m512i c, __m512i z) {
 // The outcode bit `bit` where `where`, in the second byte of each lane.
 TIDEMARK_TRANSFORM_AVX512 inline __m512i Mark(__m512i outcode, __mmask16 where, std::uint8_t bit) {
   return _mm512_mask_or_epi32(outcode, where, outcode, _mm512_set1_epi32(bit << 8));
+}
+
+// The outcodes of sixteen screen points, in the second byte of each lane.
+TIDEMARK_TRANSFORM_AVX512 inline __m512i Outcodes(__m512i screenX, __m512i screenY,
+                                                  const video::ScreenWindow& window) {
+  __m512i outcode =
+      _mm512_maskz_mov_epi32(_mm512_cmplt_epi32_mask(screenX, _mm512_set1_epi32(window.xMin)),
+                             _mm512_set1_epi32(kOutLeft << 8));
+  outcode =
+      Mark(outcode, _mm512_cmpgt_epi32_mask(screenX, _mm512_set1_epi32(window.xMax)), kOutRight);
+  outcode =
+      Mark(outcode, _mm512_cmplt_epi32_mask(screenY, _mm512_set1_epi32(window.yMin)), kOutAbove);
+  return Mark(outcode, _mm512_cmpgt_epi32_mask(screenY, _mm512_set1_epi32(window.yMax)), kOutBelow);
+}
+
+// The environment table indices 256 + n1 and 256 + n2 (modulo 512) of sixteen normals: u's
+// in the low half of each lane, v's in the high half.
+TIDEMARK_TRANSFORM_AVX512 inline __m512i EnvIndices(const Row (&rows)[2], __m512i nx, __m512i ny,
+                                                    __m512i nz) {
+  const __m512i n1 = _mm512_and_si512(Product(rows[0], nx, ny, nz), _mm512_set1_epi32(0xFFFF));
+  const __m512i n2 = _mm512_slli_epi32(Product(rows[1], nx, ny, nz), 16);
+  return _mm512_and_si512(_mm512_add_epi16(_mm512_or_si512(n1, n2), _mm512_set1_epi16(256)),
+                          _mm512_set1_epi32(0x01FF'01FF));
 }
 
 // The environment table in eight registers, looked up by 9-bit indices in the low bytes
@@ -211,23 +242,9 @@ TIDEMARK_TRANSFORM_AVX512 void TransformObjectAvx512(const ObjectPlacement& plac
                                              _mm512_set1_epi32(window.centreX));
     const __m512i screenY = _mm512_add_epi32(_mm512_srai_epi32(Project(camY, divisor), 6),
                                              _mm512_set1_epi32(window.centreY));
-    __m512i outcode =
-        _mm512_maskz_mov_epi32(_mm512_cmplt_epi32_mask(screenX, _mm512_set1_epi32(window.xMin)),
-                               _mm512_set1_epi32(kOutLeft << 8));
-    outcode =
-        Mark(outcode, _mm512_cmpgt_epi32_mask(screenX, _mm512_set1_epi32(window.xMax)), kOutRight);
-    outcode =
-        Mark(outcode, _mm512_cmplt_epi32_mask(screenY, _mm512_set1_epi32(window.yMin)), kOutAbove);
-    outcode =
-        Mark(outcode, _mm512_cmpgt_epi32_mask(screenY, _mm512_set1_epi32(window.yMax)), kOutBelow);
+    const __m512i outcode = Outcodes(screenX, screenY, window);
 
-    // u in the low half of each lane, v in the high half.
-    const __m512i index = _mm512_and_si512(
-        _mm512_add_epi16(_mm512_or_si512(_mm512_and_si512(Product(normalRows[0], nx, ny, nz),
-                                                          _mm512_set1_epi32(0xFFFF)),
-                                         _mm512_slli_epi32(Product(normalRows[1], nx, ny, nz), 16)),
-                         _mm512_set1_epi16(256)),
-        _mm512_set1_epi32(0x01FF'01FF));
+    const __m512i index = EnvIndices(normalRows, nx, ny, nz);
     const __m512i uv = envLanes.Look(index);
 
     const __m512i low16 = _mm512_set1_epi32(0xFFFF);
