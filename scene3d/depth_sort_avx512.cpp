@@ -298,6 +298,7 @@ TIDEMARK_SORT_AVX512 std::size_t ListFacesAvx512(std::span<MeshFace> faces,
 TIDEMARK_SORT_AVX512 void SortDepthListAvx512(std::span<DepthEntry> list,
                                               std::span<DepthEntry> buckets) {
   const std::size_t n = list.size();
+  if (n < 2) return;
   if (n <= 16) {
     SortNetwork<1>(list, buckets);
   } else if (n <= 32) {

@@ -201,7 +201,9 @@ TEST(DepthList, FormsAgreeOnRandomMeshes) {
     }
     for (std::size_t i = 1; i < lists.size(); ++i) {
       ASSERT_TRUE(SameEntries(lists[0], lists[i])) << n << " faces";
-      ASSERT_EQ(std::memcmp(written[0].data(), written[i].data(), n * sizeof(MeshFace)), 0) << n;
+      ASSERT_TRUE(n == 0 ||
+                  std::memcmp(written[0].data(), written[i].data(), n * sizeof(MeshFace)) == 0)
+          << n;
     }
   }
 }
