@@ -221,11 +221,15 @@ TIDEMARK_TRANSFORM_AVX512 void TransformObjectAvx512(const ObjectPlacement& plac
     std::uint8_t* at = base + first * sizeof(MeshVertex);
     const std::size_t count = std::min(kLanes, vertices.size() - first);
     const auto present = static_cast<__mmask16>((1u << count) - 1);
+    // Pairs of records: those past the end are neither read nor written.
+    const std::size_t pairs = (count + 1) / 2;
     __m512i records[8];
     for (std::size_t k = 0; k < 8; ++k) {
       // The quadwords of the pair's records that are present.
       constexpr __mmask8 kPairLoads[4] = {0x00, 0x0F, 0xF0, 0xFF};
-      records[k] = _mm512_maskz_loadu_epi64(kPairLoads[(present >> (2 * k)) & 3], at + 64 * k);
+      records[k] = k < pairs
+                       ? _mm512_maskz_loadu_epi64(kPairLoads[(present >> (2 * k)) & 3], at + 64 * k)
+                       : _mm512_setzero_si512();
     }
     const InputColumns in = Columns(records);
     const __m512i x = Low16(in.d0), y = High16(in.d0), z = Low16(in.d1);
@@ -261,7 +265,7 @@ TIDEMARK_TRANSFORM_AVX512 void TransformObjectAvx512(const ObjectPlacement& plac
         in.d7,
     };
     Records(columns, records);
-    for (std::size_t k = 0; k < 8; ++k) {
+    for (std::size_t k = 0; k < pairs; ++k) {
       const std::size_t pair = ((present >> (2 * k)) & 3) << 2 | ((behind >> (2 * k)) & 3);
       _mm512_mask_storeu_epi8(at + 64 * k, kPairMasks[pair], records[k]);
     }
