@@ -187,9 +187,9 @@ TIDEMARK_DEPTH_AVX512 inline __m512i Pieces(const std::uint8_t* vertices, const 
         vertices + std::size_t{faces[f].vertex[slot]} * sizeof(MeshVertex) + kPiece));
   };
   __m512i q = _mm512_castsi128_si512(piece(g));
-  q = _mm512_inserti32x4(q, piece(g + 4), 1);
-  q = _mm512_inserti32x4(q, piece(g + 8), 2);
-  return _mm512_inserti32x4(q, piece(g + 12), 3);
+  q = _mm512_mask_broadcast_i32x4(q, 0x00F0, piece(g + 4));
+  q = _mm512_mask_broadcast_i32x4(q, 0x0F00, piece(g + 8));
+  return _mm512_mask_broadcast_i32x4(q, 0xF000, piece(g + 12));
 }
 
 // The columns of one vertex slot of sixteen faces, face order in the lanes.
