@@ -64,7 +64,7 @@ std::size_t BuildDepthList(std::span<const Object3D> objects, std::span<DepthEnt
     std::size_t first = 0;
     if (form == DepthForm::kAvx512) {
       count += ListFacesAvx512(faces, vertices, object, list.data() + count);
-      first = faces.size() / 16 * 16;
+      first = faces.size() / kFaceBatch * kFaceBatch;
     }
     count += ListFaces(faces, first, vertices, object, list.data() + count);
   }

@@ -25,9 +25,10 @@ static_assert(sizeof(DepthEntry) == 8);  // 32 buckets of 16,384 bytes
 std::int64_t FacingCross(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c);
 
 // How BuildDepthList and SortDepthList run: plain loops, or in AVX-512 (F, BW and DQ)
-// registers: sixteen faces at a time, and for lists of up to kNetworkEntries a sorting
+// registers: kFaceBatch faces at a time, and for lists of up to kNetworkEntries a sorting
 // network. Both forms give the same list and face fields.
 enum class DepthForm { kPlain, kAvx512 };
+inline constexpr std::size_t kFaceBatch = 16;
 inline constexpr std::size_t kNetworkEntries = 256;
 // The fastest form the processor runs.
 DepthForm FastestDepthForm();
@@ -36,7 +37,7 @@ DepthForm FastestDepthForm();
 // face of them; returns how many entries were listed.
 std::size_t BuildDepthList(std::span<const Object3D> objects, std::span<DepthEntry> list,
                            DepthForm form = FastestDepthForm());
-// The AVX-512 classification (depth_sort_avx512.cpp) of the first faces.size() / 16 * 16
+// The AVX-512 classification (depth_sort_avx512.cpp) of the whole batches of kFaceBatch
 // faces of object `object`, listed from `out` on; returns how many were listed. Only where
 // FastestDepthForm() offers it.
 std::size_t ListFacesAvx512(std::span<MeshFace> faces, const MeshVertex* vertices,

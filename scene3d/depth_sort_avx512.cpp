@@ -272,6 +272,7 @@ TIDEMARK_DEPTH_AVX512 std::size_t ListFacesAvx512(std::span<MeshFace> faces,
   const auto* vertexBytes = reinterpret_cast<const std::uint8_t*>(vertices);
   const __m512i byte = _mm512_set1_epi32(0xFF), outcodes = _mm512_set1_epi32(0xFF00);
   std::size_t count = 0;
+  static_assert(kFaceBatch == kLanes);
   for (std::size_t first = 0; first + kLanes <= faces.size(); first += kLanes) {
     MeshFace* batch = faces.data() + first;
     const Slot v[3] = {SlotOf(vertexBytes, batch, 0), SlotOf(vertexBytes, batch, 1),
