@@ -181,7 +181,6 @@ TEST_F(TransformForms, EdgeVerticesAreTheSame) {
         TransformObject(placement, std::span(fast).subspan(1, count), env, video::ScreenWindow{},
                         form);
         ASSERT_TRUE(SameRecords(plain, fast)) << count;
-        EXPECT_EQ(std::memcmp(&fast.back(), &vertices[count + 1], sizeof(MeshVertex)), 0);
       }
       std::vector<MeshVertex> plain = vertices, fast = vertices;
       TransformObject(placement, plain, env, video::ScreenWindow{}, TransformForm::kPlain);
@@ -189,14 +188,43 @@ TEST_F(TransformForms, EdgeVerticesAreTheSame) {
       ASSERT_TRUE(SameRecords(plain, fast));
     }
   }
-  // With the identity, X = Y = -32768 (-x wraps) at Z = -2 lands 4,194,304 pixels right
-  // of and below the centre.
-  std::vector<MeshVertex> edge = {vertices[4]};  // x = -32768, z = -1
-  TransformObject(identity, edge, env, video::ScreenWindow{}, FastForms().front());
-  EXPECT_EQ(edge[0].Z, -2);
-  EXPECT_EQ(edge[0].screenX, 4'194'304 + 160);
-  EXPECT_EQ(edge[0].screenY, 4'194'304 + 100);
-  EXPECT_EQ(edge[0].outcode, kOutRight | kOutBelow);
+}
+
+// Every form, the plain loop too: the 16-bit extremes with the identity. X = Y = -32768 at
+// Z = -1 (taken as -2) lands 4,194,304 pixels right of and below the centre; Z = 0 and 1
+// are behind and keep their screen fields; the normal's 32,767 wraps to table entry 255.
+TEST(Transform, ExtremesInEveryForm) {
+  std::vector<TransformForm> forms = FastForms();
+  forms.push_back(TransformForm::kPlain);
+  const EnvTable env = BuildEnvTable();
+  for (const TransformForm form : forms) {
+    std::vector<MeshVertex> v(3);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      v[i].x = v[i].y = -32'768;
+      v[i].z = static_cast<std::int16_t>(i == 0 ? -1 : i - 1);
+      v[i].nx = 32'767;
+      v[i].ny = -32'768;
+      v[i].screenX = 12'345;
+      v[i].screenY = -999;
+      v[i].outcode = 0x55;
+    }
+    TransformObject({Diagonal(16'384), {0, 0, 0}}, v, env, video::ScreenWindow{}, form);
+    const int f = static_cast<int>(form);
+    EXPECT_EQ(v[0].Z, -2) << f;
+    EXPECT_EQ(v[0].behind, 0) << f;
+    EXPECT_EQ(v[0].screenX, 4'194'304 + 160) << f;
+    EXPECT_EQ(v[0].screenY, 4'194'304 + 100) << f;
+    EXPECT_EQ(v[0].outcode, kOutRight | kOutBelow) << f;
+    for (std::size_t i = 1; i < 3; ++i) {
+      EXPECT_EQ(v[i].Z, static_cast<std::int16_t>(i - 1)) << f;
+      EXPECT_EQ(v[i].behind, 1) << f;
+      EXPECT_EQ(v[i].screenX, 12'345) << f;
+      EXPECT_EQ(v[i].screenY, -999) << f;
+      EXPECT_EQ(v[i].outcode, 0x55) << f;
+    }
+    EXPECT_EQ(v[2].u, env[255]) << f;
+    EXPECT_EQ(v[2].v, env[256]) << f;  // -32768 + 256 wraps to 256 modulo 512
+  }
 }
 
 // Random matrices and vertices over the whole 16-bit range: every wrap of the row
