@@ -73,6 +73,19 @@ struct Part1 {
     std::memcpy(screen.data(), frame.data(), 64'000);
     return drawn;
   }
+
+  // The frame's geometry alone: path and transform, then as many of the classification
+  // and the sort as `stages` asks (0 to 2).
+  std::size_t Geometry(std::uint32_t tick, int stages) {
+    PoseState pose;
+    EvaluatePath(CameraPath(), 1, 1'101, tick, pose);
+    const Object3D o{mesh.vertices, mesh.faces};
+    TransformScene(pose, sine, {&o, 1}, env, video::ScreenWindow{});
+    if (stages == 0) return mesh.vertices[0].u;
+    const std::span<DepthEntry> listed = std::span(list).first(BuildDepthList({&o, 1}, list));
+    if (stages == 2) SortDepthList(listed, buckets);
+    return listed.size();
+  }
 };
 
 void Frames(benchmark::State& state, bool drawFaces, SpanFill fill = FastestSpanFill()) {
@@ -90,6 +103,24 @@ void Part1Frame(benchmark::State& state) {
 }
 void Part1FrameWithoutFaces(benchmark::State& state) {
   Frames(state, false);
+}
+// The geometry stages: the transform alone, with the classification, and with the sort.
+void Geometry(benchmark::State& state, int stages) {
+  Part1 p;
+  std::uint32_t tick = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(p.Geometry(tick, stages));
+    tick = (tick + 7) % 1'101;
+  }
+}
+void Part1Transform(benchmark::State& state) {
+  Geometry(state, 0);
+}
+void Part1TransformAndList(benchmark::State& state) {
+  Geometry(state, 1);
+}
+void Part1Geometry(benchmark::State& state) {
+  Geometry(state, 2);
 }
 // The frame with the fill the round one replaces, where the processor has BMI2.
 void Part1FrameChunked(benchmark::State& state) {
@@ -130,6 +161,9 @@ BENCHMARK(CopyTwice);
 BENCHMARK(Part1Frame);
 BENCHMARK(Part1FrameWithoutFaces);
 BENCHMARK(Part1FrameChunked);
+BENCHMARK(Part1Transform);
+BENCHMARK(Part1TransformAndList);
+BENCHMARK(Part1Geometry);
 BENCHMARK(RoundLightMapBench)->Name("RoundLightMapModel");
 BENCHMARK(BuildLightMapBench)->Name("BuildLightMap");
 BENCHMARK(BuildDivisionTableBench)->Name("BuildDivisionTable");
@@ -146,6 +180,10 @@ int main(int argc, char** argv) {
   std::printf("  of which all but the faces: %.2f\n",
               reporter.Ratio("Part1FrameWithoutFaces", "CopyTwice"));
   std::printf("  with the chunked fill: %.2f\n", reporter.Ratio("Part1FrameChunked", "CopyTwice"));
+  const double transform = reporter.Ratio("Part1Transform", "CopyTwice");
+  const double listed = reporter.Ratio("Part1TransformAndList", "CopyTwice");
+  std::printf("  path and transform: %.2f, classification: %.2f, sort: %.2f\n", transform,
+              listed - transform, reporter.Ratio("Part1Geometry", "CopyTwice") - listed);
   std::printf("the light map's round model (once a part 1): %.0f times two copies\n",
               reporter.Ratio("RoundLightMapModel", "CopyTwice"));
   std::printf("BuildLightMap: %.0f times two copies\n",

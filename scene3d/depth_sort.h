@@ -24,14 +24,33 @@ static_assert(sizeof(DepthEntry) == 8);  // 32 buckets of 16,384 bytes
 // The screen-space winding test: culled when >= 0 (facing away or edge-on).
 std::int64_t FacingCross(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c);
 
+// How BuildDepthList and SortDepthList run: plain loops, or in AVX-512 (F, BW and DQ)
+// registers: kFaceBatch faces at a time, and for lists of up to kNetworkEntries a sorting
+// network. Both forms give the same list and face fields.
+enum class DepthForm { kPlain, kAvx512 };
+inline constexpr std::size_t kFaceBatch = 16;
+inline constexpr std::size_t kNetworkEntries = 256;
+// The fastest form the processor runs.
+DepthForm FastestDepthForm();
+
 // Classifies the faces of `objects` (scene order) into `list`, which has room for every
 // face of them; returns how many entries were listed.
-std::size_t BuildDepthList(std::span<const Object3D> objects, std::span<DepthEntry> list);
+std::size_t BuildDepthList(std::span<const Object3D> objects, std::span<DepthEntry> list,
+                           DepthForm form = FastestDepthForm());
+// The AVX-512 classification (depth_sort_avx512.cpp) of the whole batches of kFaceBatch
+// faces of object `object`, listed from `out` on; returns how many were listed. Only where
+// FastestDepthForm() offers it.
+std::size_t ListFacesAvx512(std::span<MeshFace> faces, const MeshVertex* vertices,
+                            std::uint16_t object, DepthEntry* out);
 
-// Stable radix sort on the keys' low 20 bits, five bits a pass, with `buckets`
-// (kBuckets x kBucketEntries entries) as the other half of each pass. `list` holds at
-// most kBucketEntries entries.
-void SortDepthList(std::span<DepthEntry> list, std::span<DepthEntry> buckets);
+// Stable sort on the keys' low 20 bits taken as unsigned, with `buckets` (kBuckets x
+// kBucketEntries entries) as scratch. `list` holds at most kBucketEntries entries. The
+// plain form is a radix sort, five bits a pass.
+void SortDepthList(std::span<DepthEntry> list, std::span<DepthEntry> buckets,
+                   DepthForm form = FastestDepthForm());
+// The AVX-512 sort (depth_sort_avx512.cpp), for at most kNetworkEntries entries; only
+// where FastestDepthForm() offers it.
+void SortDepthListAvx512(std::span<DepthEntry> list, std::span<DepthEntry> buckets);
 
 // BuildDepthList, then SortDepthList: the faces to draw, farthest first.
 std::span<DepthEntry> SortedFaces(std::span<const Object3D> objects, std::span<DepthEntry> list,

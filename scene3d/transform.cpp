@@ -81,8 +81,21 @@ std::uint8_t Outcode(std::int32_t x, std::int32_t y, const video::ScreenWindow& 
   return code;
 }
 
+TransformForm FastestTransformForm() {
+  static const TransformForm form = __builtin_cpu_supports("avx512f") &&
+                                            __builtin_cpu_supports("avx512bw") &&
+                                            __builtin_cpu_supports("avx512vbmi")
+                                        ? TransformForm::kAvx512
+                                        : TransformForm::kPlain;
+  return form;
+}
+
 void TransformObject(const ObjectPlacement& placement, std::span<MeshVertex> vertices,
-                     const EnvTable& env, const video::ScreenWindow& window) {
+                     const EnvTable& env, const video::ScreenWindow& window, TransformForm form) {
+  if (form == TransformForm::kAvx512) {
+    TransformObjectAvx512(placement, vertices, env, window);
+    return;
+  }
   const Matrix& c = placement.combined;
   for (MeshVertex& v : vertices) {
     v.X = static_cast<std::int16_t>(RowProduct(c[0], v.x, v.y, v.z) - placement.offset[0]);
@@ -108,7 +121,7 @@ void TransformObject(const ObjectPlacement& placement, std::span<MeshVertex> ver
 
 void TransformScene(const PoseState& pose, std::span<const std::int16_t> sine,
                     std::span<const Object3D> objects, const EnvTable& env,
-                    const video::ScreenWindow& window) {
+                    const video::ScreenWindow& window, TransformForm form) {
   const Matrix camera =
       RotationMatrix(sine, pose.cameraAngle(0), pose.cameraAngle(1), pose.cameraAngle(2));
   for (std::size_t j = 0; j < objects.size(); ++j) {
@@ -122,7 +135,7 @@ void TransformScene(const PoseState& pose, std::span<const std::int16_t> sine,
     for (std::size_t row = 0; row < 3; ++row) {
       placement.offset[row] = RowProduct(camera[row], d(0), d(1), d(2));
     }
-    TransformObject(placement, objects[j].vertices, env, window);
+    TransformObject(placement, objects[j].vertices, env, window, form);
   }
 }
 

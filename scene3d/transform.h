@@ -40,14 +40,24 @@ struct ObjectPlacement {
   std::int16_t offset[3];  // M x (object position - camera position)
 };
 
+// How TransformObject runs: the plain loop, or sixteen vertices at a time in AVX-512
+// lanes (F, BW and VBMI). Both write the same records.
+enum class TransformForm { kPlain, kAvx512 };
+// The fastest form the processor runs.
+TransformForm FastestTransformForm();
+
 // Moves, projects and environment-maps every vertex of one object.
 void TransformObject(const ObjectPlacement& placement, std::span<MeshVertex> vertices,
-                     const EnvTable& env, const video::ScreenWindow& window);
+                     const EnvTable& env, const video::ScreenWindow& window,
+                     TransformForm form = FastestTransformForm());
+// The AVX-512 form (transform_avx512.cpp); only where FastestTransformForm() offers it.
+void TransformObjectAvx512(const ObjectPlacement& placement, std::span<MeshVertex> vertices,
+                           const EnvTable& env, const video::ScreenWindow& window);
 
 // The camera matrix once, then each object of the scene (scene-list order, object j
 // posed by slot j of `pose`) placed and transformed.
 void TransformScene(const PoseState& pose, std::span<const std::int16_t> sine,
                     std::span<const Object3D> objects, const EnvTable& env,
-                    const video::ScreenWindow& window);
+                    const video::ScreenWindow& window, TransformForm form = FastestTransformForm());
 
 }  // namespace tidemark::scene3d

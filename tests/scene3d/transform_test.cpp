@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "data/assets.h"
+#include "scene3d/object_loader.h"
 #include "tests/scene3d/test_tables.h"
 
 namespace tidemark::scene3d {
@@ -100,6 +105,152 @@ TEST(Transform, RowProductKeepsSixteenBits) {
   EXPECT_EQ(RowProduct(row, 100, -30, 5), 70);
   // 16-bit wrap of the sum, written out.
   EXPECT_EQ(RowProduct(row, 30'000, 30'000, 0), static_cast<std::int16_t>(60'000));
+}
+
+// The forms this processor runs besides the plain loop.
+std::vector<TransformForm> FastForms() {
+  if (FastestTransformForm() == TransformForm::kPlain) return {};
+  return {TransformForm::kAvx512};
+}
+
+bool SameRecords(std::span<const MeshVertex> a, std::span<const MeshVertex> b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size_bytes()) == 0;
+}
+
+class TransformForms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (FastForms().empty()) GTEST_SKIP() << "no AVX-512 on this processor";
+  }
+  const EnvTable env = BuildEnvTable();
+};
+
+// Every tick of the flight, each form carrying its own records from frame to frame, so the
+// screen fields vertices behind the viewer keep are compared too.
+TEST_F(TransformForms, TheWholeFlightIsTheSame) {
+  std::string problem;
+  const BuiltMesh mesh = *ParseObject(ObjectTableEntries(data::kObjectTable)[0], Sine(), problem);
+  for (const TransformForm form : FastForms()) {
+    std::vector<MeshVertex> plain = mesh.vertices, fast = mesh.vertices;
+    std::size_t behind = 0;
+    for (std::uint32_t tick = 0; tick < 1'101; ++tick) {
+      PoseState pose;
+      EvaluatePath(CameraPath(), 1, 1'101, tick, pose);
+      const Object3D a{plain, {}}, b{fast, {}};
+      TransformScene(pose, Sine(), {&a, 1}, env, video::ScreenWindow{}, TransformForm::kPlain);
+      TransformScene(pose, Sine(), {&b, 1}, env, video::ScreenWindow{}, form);
+      ASSERT_TRUE(SameRecords(plain, fast)) << "tick " << tick;
+      for (const MeshVertex& v : plain) behind += v.behind;
+    }
+    EXPECT_GT(behind, 10'000u);  // the flight passes close by: many vertices behind
+  }
+}
+
+// Vertices at the edges: Z of -1, 0 and 1, camera X and Y at the 16-bit extremes (where
+// the projection lands millions of pixels off screen), normals that leave the table's
+// range; and records before and after the span, which stay as they were.
+TEST_F(TransformForms, EdgeVerticesAreTheSame) {
+  const std::int16_t values[] = {-32'768, -32'767, -257, -2, -1, 0, 1, 2, 255, 32'767};
+  std::vector<MeshVertex> vertices;
+  for (const std::int16_t x : values) {
+    for (const std::int16_t z : values) {
+      MeshVertex v{};
+      v.x = x;
+      v.y = static_cast<std::int16_t>(-x);
+      v.z = z;
+      v.nx = z;
+      v.ny = x;
+      v.nz = 7;
+      v.screenX = 12'345;  // stale fields of a vertex behind stay as they were
+      v.screenY = -999;
+      v.outcode = 0x55;
+      vertices.push_back(v);
+    }
+  }
+  const ObjectPlacement identity{Diagonal(16'384), {0, 0, 0}};
+  const ObjectPlacement shifted{{{{16'384, -16'384, 0}, {0, 16'384, 1}, {-3, 0, 16'384}}},
+                                {-1, 32'767, 1}};
+  for (const TransformForm form : FastForms()) {
+    for (const ObjectPlacement& placement : {identity, shifted}) {
+      // Every count up to two batches and a bit, inside a guard record on either side.
+      for (std::size_t count = 1; count <= 35; ++count) {
+        std::vector<MeshVertex> plain(vertices.begin(), vertices.begin() + count + 2);
+        std::vector<MeshVertex> fast = plain;
+        TransformObject(placement, std::span(plain).subspan(1, count), env, video::ScreenWindow{},
+                        TransformForm::kPlain);
+        TransformObject(placement, std::span(fast).subspan(1, count), env, video::ScreenWindow{},
+                        form);
+        ASSERT_TRUE(SameRecords(plain, fast)) << count;
+      }
+      std::vector<MeshVertex> plain = vertices, fast = vertices;
+      TransformObject(placement, plain, env, video::ScreenWindow{}, TransformForm::kPlain);
+      TransformObject(placement, fast, env, video::ScreenWindow{}, form);
+      ASSERT_TRUE(SameRecords(plain, fast));
+    }
+  }
+}
+
+// Every form, the plain loop too: the 16-bit extremes with the identity. X = Y = -32768 at
+// Z = -1 (taken as -2) lands 4,194,304 pixels right of and below the centre; Z = 0 and 1
+// are behind and keep their screen fields; the normal's 32,767 wraps to table entry 255.
+TEST(Transform, ExtremesInEveryForm) {
+  std::vector<TransformForm> forms = FastForms();
+  forms.push_back(TransformForm::kPlain);
+  const EnvTable env = BuildEnvTable();
+  for (const TransformForm form : forms) {
+    std::vector<MeshVertex> v(3);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      v[i].x = v[i].y = -32'768;
+      v[i].z = static_cast<std::int16_t>(i == 0 ? -1 : i - 1);
+      v[i].nx = 32'767;
+      v[i].ny = -32'768;
+      v[i].screenX = 12'345;
+      v[i].screenY = -999;
+      v[i].outcode = 0x55;
+    }
+    TransformObject({Diagonal(16'384), {0, 0, 0}}, v, env, video::ScreenWindow{}, form);
+    const int f = static_cast<int>(form);
+    EXPECT_EQ(v[0].Z, -2) << f;
+    EXPECT_EQ(v[0].behind, 0) << f;
+    EXPECT_EQ(v[0].screenX, 4'194'304 + 160) << f;
+    EXPECT_EQ(v[0].screenY, 4'194'304 + 100) << f;
+    EXPECT_EQ(v[0].outcode, kOutRight | kOutBelow) << f;
+    for (std::size_t i = 1; i < 3; ++i) {
+      EXPECT_EQ(v[i].Z, static_cast<std::int16_t>(i - 1)) << f;
+      EXPECT_EQ(v[i].behind, 1) << f;
+      EXPECT_EQ(v[i].screenX, 12'345) << f;
+      EXPECT_EQ(v[i].screenY, -999) << f;
+      EXPECT_EQ(v[i].outcode, 0x55) << f;
+    }
+    EXPECT_EQ(v[2].u, env[255]) << f;
+    EXPECT_EQ(v[2].v, env[256]) << f;  // -32768 + 256 wraps to 256 modulo 512
+  }
+}
+
+// Random matrices and vertices over the whole 16-bit range: every wrap of the row
+// products and every quotient the projection can meet.
+TEST_F(TransformForms, RandomVerticesAreTheSame) {
+  std::mt19937 random(8);
+  std::uniform_int_distribution<int> any16(-32'768, 32'767);
+  const auto s16 = [&] { return static_cast<std::int16_t>(any16(random)); };
+  for (const TransformForm form : FastForms()) {
+    for (int round = 0; round < 200; ++round) {
+      ObjectPlacement placement{};
+      for (auto& row : placement.combined) {
+        for (std::int32_t& e : row) e = any16(random);
+      }
+      for (std::int16_t& o : placement.offset) o = s16();
+      std::vector<MeshVertex> plain(53);
+      for (MeshVertex& v : plain) {
+        v = {s16(), s16(), s16(), s16(), s16(), s16(), any16(random), any16(random),
+             0,     0x33,  0,     0,     s16(), s16(), s16()};
+      }
+      std::vector<MeshVertex> fast = plain;
+      TransformObject(placement, plain, env, video::ScreenWindow{}, TransformForm::kPlain);
+      TransformObject(placement, fast, env, video::ScreenWindow{}, form);
+      ASSERT_TRUE(SameRecords(plain, fast)) << round;
+    }
+  }
 }
 
 }  // namespace
