@@ -55,13 +55,19 @@ struct Part1 {
     list.resize(mesh.faces.size());
   }
 
-  // `drawFaces` false leaves out the faces, which shows what the rest of the frame costs.
-  std::size_t Frame(std::uint32_t tick, bool drawFaces, SpanFill fill) {
+  // The object moved and projected as the camera sees it at `tick`.
+  Object3D Transformed(std::uint32_t tick) {
     PoseState pose;
     EvaluatePath(CameraPath(), 1, 1'101, tick, pose);
-    const video::ScreenWindow window;
     const Object3D o{mesh.vertices, mesh.faces};
-    TransformScene(pose, sine, {&o, 1}, env, window);
+    TransformScene(pose, sine, {&o, 1}, env, video::ScreenWindow{});
+    return o;
+  }
+
+  // `drawFaces` false leaves out the faces, which shows what the rest of the frame costs.
+  std::size_t Frame(std::uint32_t tick, bool drawFaces, SpanFill fill) {
+    const Object3D o = Transformed(tick);
+    const video::ScreenWindow window;
     const auto sorted = SortedFaces({&o, 1}, list, buckets);
     std::memcpy(frame.data(), background.data(), 64'000);
     RasterTarget target{frame.data(), light.data(), shade.data(), DivisionTable(division.data()), 0,
@@ -77,10 +83,7 @@ struct Part1 {
   // The frame's geometry alone: path and transform, then as many of the classification
   // and the sort as `stages` asks (0 to 2).
   std::size_t Geometry(std::uint32_t tick, int stages) {
-    PoseState pose;
-    EvaluatePath(CameraPath(), 1, 1'101, tick, pose);
-    const Object3D o{mesh.vertices, mesh.faces};
-    TransformScene(pose, sine, {&o, 1}, env, video::ScreenWindow{});
+    const Object3D o = Transformed(tick);
     if (stages == 0) return mesh.vertices[0].u;
     const std::span<DepthEntry> listed = std::span(list).first(BuildDepthList({&o, 1}, list));
     if (stages == 2) SortDepthList(listed, buckets);
