@@ -188,20 +188,20 @@ void Program::ShrinkDosBlock() {
   dosapi::Resize(m_, image_.psp, kProgramParagraphs);
 }
 
-void Program::CallPlayer(int slot, const char* entry, const player::PlayerCall& call) {
+void Program::CallPlayer(int slot, const char* entry, const music::PlayerCall& call) {
   // Results are not acted on: a player that fails simply stays silent.
-  const player::PlayerResult result = player_->Enter(slot, call);
+  const music::PlayerResult result = player_->Enter(slot, call);
   log.Event("player %s: %s", entry, result.ok ? "success" : "failure");
 }
 
 void Program::PlayerInitAndLoad() {
   player_ = players_.ForCard(config_.card);
   if (!player_) return;
-  player::PlayerCall init;
-  init.signature = player::interfaceSignature;
+  music::PlayerCall init;
+  init.signature = music::interfaceSignature;
   init.config = &config_;
   CallPlayer(player_->MainSlots().init, "init", init);
-  player::PlayerCall load;
+  music::PlayerCall load;
   load.image = data::kSoundtrack;
   CallPlayer(player_->MainSlots().load, "load", load);
 }

@@ -11,10 +11,10 @@
 #include "app/event_log.h"
 #include "app/timeline.h"
 #include "part3/flat_shapes.h"
-#include "platform/machine_interface.h"
-#include "player/players.h"
+#include "platform/machine/machine_interface.h"
+#include "music/players.h"
 #include "scene3d/scene.h"
-#include "setup/sound_config.h"
+#include "music/core/sound_config.h"
 #include "video/frame_buffer.h"
 #include "video/invitation_pages.h"
 
@@ -64,7 +64,7 @@ class Program {
   std::uint32_t workImage0() const { return workImage0_; }
   const part3::FlatShapes& shapes() const { return shapes_; }
   const scene3d::Scene& scene() const { return scene_; }
-  const player::MusicPlayers& players() const { return players_; }
+  const music::MusicPlayers& players() const { return players_; }
   // Called once the start-up steps are done (for --dump-tables).
   std::function<void()> onTablesBuilt;
 
@@ -88,7 +88,7 @@ class Program {
   void PlayerInitAndLoad();
   void PlayerStart();
   void PlayerStopAndFree();
-  void CallPlayer(int slot, const char* entry, const player::PlayerCall& call);
+  void CallPlayer(int slot, const char* entry, const music::PlayerCall& call);
   void BuildSineTable();
   void BuildColourTables();
   void BuildFadePalettes();
@@ -117,9 +117,9 @@ class Program {
   PulseRates pulses_{};
   TimelineClock timeline_;
   SoundConfig config_;
-  player::MusicPlayers players_;
+  music::MusicPlayers players_;
   // The player the card byte chose at init; none for a silent card.
-  player::PlayerModule* player_ = nullptr;
+  music::PlayerModule* player_ = nullptr;
   scene3d::Scene scene_;
   part3::FlatShapes shapes_{};
   // Why the object file was refused, as printed.

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "app/event_log.h"
-#include "platform/machine_interface.h"
+#include "platform/machine/machine_interface.h"
 #include "video/frame_buffer.h"
 
 namespace tidemark::app {

@@ -18,8 +18,8 @@
 
 #include "bench/ratio_reporter.h"
 #include "modplayer/mod_run.h"
-#include "platform/gf1.h"
-#include "tests/player/module_builder.h"
+#include "platform/devices/gf1.h"
+#include "tests/support/module_builder.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "bench/ratio_reporter.h"
 #include "modplayer/player_machine.h"
 #include "modplayer/virtual_host.h"
-#include "platform/host/audio/card_audio.h"
-#include "tests/player/module_builder.h"
+#include "host/audio/card_audio.h"
+#include "tests/support/module_builder.h"
 
 namespace tidemark::bench {
 namespace {
@@ -73,13 +73,13 @@ struct SbPc {
     config.card = static_cast<std::uint8_t>(CardType::kSbStereo);
     config.flags = 0;
     if (!pc.ready() || !pc.InitAndLoad(config, Module()) ||
-        !pc.players().sb.Enter(player::SbPlayer::kStart, {}).ok) {
+        !pc.players().sb.Enter(music::SbPlayer::kStart, {}).ok) {
       std::fprintf(stderr, "sb_render_bench: the SB player did not start\n");
       std::exit(1);
     }
   }
   VirtualHost host;
-  modplayer::PlayerMachine pc{host, player::PlayerPath::kSb, "sbpro"};
+  modplayer::PlayerMachine pc{host, music::PlayerPath::kSb, "sbpro"};
 };
 
 // Argument 1: on through the host's conversion to 44,100 Hz stereo, pulled as the

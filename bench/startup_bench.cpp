@@ -8,7 +8,7 @@
 
 #include "app/main_sequence.h"
 #include "bench/ratio_reporter.h"
-#include "platform/host/headless/headless_host.h"
+#include "host/headless/headless_host.h"
 #include "platform/pc.h"
 
 namespace tidemark::bench {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/machine_interface.h"
+#include "platform/machine/machine_interface.h"
 
 namespace tidemark::dosapi {
 

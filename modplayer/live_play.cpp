@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_audio.h"
 
 namespace tidemark::modplayer {
 
@@ -28,7 +28,7 @@ bool PlayLive(PlayerMachine& pc, platform::host::CardAudio& cards, platform::Clo
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         if (terminal) {
-          const player::SongPosition p = pc.player().sequencer().Position();
+          const music::SongPosition p = pc.player().sequencer().Position();
           char line[64];
           std::snprintf(line, sizeof line, "\rorder %3d  row %2d  %02d:%04.1f", p.order, p.row,
                         static_cast<int>(elapsed) / 60, elapsed - 60 * (static_cast<int>(elapsed) / 60));

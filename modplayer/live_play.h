@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "modplayer/player_machine.h"
-#include "platform/host/audio/card_audio.h"
+#include "host/audio/card_audio.h"
 
 namespace tidemark::modplayer {
 

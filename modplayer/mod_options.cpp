@@ -69,9 +69,9 @@ std::optional<ModOptions> ParseModOptions(const std::vector<std::string>& args,
     } else if (a == "--path") {
       if (!value(v)) return std::nullopt;
       if (v == "gus") {
-        o.path = player::PlayerPath::kGus;
+        o.path = music::PlayerPath::kGus;
       } else if (v == "sb") {
-        o.path = player::PlayerPath::kSb;
+        o.path = music::PlayerPath::kSb;
       } else {
         error = "--path takes gus or sb, not '" + v + "'";
         return std::nullopt;

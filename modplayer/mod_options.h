@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "player/module_format.h"
+#include "music/core/module_format.h"
 
 namespace tidemark::modplayer {
 
 struct ModOptions {
   std::string file;
-  player::PlayerPath path = player::PlayerPath::kGus;
+  music::PlayerPath path = music::PlayerPath::kGus;
   bool trace = false;
   double seconds = 10.0;
   std::optional<std::string> wav;

@@ -8,15 +8,15 @@
 #include "modplayer/player_machine.h"
 #include "modplayer/trace.h"
 #include "modplayer/virtual_host.h"
-#include "platform/host/audio/card_audio.h"
+#include "host/audio/card_audio.h"
 
 namespace tidemark::modplayer {
 
 std::vector<std::uint8_t> CompleteSampleData(std::span<const std::uint8_t> image,
-                                             player::PlayerPath path, const std::string& file,
+                                             music::PlayerPath path, const std::string& file,
                                              std::ostream& err) {
-  const player::ModuleHeader h = player::ParseModuleHeader(image, path);
-  if (h.error != player::LoadError::kShortSamples) return {};
+  const music::ModuleHeader h = music::ParseModuleHeader(image, path);
+  if (h.error != music::LoadError::kShortSamples) return {};
   const std::size_t full = std::size_t{h.sampleDataAt} + h.sampleDataBytes;
   err << "tidemark-mod: " << file << ": warning: the file ends " << full - image.size()
       << " bytes short of its sample data (in sample " << h.errorSample
@@ -49,20 +49,20 @@ int PlayModule(const ModOptions& options, std::span<const std::uint8_t> image, s
   }
   SoundConfig config = pc.Config();
   config.firstOrder = static_cast<std::uint8_t>(options.order);
-  player::MusicPlayer& p = pc.player();
-  const player::MainEntrySlots slots = p.MainSlots();
+  music::MusicPlayer& p = pc.player();
+  const music::MainEntrySlots slots = p.MainSlots();
   if (options.trace) p.SetTickObserver([&] { out << FormatTickLine(p) << '\n'; });
 
   const std::vector<std::uint8_t> completed =
       CompleteSampleData(image, options.path, options.file, err);
   if (!completed.empty()) image = completed;
   if (!pc.InitAndLoad(config, image)) {
-    err << "tidemark-mod: " << options.file << ": " << player::Describe(p.loadError());
+    err << "tidemark-mod: " << options.file << ": " << music::Describe(p.loadError());
     if (p.loadErrorSample() != 0) err << " (sample " << p.loadErrorSample() << ")";
     err << '\n';
     return 1;
   }
-  const player::PlayerCall none;
+  const music::PlayerCall none;
   if (!p.Enter(slots.start, none).ok) {
     err << "tidemark-mod: " << options.file << ": the player did not start\n";
     return 1;

@@ -19,7 +19,7 @@ namespace tidemark::modplayer {
 // returns a copy completed with silent bytes (0) and writes a warning to `err`; otherwise
 // an empty vector (nothing is missing, or something else is wrong, which the load reports).
 std::vector<std::uint8_t> CompleteSampleData(std::span<const std::uint8_t> image,
-                                             player::PlayerPath path, const std::string& file,
+                                             music::PlayerPath path, const std::string& file,
                                              std::ostream& err);
 
 // Returns the process exit status: 0 after the run, 1 when the module does not load or

@@ -4,7 +4,7 @@
 
 namespace tidemark::modplayer {
 
-PlayerMachine::PlayerMachine(platform::Host& host, player::PlayerPath path,
+PlayerMachine::PlayerMachine(platform::Host& host, music::PlayerPath path,
                              std::string_view sb_model)
     : path_(path),
       machine_(host, platform::CpuModel::k386, 0),
@@ -13,10 +13,10 @@ PlayerMachine::PlayerMachine(platform::Host& host, player::PlayerPath path,
       rtc_(machine_),
       pit_(machine_),
       dma_(machine_),
-      gf1_(path == player::PlayerPath::kGus
+      gf1_(path == music::PlayerPath::kGus
                ? std::make_unique<platform::Gf1>(machine_, SoundConfig{}.basePort)
                : nullptr),
-      sb_(path == player::PlayerPath::kSb
+      sb_(path == music::PlayerPath::kSb
               ? std::make_unique<platform::SbDsp>(
                     machine_, dma_,
                     platform::SbSettings{platform::SbModelNamed(sb_model).value(), SoundConfig{}.basePort,
@@ -24,22 +24,22 @@ PlayerMachine::PlayerMachine(platform::Host& host, player::PlayerPath path,
               : nullptr),
       players_(machine_) {}
 
-player::MusicPlayer& PlayerMachine::player() {
-  if (path_ == player::PlayerPath::kGus) return players_.gus;
+music::MusicPlayer& PlayerMachine::player() {
+  if (path_ == music::PlayerPath::kGus) return players_.gus;
   return players_.sb;
 }
 
 SoundConfig PlayerMachine::Config() const {
   SoundConfig config;
-  config.card = static_cast<std::uint8_t>(path_ == player::PlayerPath::kGus ? CardType::kGravis
+  config.card = static_cast<std::uint8_t>(path_ == music::PlayerPath::kGus ? CardType::kGravis
                                                                             : CardType::kSbMono);
   return config;
 }
 
 bool PlayerMachine::InitAndLoad(const SoundConfig& config, std::span<const std::uint8_t> image) {
-  player::MusicPlayer& p = player();
-  player::PlayerCall call;
-  call.signature = player::interfaceSignature;
+  music::MusicPlayer& p = player();
+  music::PlayerCall call;
+  call.signature = music::interfaceSignature;
   call.config = &config;
   p.Enter(p.MainSlots().init, call);
   call.image = image;

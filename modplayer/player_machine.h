@@ -11,30 +11,30 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/dma8237.h"
-#include "platform/dos.h"
-#include "platform/gf1.h"
-#include "platform/machine.h"
-#include "platform/pit.h"
-#include "platform/rtc.h"
-#include "platform/sb_dsp.h"
-#include "player/players.h"
-#include "setup/sound_config.h"
+#include "platform/devices/dma8237.h"
+#include "platform/services/dos.h"
+#include "platform/devices/gf1.h"
+#include "platform/machine/machine.h"
+#include "platform/devices/pit.h"
+#include "platform/devices/rtc.h"
+#include "platform/devices/sb_dsp.h"
+#include "music/players.h"
+#include "music/core/sound_config.h"
 
 namespace tidemark::modplayer {
 
 class PlayerMachine {
  public:
   // `sb_model`: the SB path's card (platform::SbModelNamed), by default DSP version 2.
-  PlayerMachine(platform::Host& host, player::PlayerPath path, std::string_view sb_model = "sb");
+  PlayerMachine(platform::Host& host, music::PlayerPath path, std::string_view sb_model = "sb");
   PlayerMachine(const PlayerMachine&) = delete;
   PlayerMachine& operator=(const PlayerMachine&) = delete;
 
   // False when DOS refused to shrink the program's block (never in practice).
   bool ready() const { return ready_; }
-  player::PlayerPath path() const { return path_; }
+  music::PlayerPath path() const { return path_; }
   // The player of the path, reached as the program reaches it.
-  player::MusicPlayer& player();
+  music::MusicPlayer& player();
   // The sound settings of the path's card, as the setup screen leaves them.
   SoundConfig Config() const;
   // Init (with the interface signature) and load; false when the load fails.
@@ -49,10 +49,10 @@ class PlayerMachine {
   platform::Gf1* gf1() { return gf1_.get(); }
   // The SB path's card at 220h, IRQ 7, DMA 1; none on the GUS path.
   platform::SbDsp* sb() { return sb_.get(); }
-  player::MusicPlayers& players() { return players_; }
+  music::MusicPlayers& players() { return players_; }
 
  private:
-  player::PlayerPath path_;
+  music::PlayerPath path_;
   platform::Machine machine_;
   platform::Dos dos_;
   bool ready_;
@@ -61,7 +61,7 @@ class PlayerMachine {
   platform::Dma8237 dma_;
   std::unique_ptr<platform::Gf1> gf1_;
   std::unique_ptr<platform::SbDsp> sb_;
-  player::MusicPlayers players_;
+  music::MusicPlayers players_;
 };
 
 }  // namespace tidemark::modplayer

@@ -4,16 +4,16 @@
 
 namespace tidemark::modplayer {
 
-std::string FormatTickLine(const player::MusicPlayer& p) {
-  const player::Sequencer& seq = p.sequencer();
-  const player::SongState& s = seq.song;
+std::string FormatTickLine(const music::MusicPlayer& p) {
+  const music::Sequencer& seq = p.sequencer();
+  const music::SongState& s = seq.song;
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "irq %5u ord %3u row %2u tick %2u spd %2u bpm %3u",
                 p.clock().interrupts(), s.playingOrder, s.playingRow, s.tickInRow, s.speed,
                 s.tempo);
   std::string line = buffer;
   for (int c = 0; c < seq.channelCount(); ++c) {
-    const player::ChannelState& ch = seq.channel(c);
+    const music::ChannelState& ch = seq.channel(c);
     if (ch.sampleNumber == 0) {
       std::snprintf(buffer, sizeof buffer, " | -- %4u %2u %X%02X", ch.period, ch.volume, ch.effect,
                     ch.parameter);

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "player/music_player.h"
+#include "music/core/music_player.h"
 
 namespace tidemark::modplayer {
 
-std::string FormatTickLine(const player::MusicPlayer& player);
+std::string FormatTickLine(const music::MusicPlayer& player);
 
 }  // namespace tidemark::modplayer

@@ -4,8 +4,8 @@
 // clock moves on a little at each status poll, as the headless show's does.
 #pragma once
 
-#include "platform/host.h"
-#include "platform/host/audio/card_audio.h"
+#include "platform/machine/host.h"
+#include "host/audio/card_audio.h"
 
 namespace tidemark::modplayer {
 

@@ -6,19 +6,19 @@
 #include <memory>
 #include <string>
 
-#include "platform/cpu.h"
-#include "platform/dma8237.h"
-#include "platform/dos.h"
-#include "platform/gf1.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/pit.h"
-#include "platform/psf_font.h"
-#include "platform/rtc.h"
-#include "platform/sb_dsp.h"
-#include "platform/vga.h"
-#include "platform/video_bios.h"
-#include "platform/xms.h"
+#include "platform/machine/cpu.h"
+#include "platform/devices/dma8237.h"
+#include "platform/services/dos.h"
+#include "platform/devices/gf1.h"
+#include "platform/devices/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/devices/pit.h"
+#include "platform/devices/psf_font.h"
+#include "platform/devices/rtc.h"
+#include "platform/devices/sb_dsp.h"
+#include "platform/devices/vga.h"
+#include "platform/services/video_bios.h"
+#include "platform/services/xms.h"
 
 namespace tidemark::platform {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/pc.h"
-#include "setup/sound_config.h"
+#include "music/core/sound_config.h"
 
 namespace tidemark::runner {
 

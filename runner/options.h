@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cpu.h"
-#include "setup/sound_config.h"
+#include "platform/machine/cpu.h"
+#include "music/core/sound_config.h"
 
 namespace tidemark::runner {
 

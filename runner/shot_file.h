@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory.h"
-#include "platform/vga.h"
+#include "platform/machine/memory.h"
+#include "platform/devices/vga.h"
 
 namespace tidemark::runner {
 

@@ -11,10 +11,10 @@
 #include <stdexcept>
 
 #include "app/main_sequence.h"
-#include "platform/host/headless/headless_host.h"
-#include "platform/host/key_script.h"
-#include "platform/host/png_file.h"
-#include "platform/host/sdl/sdl_host.h"
+#include "host/headless/headless_host.h"
+#include "host/key_script.h"
+#include "host/png_file.h"
+#include "host/sdl/sdl_host.h"
 #include "platform/pc.h"
 #include "runner/exit_status.h"
 #include "runner/hardware_list.h"

@@ -5,9 +5,9 @@
 
 #include "data/assets.h"
 #include "part3/table_dump.h"
-#include "player/table_dump.h"
+#include "music/gus/table_dump.h"
 #include "runner/exit_status.h"
-#include "sbout/mix_block.h"
+#include "music/sb/mix_block.h"
 #include "scene3d/table_dump.h"
 #include "video/table_dump.h"
 
@@ -62,11 +62,11 @@ void DumpTables(const app::Program& program, platform::Machine& m, const std::st
                                 TableAt<std::uint8_t, video::kBackgroundBytes>(m, l.streakImage)));
   Append(files, PageFiles(program, m));
   files.push_back({"frequency.bin",
-                   player::FrequencyTableBytes(program.players().gus.sequencer().frequencies())});
-  files.push_back({"gusvolume.bin", player::GusVolumeTableBytes()});
+                   music::FrequencyTableBytes(program.players().gus.sequencer().frequencies())});
+  files.push_back({"gusvolume.bin", music::GusVolumeTableBytes()});
   Append(files, scene3d::DumpSceneTables(program.scene()));
   Append(files, part3::DumpPart3Tables());
-  const auto volume = sbout::VolumeTableBytes();
+  const auto volume = music::VolumeTableBytes();
   files.push_back({"sbvolume.bin", {volume.begin(), volume.end()}});
   for (const video::DumpFile& f : files) {
     WriteFile(std::filesystem::path(dir) / f.name, f.bytes);

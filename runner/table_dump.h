@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/main_sequence.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace tidemark::runner {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine_interface.h"
+#include "platform/machine/machine_interface.h"
 #include "scene3d/camera_path.h"
 #include "scene3d/depth_sort.h"
 #include "scene3d/division_table.h"

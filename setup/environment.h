@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine_interface.h"
+#include "platform/machine/machine_interface.h"
 
 namespace tidemark::setup {
 

@@ -2,7 +2,7 @@
 // printed before each start-up step.
 #pragma once
 
-#include "platform/machine_interface.h"
+#include "platform/machine/machine_interface.h"
 
 namespace tidemark::setup {
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "setup/environment.h"
-#include "setup/sound_config.h"
+#include "music/core/sound_config.h"
 #include "setup/text_record.h"
 
 namespace tidemark::setup {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine_interface.h"
+#include "platform/machine/machine_interface.h"
 #include "setup/setup_menu.h"
-#include "setup/sound_config.h"
+#include "music/core/sound_config.h"
 
 namespace tidemark::setup {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "player/period_table.h"
+#include "music/core/period_table.h"
 
 namespace tidemark::tools {
 namespace {
@@ -60,7 +60,7 @@ void ParseNote(std::string_view body, std::string_view token,
   if (at != body.size()) Fail(token, "unexpected characters after the note");
   if (instrument == 0) Fail(token, "a note needs an instrument letter on this track");
   cell.sample = SampleNumber(instrument, samples, token);
-  cell.period = player::PeriodTable[0][note];
+  cell.period = music::PeriodTable[0][note];
 }
 
 PatternCell ParseToken(std::string_view token, const std::vector<ModuleSample>& samples,

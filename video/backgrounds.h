@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/machine_interface.h"
+#include "platform/machine/machine_interface.h"
 #include "video/image_ops.h"
 
 namespace tidemark::video {

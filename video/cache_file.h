@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "dosapi/files.h"
-#include "platform/machine_interface.h"
+#include "platform/machine/machine_interface.h"
 
 namespace tidemark::video {
 

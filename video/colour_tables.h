@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/machine_interface.h"
+#include "platform/machine/machine_interface.h"
 #include "video/nearest_colour.h"
 #include "video/palette.h"
 

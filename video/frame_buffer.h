@@ -8,7 +8,7 @@
 #include <functional>
 #include <span>
 
-#include "platform/machine_interface.h"
+#include "platform/machine/machine_interface.h"
 
 namespace tidemark::video {
 

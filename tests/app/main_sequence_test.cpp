@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "data/assets.h"
-#include "platform/host/headless/headless_host.h"
+#include "host/headless/headless_host.h"
 #include "platform/pc.h"
-#include "tests/platform/tiny_font.h"
+#include "tests/support/tiny_font.h"
 #include "video/picture_pack.h"
 #include "video/sine_table.h"
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/pit.h"
-#include "platform/vga.h"
-#include "tests/platform/tiny_font.h"
+#include "platform/machine/machine.h"
+#include "platform/devices/pit.h"
+#include "platform/devices/vga.h"
+#include "tests/support/tiny_font.h"
 #include "tests/support/fake_host.h"
 
 namespace tidemark::app {

@@ -2,7 +2,7 @@
 # the program's interface to the machine and the plain value types that interface names.
 #   cmake -DROOT=<source dir> -DFOLDERS="app;setup;..." -P check_includes.cmake
 cmake_minimum_required(VERSION 3.20)
-set(allowed machine_interface.h types.h memory.h routines.h cpu.h)
+set(allowed machine/machine_interface.h machine/types.h machine/memory.h machine/routines.h machine/cpu.h)
 
 set(checked 0)
 set(offences "")
@@ -26,6 +26,6 @@ if(checked EQUAL 0)
 endif()
 if(offences)
   message(FATAL_ERROR "program code reaches into platform/ past its interface "
-                      "(platform/machine_interface.h):${offences}")
+                      "(platform/machine/machine_interface.h):${offences}")
 endif()
 message(STATUS "${checked} program files include only the machine interface of platform/")

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/services/dos.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/fake_host.h"
 #include "video/cache_file.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/services/dos.h"
 #include "setup/environment.h"
 #include "setup/setup_menu.h"
 #include "tests/fuzz/fuzz_check.h"

@@ -18,8 +18,8 @@
 namespace tidemark::fuzz {
 namespace {
 
-using player::LoadError;
-using player::PlayerPath;
+using music::LoadError;
+using music::PlayerPath;
 
 constexpr std::uint32_t kCardMemoryBytes = 1u << 20;
 constexpr int kInterruptsPerRun = 400;
@@ -39,40 +39,40 @@ struct Rig {
 };
 
 // What the format alone promises about a header it accepts.
-void CheckHeader(const player::ModuleHeader& h, std::span<const std::uint8_t> image,
+void CheckHeader(const music::ModuleHeader& h, std::span<const std::uint8_t> image,
                  PlayerPath path) {
   FUZZ_CHECK(h.channels == 4 || h.channels == 8 || (path == PlayerPath::kGus && h.channels == 6));
-  FUZZ_CHECK(h.songLength >= 1 && h.songLength <= player::kOrderCount);
+  FUZZ_CHECK(h.songLength >= 1 && h.songLength <= music::kOrderCount);
   // The highest of the 128 order entries plus one: up to 256 patterns.
   FUZZ_CHECK(h.patterns >= 1 && h.patterns <= 256);
   for (const std::uint8_t order : h.orders) FUZZ_CHECK(order < h.patterns);
   std::uint32_t bytes = 0;
-  for (int s = 1; s <= player::kSampleCount; ++s) {
-    const player::SampleInfo& info = h.samples[s];
+  for (int s = 1; s <= music::kSampleCount; ++s) {
+    const music::SampleInfo& info = h.samples[s];
     FUZZ_CHECK(info.volume <= 64 && info.finetune <= 15);
     FUZZ_CHECK(info.length == 0 || info.length >= 4);
     bytes += info.length;
   }
   FUZZ_CHECK(bytes == h.sampleDataBytes);
-  FUZZ_CHECK(h.sampleDataAt >= player::kPatternsAt);
+  FUZZ_CHECK(h.sampleDataAt >= music::kPatternsAt);
   FUZZ_CHECK(std::uint64_t{h.sampleDataAt} + h.sampleDataBytes <= image.size());
 }
 
 struct Columns {
   LoadError error = LoadError::kNone;
-  std::vector<std::uint8_t> store = std::vector<std::uint8_t>(player::kColumnStoreBytes);
-  std::array<player::OrderColumnTable, player::kMaxChannels> tables{};
+  std::vector<std::uint8_t> store = std::vector<std::uint8_t>(music::kColumnStoreBytes);
+  std::array<music::OrderColumnTable, music::kMaxChannels> tables{};
   int count = 0;
 };
 
-Columns BuildColumnsAlone(std::span<const std::uint8_t> image, const player::ModuleHeader& h,
+Columns BuildColumnsAlone(std::span<const std::uint8_t> image, const music::ModuleHeader& h,
                           PlayerPath path) {
   Columns c;
-  std::vector<std::uint8_t> buffer(player::kMaxChannels * player::kColumnBytes);
-  c.error = player::BuildColumns(image, h, path, buffer, c.store, c.tables, c.count);
+  std::vector<std::uint8_t> buffer(music::kMaxChannels * music::kColumnBytes);
+  c.error = music::BuildColumns(image, h, path, buffer, c.store, c.tables, c.count);
   FUZZ_CHECK(c.error == LoadError::kNone || c.error == LoadError::kTooManyColumns);
   if (c.error == LoadError::kNone) {
-    FUZZ_CHECK(c.count >= 1 && c.count <= player::kMaxColumns);
+    FUZZ_CHECK(c.count >= 1 && c.count <= music::kMaxColumns);
     for (int ch = 0; ch < h.channels; ++ch) {
       for (const std::uint8_t column : c.tables[ch]) FUZZ_CHECK(column < c.count);
     }
@@ -83,18 +83,18 @@ Columns BuildColumnsAlone(std::span<const std::uint8_t> image, const player::Mod
 // A module the player reports as loaded: every table in range and the data where the
 // player's own tables say it is.
 void CheckLoaded(Rig& rig, PlayerPath path, std::span<const std::uint8_t> image,
-                 const player::ModuleHeader& h, const Columns& columns) {
-  const player::LoadedModule& m = rig.pc.player().module();
+                 const music::ModuleHeader& h, const Columns& columns) {
+  const music::LoadedModule& m = rig.pc.player().module();
   FUZZ_CHECK(m.loaded);
   FUZZ_CHECK(m.channelCount == h.channels && m.songLength == h.songLength);
   FUZZ_CHECK(m.store.columns == columns.count && m.store.bytes != nullptr);
   FUZZ_CHECK(std::equal(columns.store.begin(),
-                        columns.store.begin() + columns.count * player::kColumnBytes,
+                        columns.store.begin() + columns.count * music::kColumnBytes,
                         m.store.bytes));
   for (int ch = 0; ch < m.channelCount; ++ch) FUZZ_CHECK(m.orderColumns[ch] == columns.tables[ch]);
   std::uint32_t at = h.sampleDataAt;
-  for (int s = 1; s <= player::kSampleCount; ++s) {
-    const player::SampleInfo& info = m.samples[s];
+  for (int s = 1; s <= music::kSampleCount; ++s) {
+    const music::SampleInfo& info = m.samples[s];
     FUZZ_CHECK(info.length == h.samples[s].length);
     if (info.length == 0) continue;
     const auto data = image.subspan(at, info.length);
@@ -130,15 +130,15 @@ std::size_t HeldBlocks(Rig& rig) {
 
 void RunOnePath(Rig& rig, std::span<const std::uint8_t> image) {
   const PlayerPath path = rig.pc.path();
-  player::MusicPlayer& p = rig.pc.player();
-  const player::MainEntrySlots slots = p.MainSlots();
+  music::MusicPlayer& p = rig.pc.player();
+  const music::MainEntrySlots slots = p.MainSlots();
   const SoundConfig config = rig.pc.Config();
-  player::PlayerCall call;
-  call.signature = player::interfaceSignature;
+  music::PlayerCall call;
+  call.signature = music::interfaceSignature;
   call.config = &config;
   FUZZ_CHECK(p.Enter(slots.init, call).ok);
 
-  const player::ModuleHeader h = player::ParseModuleHeader(image, path);
+  const music::ModuleHeader h = music::ParseModuleHeader(image, path);
   Columns columns;
   if (h.error == LoadError::kNone) {
     CheckHeader(h, image, path);
@@ -180,8 +180,8 @@ void RunOnePath(Rig& rig, std::span<const std::uint8_t> image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tidemark;
-  static fuzz::Rig gus(player::PlayerPath::kGus);
-  static fuzz::Rig sb(player::PlayerPath::kSb);
+  static fuzz::Rig gus(music::PlayerPath::kGus);
+  static fuzz::Rig sb(music::PlayerPath::kSb);
   // The load is handed a copy of exactly the input, so reading past it is caught.
   const std::vector<std::uint8_t> image(data, data + size);
   fuzz::RunOnePath(gus, image);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "data/assets.h"
-#include "tests/player/module_builder.h"
-#include "tests/scene3d/object_bytes.h"
+#include "tests/support/module_builder.h"
+#include "tests/support/object_bytes.h"
 #include "video/picture_pack.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "platform/host/headless/headless_host.h"
+#include "host/headless/headless_host.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "platform/host/png_file.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "host/png_file.h"
+#include "platform/devices/keyboard.h"
+#include "platform/machine/machine.h"
 #include "tests/support/bios_keyboard.h"
 
 namespace tidemark::platform::host {

@@ -1,4 +1,4 @@
-#include "platform/host/key_script.h"
+#include "host/key_script.h"
 
 #include <SDL.h>
 #include <gmock/gmock.h>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/host/sdl/sdl_keymap.h"
+#include "host/sdl/sdl_keymap.h"
 
 namespace tidemark::platform::host {
 namespace {

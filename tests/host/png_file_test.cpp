@@ -1,4 +1,4 @@
-#include "platform/host/png_file.h"
+#include "host/png_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/dma8237.h"
+#include "platform/devices/dma8237.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/dos_memory.h"
+#include "platform/services/dos_memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/dos.h"
+#include "platform/services/dos.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

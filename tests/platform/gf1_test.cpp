@@ -1,4 +1,4 @@
-#include "platform/gf1.h"
+#include "platform/devices/gf1.h"
 
 #include <gtest/gtest.h>
 

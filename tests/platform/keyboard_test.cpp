@@ -1,10 +1,10 @@
-#include "platform/keyboard.h"
+#include "platform/devices/keyboard.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/support/bios_keyboard.h"
 #include "tests/support/fake_host.h"
 

@@ -1,8 +1,8 @@
-#include "platform/pic.h"
+#include "platform/machine/pic.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/port_bus.h"
+#include "platform/machine/port_bus.h"
 
 namespace tidemark::platform {
 namespace {

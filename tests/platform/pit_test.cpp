@@ -1,10 +1,10 @@
-#include "platform/pit.h"
+#include "platform/devices/pit.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/support/fake_host.h"
 
 namespace tidemark::platform {

@@ -1,4 +1,4 @@
-#include "platform/port_bus.h"
+#include "platform/machine/port_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gf1.h"
-#include "platform/machine.h"
-#include "platform/rtc.h"
+#include "platform/devices/gf1.h"
+#include "platform/machine/machine.h"
+#include "platform/devices/rtc.h"
 #include "tests/support/fake_host.h"
 
 namespace tidemark::platform {

@@ -1,4 +1,4 @@
-#include "platform/psf_font.h"
+#include "platform/devices/psf_font.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "platform/rtc.h"
+#include "platform/devices/rtc.h"
 
 #include <gtest/gtest.h>
 

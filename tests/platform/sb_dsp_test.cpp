@@ -1,4 +1,4 @@
-#include "platform/sb_dsp.h"
+#include "platform/devices/sb_dsp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "platform/vga.h"
+#include "platform/devices/vga.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "platform/machine.h"
-#include "platform/pit.h"
-#include "tests/platform/tiny_font.h"
+#include "platform/machine/machine.h"
+#include "platform/devices/pit.h"
+#include "tests/support/tiny_font.h"
 #include "tests/support/fake_host.h"
 
 namespace tidemark::platform {

@@ -1,13 +1,13 @@
-#include "platform/video_bios.h"
+#include "platform/services/video_bios.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/vga.h"
-#include "tests/platform/tiny_font.h"
+#include "platform/machine/machine.h"
+#include "platform/devices/vga.h"
+#include "tests/support/tiny_font.h"
 #include "tests/support/fake_host.h"
 
 namespace tidemark::platform {

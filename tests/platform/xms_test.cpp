@@ -1,4 +1,4 @@
-#include "platform/xms.h"
+#include "platform/services/xms.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
-#include "tests/platform/tiny_font.h"
+#include "platform/machine/machine.h"
+#include "tests/support/tiny_font.h"
 #include "tests/support/fake_host.h"
 
 namespace tidemark::runner {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "data/assets.h"
-#include "tests/scene3d/object_bytes.h"
+#include "tests/support/object_bytes.h"
 #include "tests/scene3d/test_tables.h"
 
 namespace tidemark::scene3d {

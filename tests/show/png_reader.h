@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "platform/host/png_file.h"
+#include "host/png_file.h"
 #include "tests/show/run_tidemark.h"
 
 namespace tidemark::testing {

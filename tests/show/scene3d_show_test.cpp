@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "data/assets.h"
-#include "tests/scene3d/object_bytes.h"
+#include "tests/support/object_bytes.h"
 #include "tests/show/png_reader.h"
 #include "tests/show/run_tidemark.h"
 

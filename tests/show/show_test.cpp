@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "data/assets.h"
-#include "platform/cp437.h"
+#include "platform/devices/cp437.h"
 #include "tests/show/png_reader.h"
 #include "tests/show/run_tidemark.h"
 

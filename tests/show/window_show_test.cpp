@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "data/assets.h"
-#include "platform/cp437.h"
+#include "platform/devices/cp437.h"
 #include "tests/host/window/x_display.h"
 #include "tests/show/run_tidemark.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/machine_interface.h"
-#include "platform/types.h"
+#include "platform/machine/machine_interface.h"
+#include "platform/machine/types.h"
 
 namespace tidemark::testing {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/host.h"
+#include "platform/machine/host.h"
 
 namespace tidemark::testing {
 

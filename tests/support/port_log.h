@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine_interface.h"
+#include "platform/machine/machine_interface.h"
 
 namespace tidemark::testing {
 

@@ -3,27 +3,27 @@
 #include <algorithm>
 #include <cmath>
 
-#include "player/period_table.h"
+#include "music/core/period_table.h"
 
 namespace tidemark::testing {
 
-SongRun::SongRun(std::span<const std::uint8_t> image, player::PlayerPath path)
+SongRun::SongRun(std::span<const std::uint8_t> image, music::PlayerPath path)
     : machine_(std::make_unique<platform::Machine>(host_, platform::CpuModel::k386, 0)),
-      header_(player::ParseModuleHeader(image, path)),
-      store_(player::kColumnStoreBytes),
-      clock_(*machine_, path == player::PlayerPath::kSb, [] {}) {
-  if (path == player::PlayerPath::kGus) {
-    seq_ = std::make_unique<player::GusSequencer>(module_, clock_);
+      header_(music::ParseModuleHeader(image, path)),
+      store_(music::kColumnStoreBytes),
+      clock_(*machine_, path == music::PlayerPath::kSb, [] {}) {
+  if (path == music::PlayerPath::kGus) {
+    seq_ = std::make_unique<music::GusSequencer>(module_, clock_);
   } else {
-    auto sb = std::make_unique<player::SbSequencer>(module_, clock_);
+    auto sb = std::make_unique<music::SbSequencer>(module_, clock_);
     sb_ = sb.get();
     seq_ = std::move(sb);
   }
-  if (header_.error != player::LoadError::kNone) return;
-  std::vector<std::uint8_t> buffer(player::kMaxChannels * player::kColumnBytes);
-  if (player::BuildColumns(image, header_, path, buffer, store_, module_.orderColumns, columns_) !=
-      player::LoadError::kNone) {
-    header_.error = player::LoadError::kTooManyColumns;
+  if (header_.error != music::LoadError::kNone) return;
+  std::vector<std::uint8_t> buffer(music::kMaxChannels * music::kColumnBytes);
+  if (music::BuildColumns(image, header_, path, buffer, store_, module_.orderColumns, columns_) !=
+      music::LoadError::kNone) {
+    header_.error = music::LoadError::kTooManyColumns;
     return;
   }
   module_.store.bytes = store_.data();
@@ -34,8 +34,8 @@ SongRun::SongRun(std::span<const std::uint8_t> image, player::PlayerPath path)
   module_.samples = header_.samples;
   module_.loaded = true;
   std::uint32_t at = header_.sampleDataAt;
-  sampleAt_.assign(player::kSampleCount + 1, 0);
-  for (int s = 1; s <= player::kSampleCount; ++s) {
+  sampleAt_.assign(music::kSampleCount + 1, 0);
+  for (int s = 1; s <= music::kSampleCount; ++s) {
     sampleAt_[s] = static_cast<std::uint32_t>(sampleData_.size());
     const std::uint16_t length = module_.samples[s].length;
     for (std::uint32_t i = 0; i < length; ++i) {
@@ -53,7 +53,7 @@ std::span<const std::int8_t> SongRun::SampleBytes(int s) const {
 namespace {
 
 // One output slot of a channel, as the mixer computes it; false once the channel stops.
-bool NextSlot(player::MixChannel& m, std::span<const std::int8_t> bytes, int& value) {
+bool NextSlot(music::MixChannel& m, std::span<const std::int8_t> bytes, int& value) {
   while (m.position + 1 >= m.end) {
     if (m.loopEnd == 0) {
       m.sample = 0;
@@ -77,9 +77,9 @@ bool NextSlot(player::MixChannel& m, std::span<const std::int8_t> bytes, int& va
 
 }  // namespace
 
-MixLevels EstimateSbMix(player::SbSequencer& seq, const SongRun& run, int ticks,
+MixLevels EstimateSbMix(music::SbSequencer& seq, const SongRun& run, int ticks,
                         std::uint16_t rate) {
-  seq.SetStepNumerator(player::StepNumeratorFor(rate));
+  seq.SetStepNumerator(music::StepNumeratorFor(rate));
   MixLevels levels;
   double square_sum = 0;
   const int slots = rate / 50;
@@ -92,7 +92,7 @@ MixLevels EstimateSbMix(player::SbSequencer& seq, const SongRun& run, int ticks,
     std::fill(clipped.begin(), clipped.end(), false);
     std::fill(unclipped.begin(), unclipped.end(), 0);
     for (int c = 0; c < seq.channelCount(); ++c) {
-      player::MixChannel& m = seq.channels[c].mix;
+      music::MixChannel& m = seq.channels[c].mix;
       if (m.sample == 0) continue;
       const int row = (m.volume * 255) >> 8;
       const std::span<const std::int8_t> bytes = run.SampleBytes(static_cast<int>(m.sample));

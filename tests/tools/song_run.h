@@ -8,22 +8,22 @@
 #include <span>
 #include <vector>
 
-#include "platform/machine.h"
-#include "player/gus_sequencer.h"
-#include "player/sb_sequencer.h"
+#include "platform/machine/machine.h"
+#include "music/gus/gus_sequencer.h"
+#include "music/sb/sb_sequencer.h"
 #include "tests/support/fake_host.h"
 
 namespace tidemark::testing {
 
 class SongRun {
  public:
-  SongRun(std::span<const std::uint8_t> image, player::PlayerPath path);
+  SongRun(std::span<const std::uint8_t> image, music::PlayerPath path);
 
-  player::Sequencer& seq() { return *seq_; }
+  music::Sequencer& seq() { return *seq_; }
   // The SB path's sequencer; null on the GUS path.
-  player::SbSequencer* sb() { return sb_; }
-  const player::ModuleHeader& header() const { return header_; }
-  const player::LoadedModule& module() const { return module_; }
+  music::SbSequencer* sb() { return sb_; }
+  const music::ModuleHeader& header() const { return header_; }
+  const music::LoadedModule& module() const { return module_; }
   int columns() const { return columns_; }
   // The bytes of sample s (1..31).
   std::span<const std::int8_t> SampleBytes(int s) const;
@@ -31,14 +31,14 @@ class SongRun {
  private:
   FakeHost host_;
   std::unique_ptr<platform::Machine> machine_;
-  player::ModuleHeader header_;
+  music::ModuleHeader header_;
   std::vector<std::uint8_t> store_;
   std::vector<std::int8_t> sampleData_;
   std::vector<std::uint32_t> sampleAt_;  // offset of sample s in sampleData_
-  player::LoadedModule module_;
-  player::MusicClock clock_;
-  std::unique_ptr<player::Sequencer> seq_;
-  player::SbSequencer* sb_ = nullptr;
+  music::LoadedModule module_;
+  music::MusicClock clock_;
+  std::unique_ptr<music::Sequencer> seq_;
+  music::SbSequencer* sb_ = nullptr;
   int columns_ = 0;
 };
 
@@ -52,7 +52,7 @@ struct MixLevels {
 
 // Renders `ticks` ticks of a started SB-path run at `rate` samples per second, advancing
 // the channels as the mixer does.
-MixLevels EstimateSbMix(player::SbSequencer& seq, const SongRun& run, int ticks,
+MixLevels EstimateSbMix(music::SbSequencer& seq, const SongRun& run, int ticks,
                         std::uint16_t rate);
 
 }  // namespace tidemark::testing

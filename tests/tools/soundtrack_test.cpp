@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "data/assets.h"
-#include "player/module_format.h"
+#include "music/core/module_format.h"
 #include "tests/tools/song_run.h"
 #include "tools/module_samples.h"
 
 namespace tidemark {
 namespace {
 
-using player::PlayerPath;
+using music::PlayerPath;
 
 TEST(Soundtrack, EmbeddedBytesAreWhatTheGeneratorMakes) {
   const std::vector<std::uint8_t> made = tools::MakeSoundtrack();
@@ -29,8 +29,8 @@ TEST(Soundtrack, EmbeddedBytesAreWhatTheGeneratorMakes) {
 TEST(Soundtrack, FormIsAFourChannelModuleThatLoopsOverItsLastFourPositions) {
   for (PlayerPath path : {PlayerPath::kGus, PlayerPath::kSb}) {
     testing::SongRun run(data::kSoundtrack, path);
-    const player::ModuleHeader& h = run.header();
-    ASSERT_EQ(h.error, player::LoadError::kNone);
+    const music::ModuleHeader& h = run.header();
+    ASSERT_EQ(h.error, music::LoadError::kNone);
     EXPECT_EQ(h.channels, 4);
     EXPECT_EQ(h.songLength, tools::kSoundtrackSongLength);
     EXPECT_EQ(h.restartPosition, 127);
@@ -44,18 +44,18 @@ TEST(Soundtrack, FormIsAFourChannelModuleThatLoopsOverItsLastFourPositions) {
 // Every cell of the patterns in file order, with its pattern and row.
 struct Placed {
   int pattern, row, channel;
-  player::NoteCell cell;
+  music::NoteCell cell;
 };
 
 std::vector<Placed> AllCells() {
-  const player::ModuleHeader h = player::ParseModuleHeader(data::kSoundtrack, PlayerPath::kGus);
+  const music::ModuleHeader h = music::ParseModuleHeader(data::kSoundtrack, PlayerPath::kGus);
   std::vector<Placed> cells;
   for (int p = 0; p < h.patterns; ++p) {
     for (int r = 0; r < 64; ++r) {
       for (int c = 0; c < 4; ++c) {
         const std::uint8_t* b =
-            &data::kSoundtrack[player::kPatternsAt + ((p * 64 + r) * 4 + c) * 4];
-        cells.push_back({p, r, c, player::NoteCell::Decode(b)});
+            &data::kSoundtrack[music::kPatternsAt + ((p * 64 + r) * 4 + c) * 4];
+        cells.push_back({p, r, c, music::NoteCell::Decode(b)});
       }
     }
   }
@@ -65,9 +65,9 @@ std::vector<Placed> AllCells() {
 TEST(Soundtrack, UsesItsEffectsAndOnlyTheLastPatternJumps) {
   std::set<int> effects;
   std::vector<Placed> jumps;
-  const int last_pattern = data::kSoundtrack[player::kOrdersAt + tools::kSoundtrackSongLength - 1];
+  const int last_pattern = data::kSoundtrack[music::kOrdersAt + tools::kSoundtrackSongLength - 1];
   for (const Placed& p : AllCells()) {
-    const player::NoteCell& c = p.cell;
+    const music::NoteCell& c = p.cell;
     if (c.effect == 0 && c.parameter == 0) continue;
     effects.insert(c.effect == 0xE ? 0xE0 | (c.parameter >> 4) : c.effect);
     if (c.effect == 0xB || c.effect == 0xD) jumps.push_back(p);
@@ -85,7 +85,7 @@ TEST(Soundtrack, UsesItsEffectsAndOnlyTheLastPatternJumps) {
 }
 
 TEST(Soundtrack, SeventeenSamplesThreeLoopingAllFinetuneZero) {
-  const player::ModuleHeader h = player::ParseModuleHeader(data::kSoundtrack, PlayerPath::kGus);
+  const music::ModuleHeader h = music::ParseModuleHeader(data::kSoundtrack, PlayerPath::kGus);
   int with_data = 0;
   int looping = 0;
   std::uint32_t bytes = 0;
@@ -137,7 +137,7 @@ std::vector<int> RowStartTicks(PlayerPath path, int rows) {
   int last_order = -1;
   for (int tick = 0; static_cast<int>(starts.size()) < rows && tick < 8 * rows; ++tick) {
     run.seq().Tick();
-    const player::SongState& s = run.seq().song;
+    const music::SongState& s = run.seq().song;
     if (s.playingRow != last_row || s.playingOrder != last_order) {
       starts.push_back(tick);
       last_row = s.playingRow;
@@ -179,8 +179,8 @@ TEST(Soundtrack, VisualEventsFallOnDrumHits) {
     EXPECT_GE(lead, -1.0);
     EXPECT_LE(lead, row_ticks);
     const int order = e.row / 64;
-    const int pattern = data::kSoundtrack[player::kOrdersAt + order];
-    const player::NoteCell& drum = cells[(pattern * 64 + e.row % 64) * 4].cell;
+    const int pattern = data::kSoundtrack[music::kOrdersAt + order];
+    const music::NoteCell& drum = cells[(pattern * 64 + e.row % 64) * 4].cell;
     EXPECT_NE(drum.sample, 0) << "no drum hit on row " << e.row;
   }
   EXPECT_EQ(starts[tools::kSoundtrackSpeed7Rows] - starts[tools::kSoundtrackSpeed7Rows - 1], 7);

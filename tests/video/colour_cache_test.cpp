@@ -3,7 +3,7 @@
 #include <numeric>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/support/fake_host.h"
 #include "tests/video/fake_dos_files.h"
 #include "video/colour_tables.h"

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/vga.h"
-#include "platform/video_bios.h"
-#include "tests/platform/tiny_font.h"
+#include "platform/machine/machine.h"
+#include "platform/devices/vga.h"
+#include "platform/services/video_bios.h"
+#include "tests/support/tiny_font.h"
 #include "tests/support/fake_host.h"
 
 namespace tidemark::video {

@@ -1,4 +1,4 @@
-#include "platform/host/sdl/sdl_host.h"
+#include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
 #include <gmock/gmock.h>
@@ -11,8 +11,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/devices/keyboard.h"
+#include "platform/machine/machine.h"
 #include "tests/host/window/x_display.h"
 #include "tests/support/bios_keyboard.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/sdl/sdl_display.h"
+#include "host/sdl/sdl_display.h"
 
 namespace tidemark::platform::host {
 

@@ -1,0 +1,42 @@
+#include "host/sdl/sdl_audio.h"
+
+#include "platform/machine/machine.h"
+
+namespace tidemark::platform::host {
+namespace {
+
+constexpr Uint16 kBufferFrames = 1024;  // 23 ms per callback
+
+}  // namespace
+
+SdlAudio::SdlAudio(Machine& machine, CardAudio& cards, Clocks start)
+    : machine_(machine), cards_(cards), start_(start) {
+  SDL_AudioSpec want{};
+  want.freq = kRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = kChannels;
+  want.samples = kBufferFrames;
+  want.callback = &SdlAudio::Callback;
+  want.userdata = this;
+  // No changes allowed: SDL converts to whatever the device takes.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+}
+
+SdlAudio::~SdlAudio() {
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+}
+
+void SdlAudio::Callback(void* self, Uint8* stream, int length) {
+  static_cast<SdlAudio*>(self)->Fill(reinterpret_cast<std::int16_t*>(stream),
+                                     length / static_cast<int>(sizeof(std::int16_t) * kChannels));
+}
+
+void SdlAudio::Fill(std::int16_t* samples, int frames) {
+  frames_done_ += frames;
+  const Clocks until = start_ + (frames_done_ + CardAudio::kLeadFrames) * kPitHz / kRate;
+  machine_.RunSoundUntil(until);
+  cards_.Pull(samples, frames);
+}
+
+}  // namespace tidemark::platform::host

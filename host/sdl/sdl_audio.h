@@ -1,0 +1,46 @@
+// The audio device (44,100 Hz, 16-bit stereo). Its callback is the sound thread: it runs
+// the machine's sound side up to the machine time of the last sample it is asked for (and
+// CardAudio::kLeadFrames beyond, so the cards' streams never run dry), so the music clock
+// and the cards advance in audio time, a buffer ahead of what is heard, and it hands the
+// device what the cards played.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "host/audio/card_audio.h"
+#include "platform/machine/types.h"
+
+namespace tidemark::platform {
+class Machine;
+}
+
+namespace tidemark::platform::host {
+
+class SdlAudio {
+ public:
+  static constexpr int kRate = 44'100;
+  static constexpr int kChannels = 2;
+
+  // Opens the device; open() tells whether that worked (SDL's audio subsystem must be
+  // started). Sound starts at machine time `start`.
+  SdlAudio(Machine& machine, CardAudio& cards, Clocks start);
+  ~SdlAudio();
+  SdlAudio(const SdlAudio&) = delete;
+  SdlAudio& operator=(const SdlAudio&) = delete;
+
+  bool open() const { return device_ != 0; }
+
+ private:
+  static void Callback(void* self, Uint8* stream, int length);
+  void Fill(std::int16_t* samples, int frames);
+
+  Machine& machine_;
+  CardAudio& cards_;
+  Clocks start_;
+  std::int64_t frames_done_ = 0;  // sound thread only
+  SDL_AudioDeviceID device_ = 0;
+};
+
+}  // namespace tidemark::platform::host

@@ -1,0 +1,244 @@
+#include "host/sdl/sdl_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_keymap.h"
+#include "platform/devices/keyboard.h"
+#include "platform/machine/machine.h"
+
+namespace tidemark::platform::host {
+namespace {
+
+constexpr std::uint8_t kGraphicsMode = 0x13;
+// Window events are read at most this often from the program's service points.
+constexpr Clocks kPumpInterval = kPitHz / 1000;
+// The longest single sleep while waiting for a key; only a bound for the arithmetic, as
+// window events end the sleep at once.
+constexpr int kMaxWaitMs = 1000;
+
+bool IsInvisibleDriver(const std::string& driver) {
+  return driver == "offscreen" || driver == "dummy";
+}
+
+Clocks ClocksSince(std::chrono::steady_clock::time_point epoch) {
+  const std::int64_t ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - epoch)
+          .count();
+  constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+  // Split so the product cannot overflow however long the run.
+  return ns / kNsPerSecond * kPitHz + ns % kNsPerSecond * kPitHz / kNsPerSecond;
+}
+
+}  // namespace
+
+// SDL's X11 driver now and then fails to come up on a loaded machine although the X
+// server accepts connections (seen with many virtual displays starting side by side); a
+// few short retries ride that out. With no display at all they cost a quarter of a second
+// before the error.
+void SdlHost::InitVideo() {
+  constexpr int kTries = 5;
+  for (int attempt = 1;; ++attempt) {
+    std::string problem;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      problem = std::string("no display for the window: ") + SDL_GetError();
+    } else {
+      // With no display SDL falls back to a driver that draws into memory; a window nobody
+      // can see is no window, unless that driver was asked for by name.
+      const std::string driver = SDL_GetCurrentVideoDriver();
+      const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+      if (!IsInvisibleDriver(driver) || (requested && driver == requested)) return;
+      SDL_Quit();
+      problem = "no display for the window (SDL found only its " + driver + " driver)";
+    }
+    if (attempt == kTries) throw WindowUnavailable(problem + "; use --headless to run without one");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+SdlHost::SdlHost(const WindowOptions& options, std::ostream& console)
+    : console_(console), epoch_(std::chrono::steady_clock::now()) {
+  if (options.scale < 1) throw std::invalid_argument("--scale must be at least 1");
+  InitVideo();
+  try {
+    display_ = std::make_unique<SdlDisplay>(options);
+  } catch (...) {
+    SDL_Quit();
+    throw;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "tidemark: no audio (%s); running silent\n", SDL_GetError());
+  }
+}
+
+SdlHost::~SdlHost() {
+  Detach();
+  display_.reset();
+  SDL_Quit();
+}
+
+void SdlHost::Attach(Machine& machine, Vga& vga, KeyboardController& keyboard) {
+  machine_ = &machine;
+  vga_ = &vga;
+  keyboard_ = &keyboard;
+  if (SDL_WasInit(SDL_INIT_AUDIO)) {
+    audio_ = std::make_unique<SdlAudio>(machine, cards_, Now());
+    if (!audio_->open()) {
+      std::fprintf(stderr, "tidemark: no audio device (%s); running silent\n", SDL_GetError());
+      audio_.reset();
+    }
+  }
+}
+
+void SdlHost::Detach() {
+  audio_.reset();
+  cards_.StopRecording();
+}
+
+bool SdlHost::has_audio_device() const {
+  return audio_ != nullptr;
+}
+
+void SdlHost::SetKeys(std::vector<KeyStroke> keys) {
+  script_.assign(keys.begin(), keys.end());
+}
+
+void SdlHost::PressEscape() {
+  keys_.Add(kEscapeStroke, Now());
+  if (keyboard_) keys_.Deliver(Now(), *keyboard_);
+}
+
+void SdlHost::RequireAttached() const {
+  if (!machine_) throw std::logic_error("window host used before Attach");
+}
+
+void SdlHost::Snapshot(RgbImage& out) {
+  RequireAttached();
+  vga_->Render(out, Now());
+}
+
+Clocks SdlHost::Now() {
+  return ClocksSince(epoch_);
+}
+
+void SdlHost::ShowFrame(Clocks now) {
+  vga_->Render(frame_, now);
+  display_->Show(frame_);
+  shown_frame_ = Vga::FrameAt(now);
+  shown_text_.clear();  // a presented frame, whatever the text memory says
+}
+
+void SdlHost::OnPresent() {
+  RequireAttached();
+  const Clocks now = Now();
+  ShowFrame(now);
+  RunSoundWithoutDevice(now);
+}
+
+void SdlHost::RunSoundWithoutDevice(Clocks now) {
+  if (audio_ || !machine_) return;
+  machine_->RunSoundUntil(now);
+  cards_.CatchUp(0, now);  // no device: only a WAV file listens
+}
+
+void SdlHost::RedrawTextIfDue(Clocks now) {
+  if (!vga_ || vga_->mode() == kGraphicsMode || Vga::FrameAt(now) == shown_frame_) return;
+  shown_frame_ = Vga::FrameAt(now);
+  vga_->TextState(text_state_, now);
+  if (text_state_ == shown_text_) return;
+  std::swap(shown_text_, text_state_);
+  vga_->Render(frame_, now);
+  display_->Show(frame_);
+}
+
+void SdlHost::Poll() {
+  const Clocks now = Now();
+  if (now - last_pump_ < kPumpInterval) return;
+  last_pump_ = now;
+  PumpEvents();
+  if (keyboard_) keys_.Deliver(now, *keyboard_);
+  RedrawTextIfDue(now);
+  RunSoundWithoutDevice(now);
+}
+
+bool SdlHost::PumpEvents() {
+  bool key = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) key |= HandleEvent(event);
+  return key;
+}
+
+void SdlHost::WaitForKey() {
+  RequireAttached();
+  // Escape has gone in already; a closed window types nothing more.
+  if (close_requested_) throw ShutdownRequested{};
+  if (keys_.empty() && !script_.empty()) {
+    keys_.Add(script_.front(), Now());
+    script_.pop_front();
+  }
+  for (;;) {
+    const Clocks now = Now();
+    if (keys_.Deliver(now, *keyboard_) > 0) return;
+    RedrawTextIfDue(now);
+    RunSoundWithoutDevice(now);
+    // The program is blocked here, so the text picture changes only with its blink and
+    // cursor phases; without an audio device the sound side also needs the main thread.
+    Clocks until = audio_ ? Vga::NextTextPhaseChange(now) : Vga::FrameStart(Vga::FrameAt(now) + 1);
+    if (!keys_.empty()) until = std::min(until, keys_.NextAt());
+    const int ms =
+        static_cast<int>(std::clamp<Clocks>((until - now) * 1000 / kPitHz + 1, 1, kMaxWaitMs));
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, ms)) continue;
+    // Every pending event is handled, whether or not the first one was a key.
+    const bool key = HandleEvent(event);
+    if (PumpEvents() || key) return;
+  }
+}
+
+bool SdlHost::HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      close_requested_ = true;
+      // Held down: a closed window sends no release.
+      if (keyboard_) keyboard_->KeyEvent(kScanEscape, false, true);
+      return keyboard_ != nullptr;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        display_->Redraw();
+      }
+      return false;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      return HandleKey(event);
+    default:
+      return false;
+  }
+}
+
+bool SdlHost::HandleKey(const SDL_Event& event) {
+  const SDL_Scancode scancode = event.key.keysym.scancode;
+  const bool pressed = event.type == SDL_KEYDOWN;
+  if (scancode == swallowed_scancode_) {
+    if (!pressed) swallowed_scancode_ = -1;
+    return false;
+  }
+  const bool alt_enter = scancode == SDL_SCANCODE_RETURN && (event.key.keysym.mod & KMOD_ALT);
+  if (pressed && (scancode == SDL_SCANCODE_F11 || alt_enter)) {
+    if (event.key.repeat == 0) display_->ToggleFullscreen();
+    swallowed_scancode_ = scancode;
+    return false;
+  }
+  const std::optional<PcKey> key = PcKeyFor(scancode);
+  if (!key || !keyboard_) return false;
+  keyboard_->KeyEvent(key->scanCode, key->extended, pressed);
+  return true;
+}
+
+}  // namespace tidemark::platform::host

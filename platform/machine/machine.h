@@ -1,0 +1,95 @@
+// The emulated PC's backplane: memory, I/O ports, interrupt vectors and controllers, the
+// processor and machine time. Devices attach themselves to it; the program reaches the
+// machine only through MachineInterface.
+//
+// Interrupts of main-thread devices are delivered at service points: every port access,
+// software interrupt and frame present first runs what is due. Sound-side devices run in
+// audio time (RunSoundUntil) and deliver their interrupts as they happen; disabling
+// interrupts on the main thread excludes that work too.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "platform/machine/cpu.h"
+#include "platform/machine/host.h"
+#include "platform/machine/interrupt_guard.h"
+#include "platform/machine/machine_interface.h"
+#include "platform/machine/memory.h"
+#include "platform/machine/pic.h"
+#include "platform/machine/port_bus.h"
+#include "platform/machine/routines.h"
+#include "platform/machine/timed_device.h"
+#include "platform/machine/types.h"
+
+namespace tidemark::platform {
+
+class Machine final : public MachineInterface {
+ public:
+  Machine(Host& host, CpuModel cpu, std::uint32_t extended_bytes);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // --- What the program uses -----------------------------------------------------------
+  std::uint8_t In(std::uint16_t port) override;
+  void Out(std::uint16_t port, std::uint8_t value) override;
+  void Int(std::uint8_t vector, Regs& regs) override;
+  void CallFar(FarPtr address, Regs& regs) override;
+  void Cli() override;
+  void Sti() override;
+  bool InterruptsEnabled() const override { return guard_.enabled(); }
+  FarPtr GetVector(std::uint8_t n) override { return FarPtr::FromPacked(memory_.Read32(n * 4u)); }
+  void SetVector(std::uint8_t n, FarPtr p) override { memory_.Write32(n * 4u, p.Packed()); }
+  void FramePresented() override;
+  PhysicalMemory& memory() override { return memory_; }
+  RoutineTable& routines() override { return routines_; }
+  const Cpu& cpu() const override { return cpu_; }
+
+  // --- What devices and hosts use ------------------------------------------------------
+  Host& host() { return host_; }
+  PortBus& ports() { return ports_; }
+  Pic& pic() { return pic_; }
+  Clocks Now() { return host_.Now(); }
+  // The present moment of the side that asks: on the sound side the time of the event it
+  // runs, elsewhere the host's clock. A sound device renders up to it before it takes a
+  // register change.
+  Clocks PresentTime();
+
+  void AddMainDevice(TimedDevice& device) { main_devices_.push_back(&device); }
+  // Safe while the sound side runs (a card installed once the setup screen chose it).
+  void AddSoundDevice(TimedDevice& device);
+  // Takes a sound device out, waiting for an event of it that runs (a card removed while
+  // the sound side plays); call it without holding the interrupt guard.
+  void RemoveSoundDevice(TimedDevice& device);
+
+  // Runs every main-thread event that is due and delivers pending interrupts.
+  void Service();
+  // Runs the sound side's events up to `until` (sound thread, or headless after a frame).
+  void RunSoundUntil(Clocks until);
+  // Delivers sound-side interrupt `irq` now, if its line is open (sound side only).
+  void DeliverSoundIrq(int irq);
+
+ private:
+  void DeliverMainInterrupts();
+  TimedDevice* NextSoundEvent(Clocks until, Clocks& at);
+  void CallVector(std::uint8_t vector, Regs& regs);
+
+  Host& host_;
+  Cpu cpu_;
+  PhysicalMemory memory_;
+  InterruptGuard guard_;
+  PortBus ports_{guard_.lock()};
+  RoutineTable routines_;
+  Pic pic_{ports_};
+  std::vector<TimedDevice*> main_devices_;
+  std::vector<TimedDevice*> sound_devices_;  // guarded by sound_devices_mutex_
+  std::mutex sound_devices_mutex_;
+  std::atomic<Clocks> sound_time_{0};  // the sound event being run
+  std::atomic<TimedDevice*> running_sound_device_{nullptr};
+  bool servicing_ = false;
+  FarPtr iret_stub_;
+};
+
+}  // namespace tidemark::platform
