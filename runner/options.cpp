@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "runner/hardware_list.h"
+#include "runner/shot_file.h"
 #include "setup/setup_screen.h"
 
 namespace tidemark::runner {
@@ -286,6 +287,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 
 std::string UnavailableFeature(const Options& o) {
   if (o.record) return "--record is not available yet";
+#ifdef __EMSCRIPTEN__
+  // No PNG or sound conversion library for wasm; the page plays the cards' own streams.
+  if (o.wav) return "--wav is not in the web build";
+  for (const Shot& s : o.shots) {
+    if (!IsRawShotName(s.file)) return "--shot " + s.file + ": the web build writes raw shots (FILE.raw) only";
+  }
+#endif
   return {};
 }
 

@@ -13,8 +13,12 @@
 #include "app/main_sequence.h"
 #include "host/headless/headless_host.h"
 #include "host/key_script.h"
+#ifdef __EMSCRIPTEN__
+#include "host/web/web_host.h"
+#else
 #include "host/png_file.h"
 #include "host/sdl/sdl_host.h"
+#endif
 #include "platform/pc.h"
 #include "runner/exit_status.h"
 #include "runner/hardware_list.h"
@@ -110,11 +114,13 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
     }
   } detacher{host};
   host.SetKeys(ScriptedKeys(o, pc.machine));
-  if (o.wav) {
-    try {
-      host.RecordWav(*o.wav);
-    } catch (const std::runtime_error& e) {
-      throw HostFailure(e.what());
+  if constexpr (requires { host.RecordWav(*o.wav); }) {
+    if (o.wav) {
+      try {
+        host.RecordWav(*o.wav);
+      } catch (const std::runtime_error& e) {
+        throw HostFailure(e.what());
+      }
     }
   }
   // Cards named by --hardware are in the PC from the start.
@@ -135,6 +141,9 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
       WriteShotFile(s.file, RawShot(pc.vga, pc.machine.memory()));
       return;
     }
+#ifdef __EMSCRIPTEN__
+    throw HostFailure("--shot: the web build writes raw shots only: " + s.file);
+#else
     platform::RgbImage image;
     host.Snapshot(image);
     try {
@@ -142,6 +151,7 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
     } catch (const std::runtime_error& e) {
       throw HostFailure(std::string("--shot: ") + e.what());
     }
+#endif
   };
   const auto save = [&](Shot::When when) {
     for (std::size_t i = 0; i < o.shots.size(); ++i) {
@@ -213,6 +223,10 @@ int RunShow(const Options& o) {
       platform::host::HeadlessHost host;
       return RunOn(host, o, std::move(*font));
     }
+#ifdef __EMSCRIPTEN__
+    platform::host::WebHost host;
+    return RunOn(host, o, std::move(*font));
+#else
     std::unique_ptr<platform::host::SdlHost> host;
     try {
       host = std::make_unique<platform::host::SdlHost>(platform::host::WindowOptions{
@@ -222,6 +236,7 @@ int RunShow(const Options& o) {
       return kExitHostFailure;
     }
     return RunOn(*host, o, std::move(*font));
+#endif
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "tidemark: %s\n", e.what());
     return kExitUsage;

@@ -34,16 +34,20 @@ void HeadlessHost::Snapshot(RgbImage& out) const {
   vga_->Render(out, now_);
 }
 
+#ifndef __EMSCRIPTEN__
 void HeadlessHost::RecordWav(const std::string& path) {
   audio_.RecordTo(path);
   recording_ = true;
   recordStart_ = now_;
 }
+#endif
 
 void HeadlessHost::AdvanceTo(Clocks t) {
   now_ = t;
   machine().RunSoundUntil(now_);
+#ifndef __EMSCRIPTEN__
   if (recording_) audio_.CatchUp(recordStart_, now_);
+#endif
 }
 
 void HeadlessHost::OnPresent() {

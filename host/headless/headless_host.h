@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "platform/machine/host.h"
+#ifndef __EMSCRIPTEN__
 #include "host/audio/card_audio.h"
+#endif
 #include "host/console_sink.h"
 #include "host/key_queue.h"
 #include "host/key_script.h"
@@ -52,9 +54,11 @@ class HeadlessHost final : public Host {
   void PressEscape();
   // The display as it is now.
   void Snapshot(RgbImage& out) const;
+#ifndef __EMSCRIPTEN__  // no sound conversion library in the web build
   // Writes what the sound cards play to a WAV file, in virtual time from now on.
   void RecordWav(const std::string& path);
   void StopRecording() { audio_.StopRecording(); }
+#endif
 
   Clocks Now() override { return now_; }
   void OnStatusPoll() override { now_ += kStatusPollStep; }
@@ -62,7 +66,9 @@ class HeadlessHost final : public Host {
   void WaitForKey() override;
   void Poll() override;
   void ConsoleWrite(std::span<const std::uint8_t> bytes) override { console_.Write(bytes); }
+#ifndef __EMSCRIPTEN__
   SoundOutput* AddSoundSource() override { return recording_ ? audio_.AddSource() : nullptr; }
+#endif
 
  private:
   void AdvanceTo(Clocks t);
@@ -75,9 +81,11 @@ class HeadlessHost final : public Host {
   KeyboardController* keyboard_ = nullptr;
   std::deque<KeyStroke> script_;
   KeyQueue keys_;
+#ifndef __EMSCRIPTEN__
   CardAudio audio_;
   bool recording_ = false;
   Clocks recordStart_ = 0;
+#endif
 };
 
 }  // namespace tidemark::platform::host
