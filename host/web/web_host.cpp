@@ -10,6 +10,7 @@
 
 #include "platform/devices/keyboard.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/pic.h"
 
 namespace tidemark::platform::host {
 namespace {
@@ -24,6 +25,7 @@ constexpr Clocks kSoundInterval = kPitHz / 100;
 constexpr double kMaxWaitMs = 1000;
 // A start-up step that runs this long without a present gets its text painted.
 constexpr double kPaintEveryMs = 50;
+constexpr double kClocksPerMs = kPitHz / 1000.0;
 
 // What the page provides: tidemark-page.js sets Module.tidemarkPage.
 EM_JS(int, tidemark_page_present, (), {
@@ -143,12 +145,32 @@ double WebHost::WallMs() const {
 }
 
 Clocks WebHost::Now() {
+  if (polling_) return poll_time_;
   const double held = held_ms_ + (hidden_since_ >= 0 ? WallMs() - hidden_since_ : 0);
   const double ms = WallMs() - epoch_ms_ - held;
-  const auto t = static_cast<Clocks>(std::floor(ms * (kPitHz / 1000.0)));
+  const auto t = static_cast<Clocks>(std::floor(ms * kClocksPerMs));
   // The clocks the browser gives may be coarsened; machine time never runs back.
   last_now_ = std::max(last_now_, t);
   return last_now_;
+}
+
+void WebHost::OnStatusPoll() {
+  if (CurrentIrqContext() == IrqContext::kSound) return;
+  if (!polling_) {
+    poll_time_ = Now();
+    polling_ = true;
+  }
+  poll_time_ += kStatusPollStep;
+  last_now_ = poll_time_;
+  services_since_poll_ = 0;
+}
+
+// The clock goes on from the busy-wait's time at the wall clock's pace.
+void WebHost::EndStatusPolling() {
+  if (!polling_) return;
+  polling_ = false;
+  held_ms_ = WallMs() - epoch_ms_ - static_cast<double>(poll_time_) / kClocksPerMs -
+             (hidden_since_ >= 0 ? WallMs() - hidden_since_ : 0);
 }
 
 SoundOutput* WebHost::AddSoundSource() {
@@ -227,6 +249,7 @@ void WebHost::Draw(Clocks now) {
 
 void WebHost::OnPresent() {
   RequireAttached();
+  EndStatusPolling();
   Draw(Now());
   tidemark_page_draw_at_frame(rgba_.data(), frame_.width, frame_.height);
   last_paint_ms_ = WallMs();
@@ -251,27 +274,32 @@ void WebHost::RedrawTextIfDue(Clocks now) {
 }
 
 void WebHost::Poll() {
+  // A status poll follows the service point of its own port access; a second service
+  // point without one is the program doing something else.
+  if (polling_ && ++services_since_poll_ >= 2) EndStatusPolling();
   const Clocks now = Now();
   if (now - last_poll_ < kPollInterval) return;
   last_poll_ = now;
+  // The host's own work here (a redraw, the sound side) takes no machine time: the
+  // program between two of its port accesses sees none of it.
+  const double entered = WallMs();
   DeliverUserKeys();
   if (keyboard_) keys_.Deliver(now, *keyboard_);
   RedrawTextIfDue(now);
   if (now - last_sound_ >= kSoundInterval) RunSound(now);
-  // A long start-up step: let the browser paint the text screen, unseen by the machine.
-  const double wall = WallMs();
-  if (unpainted_ && !sound_started_ && wall - last_paint_ms_ >= kPaintEveryMs &&
-      machine_ && machine_->InterruptsEnabled() && hidden_since_ < 0) {
+  // A long start-up step: let the browser paint the text screen.
+  if (unpainted_ && !sound_started_ && entered - last_paint_ms_ >= kPaintEveryMs && machine_ &&
+      machine_->InterruptsEnabled() && hidden_since_ < 0) {
     tidemark_page_wait_frame();
-    const double after = WallMs();
-    held_ms_ += after - wall;
-    last_paint_ms_ = after;
+    last_paint_ms_ = WallMs();
     unpainted_ = false;
   }
+  held_ms_ += WallMs() - entered;
 }
 
 void WebHost::WaitForKey() {
   RequireAttached();
+  EndStatusPolling();
   if (keys_.empty() && !script_.empty()) {
     keys_.Add(script_.front(), Now());
     script_.pop_front();

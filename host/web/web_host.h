@@ -11,6 +11,13 @@
 // card's frames go, at the card's own rate, to an AudioWorklet in an AudioContext opened
 // at that rate, so the browser does the resampling.
 //
+// A busy-waiting program (the timer calibration's wait for the display's retrace) polls a
+// status port; the browser's clock moves in steps of 100 us or more, longer than the 76
+// clocks of a retrace, and the thread may be held up between two polls. So while the
+// program polls, time moves as in the headless host, by kStatusPollStep a poll, and the
+// clock goes on from there at the wall clock's pace once it does something else: the
+// calibration measures the frame it would on the PC.
+//
 // While start-up steps run with no present for a while, the text screen is painted by a
 // yield at a service point; such a yield takes no machine time (the clock is held back by
 // it), so nothing the program measures (the timer calibration) can see it, and it is made
@@ -43,6 +50,7 @@ namespace tidemark::platform::host {
 
 class WebHost final : public Host {
  public:
+  static constexpr Clocks kStatusPollStep = 16;  // as the headless host's
   // How far ahead of the present moment the sound side runs: the audio queued in the
   // worklet, which covers a frame that comes late.
   static constexpr Clocks kSoundLead = kPitHz * 3 / 20;  // 150 ms
@@ -62,6 +70,7 @@ class WebHost final : public Host {
   void Snapshot(RgbImage& out);
 
   Clocks Now() override;
+  void OnStatusPoll() override;
   void OnPresent() override;
   void WaitForKey() override;
   void Poll() override;
@@ -82,12 +91,16 @@ class WebHost final : public Host {
   void FlushSound();
   void Draw(Clocks now);
   void RedrawTextIfDue(Clocks now);
+  void EndStatusPolling();
   double WallMs() const;
 
   ConsoleSink console_;
   double epoch_ms_ = 0;
-  double held_ms_ = 0;        // wall time the machine did not see (hidden tab, paint yields)
+  double held_ms_ = 0;  // wall time the machine does not see (hidden tab, the host's own work)
   double hidden_since_ = -1;  // while the tab is hidden
+  bool polling_ = false;          // a busy-wait on a status port goes on
+  int services_since_poll_ = 0;   // service points since its last status poll
+  Clocks poll_time_ = 0;          // machine time while it goes on
   Clocks last_now_ = 0;
   Machine* machine_ = nullptr;
   Vga* vga_ = nullptr;

@@ -39,7 +39,7 @@ async function deterministic(page, args) {
   return page.evaluate(() => {
     const r = window.tidemark.result;
     const files = {};
-    for (const [name, bytes] of Object.entries(r.files)) files[name] = Array.from(bytes);
+    for (const name of Object.keys(r.files).sort()) files[name] = Array.from(r.files[name]);
     return {status: r.status, stdout: r.stdout, stderr: r.stderr, files, runMs: window.tidemark.stats.runMs};
   });
 }
@@ -59,14 +59,13 @@ test('deterministic mode in Chromium equals the native program', async () => {
   console.log(`deterministic run to tick 3300 in Chromium: ${web.runMs.toFixed(0)} ms`);
 });
 
-async function canvasFigures(page) {
-  return page.evaluate(() => {
-    const c = document.getElementById('canvas');
-    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    const colours = new Set();
-    for (let i = 0; i < data.length; i += 4 * 7) colours.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
-    return {width: c.width, height: c.height, colours: colours.size, stats: window.tidemark.stats};
-  });
+// The canvas's size and how many colours it shows (a sample of its pixels).
+function canvasFigures() {
+  const c = document.getElementById('canvas');
+  const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const colours = new Set();
+  for (let i = 0; i < data.length; i += 4 * 7) colours.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+  return {width: c.width, height: c.height, colours: colours.size, stats: window.tidemark.stats};
 }
 
 test('real-time page: setup screen, keys, part 1, and the cache files kept for a second visit', async () => {
@@ -77,8 +76,10 @@ test('real-time page: setup screen, keys, part 1, and the cache files kept for a
   const visits = [];
   for (const visit of [1, 2]) {
     await page.goto(site.url + 'index.html');
-    await page.waitForFunction(() => window.tidemark.stats.setupMs !== null, null, {timeout: 60000});
-    const setup = await canvasFigures(page);
+    // The setup screen is up once the text screen shows its colours.
+    await page.waitForFunction(`(${canvasFigures})().colours > 2 && (window.setupAt = performance.now())`,
+                               null, {timeout: 60000, polling: 10});
+    const setup = await page.evaluate(`({...(${canvasFigures})(), setupAt: window.setupAt})`);
     assert.deepEqual([setup.width, setup.height], [720, 400], 'the setup screen in text mode');
     assert.ok(setup.colours > 2, 'the setup screen shows text');
     if (visit === 1) await page.screenshot({path: path.join(shots, 'setup.png')});
@@ -89,10 +90,10 @@ test('real-time page: setup screen, keys, part 1, and the cache files kept for a
                                {timeout: 60000, polling: 50});
     const graphicsMs = Date.now() - pressed;
     await page.waitForTimeout(2500);
-    const part1 = await canvasFigures(page);
+    const part1 = await page.evaluate(`(${canvasFigures})()`);
     assert.ok(part1.colours > 8, 'part 1 is drawn');
     if (visit === 1) await page.screenshot({path: path.join(shots, 'part1.png')});
-    visits.push({loadMs: Math.round(setup.stats.loadMs), setupMs: Math.round(setup.stats.setupMs),
+    visits.push({loadMs: Math.round(setup.stats.loadMs), setupMs: Math.round(setup.setupAt),
                  enterToGraphicsMs: graphicsMs, storage: part1.stats.storage, frames: part1.stats.frames,
                  audio: part1.stats.audio});
     // Let the cache files reach IndexedDB before leaving.

@@ -38,6 +38,13 @@ function run(command, args, dir) {
 export function runNative(args, dir) { return run(nativeProgram, args, dir); }
 export function runWeb(args, dir) { return run(process.execPath, [webProgram, ...args], dir); }
 
+// The log's line naming the loops' forms says what this processor runs: the browser runs
+// the plain loops, the native build its fastest. Everything else must match.
+function withoutFormsLine(log) {
+  const text = log.toString('latin1');
+  return Buffer.from(text.startsWith('forms ') ? text.slice(text.indexOf('\n') + 1) : text, 'latin1');
+}
+
 // Whether the web build's output equals the native one byte for byte; a message naming
 // the first difference otherwise.
 export function difference(native, web) {
@@ -47,7 +54,9 @@ export function difference(native, web) {
   const names = Object.keys(native.files).join(' ');
   if (names !== Object.keys(web.files).join(' ')) return `files ${names} native, ${Object.keys(web.files).join(' ')} web`;
   for (const name of Object.keys(native.files)) {
-    if (!native.files[name].equals(web.files[name])) return `${name} differs`;
+    let [a, b] = [native.files[name], web.files[name]];
+    if (name === 'log.txt') [a, b] = [withoutFormsLine(a), withoutFormsLine(b)];
+    if (!a.equals(b)) return `${name} differs`;
   }
   return null;
 }

@@ -12,6 +12,7 @@ class TidemarkCard extends AudioWorkletProcessor {
     this.offset = 0;  // frames of chunks[0] already played
     this.queued = 0;
     this.playing = false;
+    this.started = false;
     this.underruns = 0;
     this.dropped = 0;
     this.played = 0;
@@ -20,6 +21,7 @@ class TidemarkCard extends AudioWorkletProcessor {
       const samples = e.data;
       this.chunks.push(samples);
       this.queued += samples.length / 2;
+      if (!this.started) this.trimLeadingSilence();
       while (this.queued > this.maxFrames && this.chunks.length > 1) {
         const n = this.chunks[0].length / 2 - this.offset;
         this.chunks.shift();
@@ -30,12 +32,29 @@ class TidemarkCard extends AudioWorkletProcessor {
     };
   }
 
+  // Before the first start, silence the card played while the worklet was being set up
+  // is let go, so what is heard is not held back by that wait.
+  trimLeadingSilence() {
+    while (this.queued > this.startFrames && this.chunks.length) {
+      const c = this.chunks[0];
+      const at = this.offset * 2;
+      if (c[at] !== 0 || c[at + 1] !== 0) return;
+      this.offset++;
+      this.queued--;
+      if (this.offset === c.length / 2) {
+        this.chunks.shift();
+        this.offset = 0;
+      }
+    }
+  }
+
   process(inputs, outputs) {
     const left = outputs[0][0];
     const right = outputs[0][1] || left;
     const n = left.length;
     let i = 0;
-    if (!this.playing && this.queued >= this.startFrames) this.playing = true;
+    if (!this.started) this.trimLeadingSilence();
+    if (!this.playing && this.queued >= this.startFrames) this.playing = this.started = true;
     if (this.playing) {
       while (i < n && this.chunks.length) {
         const c = this.chunks[0];
