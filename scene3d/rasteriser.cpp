@@ -226,12 +226,12 @@ std::uint16_t RowStep(const raster::DivisionTable& div, std::int32_t a, std::int
 
 }  // namespace
 
-void ShadeColumns::Build(const std::uint8_t* shade, std::uint8_t colour, Column& column) {
+void RecentShadeColumns::Build(const std::uint8_t* shade, std::uint8_t colour, Column& column) {
   for (std::size_t level = 0; level < column.size(); ++level)
     column[level] = shade[level * 256 + colour];
 }
 
-const std::uint8_t* ShadeColumns::For(const std::uint8_t* shade, std::uint8_t colour) {
+const std::uint8_t* RecentShadeColumns::For(const std::uint8_t* shade, std::uint8_t colour) {
   if (shade != shade_) {
     colours_.fill(-1);
     shade_ = shade;
@@ -276,12 +276,12 @@ void DrawTriangle(const RasterTarget& target, const MeshVertex& v0, const MeshVe
   if (w == 0) return;
 
   Spans s{target};
-  ShadeColumns::Column own;
+  RecentShadeColumns::Column own;
   if (target.fill != SpanFill::kPixelByPixel) {
     if (target.columns) {
       s.column = target.columns->For(target.shade, target.colour);
     } else {
-      ShadeColumns::Build(target.shade, target.colour, own);
+      RecentShadeColumns::Build(target.shade, target.colour, own);
       s.column = own.data();
     }
   }

@@ -29,7 +29,7 @@ SpanFill FastestSpanFill();
 // The ShadeTable columns of the last few face colours, each level's entry at the level,
 // so the chunked fill reads 256 contiguous bytes instead of a table strided by 256.
 // Valid while the ShadeTable does not change: a frame's faces.
-class ShadeColumns {
+class RecentShadeColumns {
  public:
   using Column = std::array<std::uint8_t, 256>;
   // Entry l = shade[l * 256 + colour].
@@ -53,7 +53,7 @@ struct RasterTarget {
   std::uint8_t colour = 0;
   SpanFill fill = FastestSpanFill();
   // Columns the chunked fill may take; without them it builds its column per triangle.
-  ShadeColumns* columns = nullptr;
+  RecentShadeColumns* columns = nullptr;
   // The texture's round model (every texel checked against it), where it has one.
   const raster::RoundLightMap* round = nullptr;
 };

@@ -109,13 +109,13 @@ TEST(Rasteriser, GeneralTriangleFillsBetweenItsEdgesOnly) {
   for (std::size_t i = 64'000; i < c.frame.size(); ++i) ASSERT_EQ(c.frame[i], kUnwritten) << i;
 }
 
-TEST(ShadeColumns, EachColourGetsItsOwnLevelsAsSlotsAreReused) {
+TEST(RecentShadeColumns, EachColourGetsItsOwnLevelsAsSlotsAreReused) {
   std::vector<std::uint8_t> shade(65'536), other(65'536);
   for (std::size_t i = 0; i < shade.size(); ++i) {
     shade[i] = static_cast<std::uint8_t>(i * 31 + (i >> 8));
     other[i] = static_cast<std::uint8_t>(~shade[i]);
   }
-  ShadeColumns columns;
+  RecentShadeColumns columns;
   // More colours than slots, asked for in turn and again, then another table.
   for (int round = 0; round < 3; ++round) {
     for (const std::uint8_t colour : {182, 89, 0, 255, 7, 182}) {
