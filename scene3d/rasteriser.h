@@ -8,10 +8,10 @@
 #include <cstdint>
 
 #include "forms/forms.h"
-#include "scene3d/division_table.h"
+#include "raster/division_table.h"
 #include "scene3d/mesh.h"
 
-namespace tidemark::video {
+namespace tidemark::raster {
 class RoundLightMap;
 }
 
@@ -55,13 +55,13 @@ struct RasterTarget {
   std::uint8_t* frame;          // FrameBuffer, 65,536 bytes
   const std::uint8_t* texture;  // 256 x 256 texels, (U, V) at V * 256 + U
   const std::uint8_t* shade;    // the 64 KB ShadeTable block: level * 256 + colour
-  DivisionTable division;
+  raster::DivisionTable division;
   std::uint8_t colour = 0;
   SpanFill fill = ChosenSpanFill();
   // Columns the chunked fill may take; without them it builds its column per triangle.
   ShadeColumns* columns = nullptr;
   // The texture's round model (every texel checked against it), where it has one.
-  const video::RoundLightMap* round = nullptr;
+  const raster::RoundLightMap* round = nullptr;
 };
 
 // Fills rows from the top vertex's row up to, not including, the bottom one's; in each

@@ -34,7 +34,7 @@ std::int16_t RowProduct(const std::array<std::int32_t, 3>& row, std::int16_t a0,
                         std::int16_t a2);
 
 // Where a screen point lies relative to the window.
-std::uint8_t Outcode(std::int32_t x, std::int32_t y, const video::ScreenWindow& window);
+std::uint8_t Outcode(std::int32_t x, std::int32_t y, const raster::ScreenWindow& window);
 
 struct ObjectPlacement {
   Matrix combined;         // C = M x R
@@ -54,16 +54,17 @@ inline TransformForm ChosenTransformForm() {
 
 // Moves, projects and environment-maps every vertex of one object.
 void TransformObject(const ObjectPlacement& placement, std::span<MeshVertex> vertices,
-                     const EnvTable& env, const video::ScreenWindow& window,
+                     const EnvTable& env, const raster::ScreenWindow& window,
                      TransformForm form = ChosenTransformForm());
 // The AVX-512 form (transform_avx512.cpp; x86-64 builds only), for processors at its level.
 void TransformObjectAvx512(const ObjectPlacement& placement, std::span<MeshVertex> vertices,
-                           const EnvTable& env, const video::ScreenWindow& window);
+                           const EnvTable& env, const raster::ScreenWindow& window);
 
 // The camera matrix once, then each object of the scene (scene-list order, object j
 // posed by slot j of `pose`) placed and transformed.
 void TransformScene(const PoseState& pose, std::span<const std::int16_t> sine,
                     std::span<const Object3D> objects, const EnvTable& env,
-                    const video::ScreenWindow& window, TransformForm form = ChosenTransformForm());
+                    const raster::ScreenWindow& window,
+                    TransformForm form = ChosenTransformForm());
 
 }  // namespace tidemark::scene3d

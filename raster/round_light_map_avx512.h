@@ -7,9 +7,9 @@
 #include "forms/x86.h"
 
 #if TIDEMARK_FORMS_X86
-#include "video/round_light_map.h"
+#include "raster/round_light_map.h"
 
-namespace tidemark::video::round_avx512 {
+namespace tidemark::raster::round_avx512 {
 
 // The low bytes of the 16-bit lanes of two vectors, in lane order.
 TIDEMARK_AVX512 inline __m512i LowBytes(__m512i a, __m512i b) {
@@ -82,6 +82,6 @@ TIDEMARK_AVX512 inline __m512i RoundCounts(const RoundLightMap& round, __m512i u
                   LowBytes(Fines(key0, near0), Fines(key1, near1)));
 }
 
-}  // namespace tidemark::video::round_avx512
+}  // namespace tidemark::raster::round_avx512
 
 #endif
