@@ -17,6 +17,7 @@
 #include "host/sdl/sdl_host.h"
 #include "platform/pc.h"
 #include "runner/exit_status.h"
+#include "runner/forms_line.h"
 #include "runner/hardware_list.h"
 #include "runner/shot_file.h"
 #include "runner/table_dump.h"
@@ -126,6 +127,7 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
   if (o.log) {
     log = std::make_unique<FileSink>(*o.log);
     program.log.SetSink(log.get());
+    program.log.Event("%s", FormsLine().c_str());
   }
   std::vector<bool> taken(o.shots.size(), false);
   const auto shoot = [&](std::size_t i) {
