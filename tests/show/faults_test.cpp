@@ -103,5 +103,28 @@ TEST(RunFaults, HardwareOnThePcsOwnLinesOrPortsIsAUsageErrorAndWritesNothing) {
   }
 }
 
+// The cache's temporary names planted as links to a file outside the directory: the run
+// computes its tables, saves none of them, and the file outside stays as it was.
+TEST(RunFaults, PlantedLinksAtTheTemporaryCacheNamesAreNotFollowed) {
+  const auto dir = FreshDir("fault-links");
+  const auto outside = dir.parent_path() / "fault-links-outside";
+  { std::ofstream(outside) << "nothing here may change"; }
+  const std::set<std::string> links = {"C.TMP", "B.TMP", "1.TMP", "2.TMP"};
+  for (const std::string& name : links) std::filesystem::create_symlink(outside, dir / name);
+  const auto r = RunTidemark(dir, {"--headless", "--until", "30", "--shot", "20:s.raw"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadFile(outside), "nothing here may change");
+  for (const std::string& name : links) EXPECT_TRUE(std::filesystem::is_symlink(dir / name));
+  std::set<std::string> expected = links;
+  expected.insert({"s.raw", "stderr.txt"});
+  EXPECT_EQ(Listing(dir), expected) << "no table saved, none under a link";
+  // The tables were computed all the same: the frame is a cold run's.
+  const auto reference = FreshDir("fault-links-reference");
+  ASSERT_EQ(RunTidemark(reference, {"--headless", "--until", "30", "--shot", "20:s.raw"}).status, 0);
+  EXPECT_EQ(ReadFile(dir / "s.raw"), ReadFile(reference / "s.raw"));
+  std::filesystem::remove(outside);
+}
+
 }  // namespace
 }  // namespace tidemark
