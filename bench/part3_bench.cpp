@@ -30,14 +30,14 @@ struct Part3Tables {
     video::ComputeBlendTable(video::NearestColourSearch(video::BasePalette()), video::BasePalette(),
                              std::span<std::uint8_t, video::kBlendTableBytes>(blend));
     video::BuildSineTable(std::span<std::int16_t, video::kSineEntries>(sine));
-    scene3d::BuildDivisionTable(scene3d::DivisionEntries(division.data(), division.size()));
+    raster::BuildDivisionTable(raster::DivisionEntries(division.data(), division.size()));
     window.xMin = 31;
     window.yMax = 175;
     std::memcpy(frame.data(), border.data(), video::kBackgroundBytes);
   }
   ShapeCanvas Canvas() {
     return {
-        Frame(frame), &window, sine.data(), blend.data(), scene3d::DivisionTable(division.data()),
+        Frame(frame), &window, sine.data(), blend.data(), raster::DivisionTable(division.data()),
         pool.data()};
   }
   void CopyWindow() {
@@ -52,12 +52,11 @@ struct Part3Tables {
   Bytes border = Bytes(video::kWorkImageBytes);
   Bytes blend = Bytes(video::kBlendTableBytes);
   std::vector<std::int16_t> sine = std::vector<std::int16_t>(video::kSineEntries);
-  std::vector<std::int32_t> division = std::vector<std::int32_t>(scene3d::kDivisionEntries);
-  std::vector<scene3d::MeshVertex> pool =
-      std::vector<scene3d::MeshVertex>(scene3d::kClipPoolRecords);
+  std::vector<std::int32_t> division = std::vector<std::int32_t>(raster::kDivisionEntries);
+  std::vector<raster::MeshVertex> pool = std::vector<raster::MeshVertex>(raster::kClipPoolRecords);
   Bytes frame = Bytes(65'536);
   Bytes screen = Bytes(64'000);
-  video::ScreenWindow window;
+  raster::ScreenWindow window;
 };
 
 // `kernels` are the processor's fastest drawing loops, or the portable ones (argument 1).

@@ -12,7 +12,7 @@
 #include "bench/ratio_reporter.h"
 #include "bench/screen_copies.h"
 #include "data/assets.h"
-#include "scene3d/light_map.h"
+#include "raster/light_map.h"
 #include "video/backgrounds.h"
 #include "video/colour_tables.h"
 #include "video/invitation_pages.h"
@@ -50,18 +50,19 @@ struct Pages {
     Bytes heights = Bytes(kWorkImageBytes);
   };
   std::vector<Page> pages;
-  Bytes lightMap = Bytes(kLightMapBytes);
+  Bytes lightMap = Bytes(raster::kLightMapBytes);
   Bytes shade = Bytes(kShadeTableBytes);
   Bytes out = Bytes(kWorkImageBytes);
-  std::optional<RoundLightMap> round;
+  std::optional<raster::RoundLightMap> round;
 
   explicit Pages(std::size_t count) : pages(count) {
     for (std::size_t i = 0; i < count; ++i) {
       PreparePage(LocateRecord(data::kPicturePack, i), FrameBytes(pages[i].frame),
                   Image(pages[i].heights));
     }
-    scene3d::BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(lightMap));
-    round = RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(lightMap));
+    raster::BuildLightMap(std::span<std::uint8_t, raster::kLightMapBytes>(lightMap));
+    round =
+        raster::RoundLightMap::Of(std::span<const std::uint8_t, raster::kLightMapBytes>(lightMap));
     ComputeShadeTable(NearestColourSearch(BasePalette()), BasePalette(),
                       std::span<std::uint8_t, kShadeTableBytes>(shade));
   }
@@ -69,7 +70,7 @@ struct Pages {
   PageLighting Lighting(std::size_t page) {
     return {pages[page].heights.data(),
             pages[page].frame.data(),
-            std::span<const std::uint8_t, kLightMapBytes>(lightMap),
+            std::span<const std::uint8_t, raster::kLightMapBytes>(lightMap),
             std::span<const std::uint8_t, kShadeBytes>(shade),
             out.data(),
             round ? &*round : nullptr};
@@ -128,10 +129,11 @@ void DecodeOnePage(benchmark::State& state) {
 
 // Taking the light map's round model, once at the start of part 2.
 void RoundModel(benchmark::State& state) {
-  Bytes map(kLightMapBytes);
-  scene3d::BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(map));
+  Bytes map(raster::kLightMapBytes);
+  raster::BuildLightMap(std::span<std::uint8_t, raster::kLightMapBytes>(map));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(map)));
+    benchmark::DoNotOptimize(
+        raster::RoundLightMap::Of(std::span<const std::uint8_t, raster::kLightMapBytes>(map)));
   }
 }
 

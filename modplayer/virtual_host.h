@@ -4,15 +4,16 @@
 // clock moves on a little at each status poll, as the headless show's does.
 #pragma once
 
-#include "platform/machine/host.h"
 #include "host/audio/card_audio.h"
+#include "host/headless/headless_host.h"
+#include "platform/machine/host.h"
 
 namespace tidemark::modplayer {
 
 class VirtualHost final : public platform::Host {
  public:
   platform::Clocks Now() override { return now; }
-  void OnStatusPoll() override { now += 16; }
+  void OnStatusPoll() override { now += platform::host::HeadlessHost::kStatusPollStep; }
   void WaitForKey() override {}
   void ConsoleWrite(std::span<const std::uint8_t>) override {}
   platform::SoundOutput* AddSoundSource() override { return audio ? audio->AddSource() : nullptr; }

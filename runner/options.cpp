@@ -155,7 +155,6 @@ const std::vector<OptionRow>& OptionTable() {
        "timeline row taken, palette upload, page decode, player\n"
        "call and result",
        Text<&Options::log>},
-      {"--record", "", "FILE.mkv", "the show as video with sound", Text<&Options::record>},
       {"--fullscreen", "", "",
        "start fullscreen (window host; F11 or Alt+Enter\n"
        "toggles)",
@@ -290,11 +289,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     o.objectFile = a;
   }
   return o;
-}
-
-std::string UnavailableFeature(const Options& o) {
-  if (o.record) return "--record is not available yet";
-  return {};
 }
 
 }  // namespace tidemark::runner

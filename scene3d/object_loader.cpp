@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "scene3d/int_sqrt.h"
+#include "raster/int_sqrt.h"
 
 namespace tidemark::scene3d {
 namespace {
@@ -298,7 +298,7 @@ std::int32_t Length(std::int32_t x, std::int32_t y, std::int32_t z) {
     return static_cast<std::uint32_t>(v) * static_cast<std::uint32_t>(v);
   };
   return static_cast<std::int32_t>(
-      IntSqrt(square(x) + square(y) + square(z), kNormalSqrtIterations));
+      raster::IntSqrt(square(x) + square(y) + square(z), kNormalSqrtIterations));
 }
 
 bool FaceNormal(const MeshVertex& p0, const MeshVertex& p1, const MeshVertex& p2, MeshFace& f) {

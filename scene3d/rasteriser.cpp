@@ -113,7 +113,7 @@ struct Spans {
   std::uint16_t duDx = 0, dvDx = 0;
   std::int32_t u = 0, v = 0;             // texture at the left edge, integer, between the halves
   const std::uint8_t* column = nullptr;  // for the chunked and round fills
-  const video::RoundLightMap* round = nullptr;  // for the round one
+  const raster::RoundLightMap* round = nullptr;  // for the round one
 
   // The row loop is compiled once per filler, each for what its filler needs, so each
   // inlines its filler.
@@ -214,8 +214,8 @@ struct Spans {
 };
 
 // The texture step across a row, 8.8, from the differences at B's height.
-std::uint16_t RowStep(const DivisionTable& div, std::int32_t a, std::int32_t b, std::int32_t c,
-                      int dyAC, int dyAB, std::int32_t w) {
+std::uint16_t RowStep(const raster::DivisionTable& div, std::int32_t a, std::int32_t b,
+                      std::int32_t c, int dyAC, int dyAB, std::int32_t w) {
   const auto e = static_cast<std::int16_t>((div.Mid(a - c, dyAC) * dyAB) >> 8);
   const auto delta = static_cast<std::int16_t>(e - a + b);
   // delta * 65536 fits in 32 bits; only w = -1 could overflow the quotient, and any
@@ -226,12 +226,12 @@ std::uint16_t RowStep(const DivisionTable& div, std::int32_t a, std::int32_t b, 
 
 }  // namespace
 
-void ShadeColumns::Build(const std::uint8_t* shade, std::uint8_t colour, Column& column) {
+void RecentShadeColumns::Build(const std::uint8_t* shade, std::uint8_t colour, Column& column) {
   for (std::size_t level = 0; level < column.size(); ++level)
     column[level] = shade[level * 256 + colour];
 }
 
-const std::uint8_t* ShadeColumns::For(const std::uint8_t* shade, std::uint8_t colour) {
+const std::uint8_t* RecentShadeColumns::For(const std::uint8_t* shade, std::uint8_t colour) {
   if (shade != shade_) {
     colours_.fill(-1);
     shade_ = shade;
@@ -261,7 +261,7 @@ void DrawTriangle(const RasterTarget& target, const MeshVertex& v0, const MeshVe
   if (a.y == b.y && a.k >= b.k) std::swap(a, b);  // the left one of two top vertices first
   const int dyAB = b.y - a.y, dyAC = c.y - a.y, dyBC = c.y - b.y;
   if (dyAC == 0) return;
-  const DivisionTable& div = target.division;
+  const raster::DivisionTable& div = target.division;
   const std::int32_t sAB = div.Div(b.x - a.x, dyAB);
   const std::int32_t sAC = div.Div(c.x - a.x, dyAC);
   const std::int32_t sBC = div.Div(c.x - b.x, dyBC);
@@ -276,12 +276,12 @@ void DrawTriangle(const RasterTarget& target, const MeshVertex& v0, const MeshVe
   if (w == 0) return;
 
   Spans s{target};
-  ShadeColumns::Column own;
+  RecentShadeColumns::Column own;
   if (target.fill != SpanFill::kPixelByPixel) {
     if (target.columns) {
       s.column = target.columns->For(target.shade, target.colour);
     } else {
-      ShadeColumns::Build(target.shade, target.colour, own);
+      RecentShadeColumns::Build(target.shade, target.colour, own);
       s.column = own.data();
     }
   }

@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "scene3d/division_table.h"
+#include "raster/division_table.h"
 #include "scene3d/mesh.h"
 
-namespace tidemark::video {
+namespace tidemark::raster {
 class RoundLightMap;
 }
 
@@ -29,7 +29,7 @@ SpanFill FastestSpanFill();
 // The ShadeTable columns of the last few face colours, each level's entry at the level,
 // so the chunked fill reads 256 contiguous bytes instead of a table strided by 256.
 // Valid while the ShadeTable does not change: a frame's faces.
-class ShadeColumns {
+class RecentShadeColumns {
  public:
   using Column = std::array<std::uint8_t, 256>;
   // Entry l = shade[l * 256 + colour].
@@ -49,13 +49,13 @@ struct RasterTarget {
   std::uint8_t* frame;          // FrameBuffer, 65,536 bytes
   const std::uint8_t* texture;  // 256 x 256 texels, (U, V) at V * 256 + U
   const std::uint8_t* shade;    // the 64 KB ShadeTable block: level * 256 + colour
-  DivisionTable division;
+  raster::DivisionTable division;
   std::uint8_t colour = 0;
   SpanFill fill = FastestSpanFill();
   // Columns the chunked fill may take; without them it builds its column per triangle.
-  ShadeColumns* columns = nullptr;
+  RecentShadeColumns* columns = nullptr;
   // The texture's round model (every texel checked against it), where it has one.
-  const video::RoundLightMap* round = nullptr;
+  const raster::RoundLightMap* round = nullptr;
 };
 
 // Fills rows from the top vertex's row up to, not including, the bottom one's; in each

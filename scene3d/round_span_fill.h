@@ -1,4 +1,4 @@
-// Rows of a triangle over a light map with a round model (video::RoundLightMap) in AVX-512
+// Rows of a triangle over a light map with a round model (raster::RoundLightMap) in AVX-512
 // lanes: the texel coordinates stepped in 16-bit lanes, each pixel's step count computed
 // from the model with byte permutes and turned into the face colour's pixel by one more,
 // each row stored under a mask. No table reads per pixel, so no gathers. The counts take a
@@ -10,8 +10,8 @@
 #include <bit>
 #include <cstdint>
 
-#include "video/round_light_map.h"
-#include "video/round_light_map_avx512.h"
+#include "raster/round_light_map.h"
+#include "raster/round_light_map_avx512.h"
 
 #define TIDEMARK_ROUND_FILL __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2")))
 
@@ -32,7 +32,7 @@ struct PassSteps {
 // ShadeTable entry at the count's level (see CountPixels), and the pass steps.
 struct RoundRowTables {
   std::uint16_t du, dv;
-  const video::RoundLightMap& round;
+  const raster::RoundLightMap& round;
   alignas(64) std::array<std::uint8_t, 64> pixels;
   PassSteps steps;
 };
@@ -61,7 +61,7 @@ TIDEMARK_ROUND_FILL inline PassSteps PassStepsOf(std::uint16_t du, std::uint16_t
 // RoundRowTables::pixels for the colour whose 256 ShadeTable levels are `column`: the
 // column at the model's 64 levels, two 128-entry permutes, each level's eighth bit
 // choosing. A pass then turns step counts into pixels with one permute.
-TIDEMARK_ROUND_FILL inline void CountPixels(const video::RoundLightMap& round,
+TIDEMARK_ROUND_FILL inline void CountPixels(const raster::RoundLightMap& round,
                                             const std::uint8_t* column,
                                             std::array<std::uint8_t, 64>& pixels) {
   const __m512i levels = _mm512_loadu_si512(round.levels().data());
@@ -89,7 +89,7 @@ TIDEMARK_ROUND_FILL inline void FillRoundRow(std::uint8_t* out, std::uint32_t co
   __m512i v0 = _mm512_add_epi16(_mm512_set1_epi16(static_cast<std::int16_t>(v)), t.steps.alongV[2]);
   for (;;) {
     const __m512i u1 = _mm512_add_epi16(u0, du32), v1 = _mm512_add_epi16(v0, dv32);
-    const __m512i pixels = Shaded(video::round_avx512::RoundCounts(
+    const __m512i pixels = Shaded(raster::round_avx512::RoundCounts(
                                       t.round, _mm512_srli_epi16(u0, 8), _mm512_srli_epi16(v0, 8),
                                       _mm512_srli_epi16(u1, 8), _mm512_srli_epi16(v1, 8)),
                                   t);
@@ -129,7 +129,7 @@ TIDEMARK_ROUND_FILL inline void FillRoundRows(std::uint8_t* const out[rows],
   };
   const PassSteps& s = t.steps;
   const __m512i pixels = Shaded(
-      video::round_avx512::RoundCounts(
+      raster::round_avx512::RoundCounts(
           t.round, texels(u, s.rowsU, s.alongU[shape], 0), texels(v, s.rowsV, s.alongV[shape], 0),
           texels(u, s.rowsU, s.alongU[shape], 1), texels(v, s.rowsV, s.alongV[shape], 1)),
       t);

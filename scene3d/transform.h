@@ -33,7 +33,7 @@ std::int16_t RowProduct(const std::array<std::int32_t, 3>& row, std::int16_t a0,
                         std::int16_t a2);
 
 // Where a screen point lies relative to the window.
-std::uint8_t Outcode(std::int32_t x, std::int32_t y, const video::ScreenWindow& window);
+std::uint8_t Outcode(std::int32_t x, std::int32_t y, const raster::ScreenWindow& window);
 
 struct ObjectPlacement {
   Matrix combined;         // C = M x R
@@ -48,16 +48,17 @@ TransformForm FastestTransformForm();
 
 // Moves, projects and environment-maps every vertex of one object.
 void TransformObject(const ObjectPlacement& placement, std::span<MeshVertex> vertices,
-                     const EnvTable& env, const video::ScreenWindow& window,
+                     const EnvTable& env, const raster::ScreenWindow& window,
                      TransformForm form = FastestTransformForm());
 // The AVX-512 form (transform_avx512.cpp); only where FastestTransformForm() offers it.
 void TransformObjectAvx512(const ObjectPlacement& placement, std::span<MeshVertex> vertices,
-                           const EnvTable& env, const video::ScreenWindow& window);
+                           const EnvTable& env, const raster::ScreenWindow& window);
 
 // The camera matrix once, then each object of the scene (scene-list order, object j
 // posed by slot j of `pose`) placed and transformed.
 void TransformScene(const PoseState& pose, std::span<const std::int16_t> sine,
                     std::span<const Object3D> objects, const EnvTable& env,
-                    const video::ScreenWindow& window, TransformForm form = FastestTransformForm());
+                    const raster::ScreenWindow& window,
+                    TransformForm form = FastestTransformForm());
 
 }  // namespace tidemark::scene3d

@@ -112,15 +112,16 @@ TIDEMARK_TRANSFORM_AVX512 inline __m512i Mark(__m512i outcode, __mmask16 where, 
 
 // The outcodes of sixteen screen points, in the second byte of each lane.
 TIDEMARK_TRANSFORM_AVX512 inline __m512i Outcodes(__m512i screenX, __m512i screenY,
-                                                  const video::ScreenWindow& window) {
+                                                  const raster::ScreenWindow& window) {
   __m512i outcode =
       _mm512_maskz_mov_epi32(_mm512_cmplt_epi32_mask(screenX, _mm512_set1_epi32(window.xMin)),
-                             _mm512_set1_epi32(kOutLeft << 8));
-  outcode =
-      Mark(outcode, _mm512_cmpgt_epi32_mask(screenX, _mm512_set1_epi32(window.xMax)), kOutRight);
-  outcode =
-      Mark(outcode, _mm512_cmplt_epi32_mask(screenY, _mm512_set1_epi32(window.yMin)), kOutAbove);
-  return Mark(outcode, _mm512_cmpgt_epi32_mask(screenY, _mm512_set1_epi32(window.yMax)), kOutBelow);
+                             _mm512_set1_epi32(raster::kOutLeft << 8));
+  outcode = Mark(outcode, _mm512_cmpgt_epi32_mask(screenX, _mm512_set1_epi32(window.xMax)),
+                 raster::kOutRight);
+  outcode = Mark(outcode, _mm512_cmplt_epi32_mask(screenY, _mm512_set1_epi32(window.yMin)),
+                 raster::kOutAbove);
+  return Mark(outcode, _mm512_cmpgt_epi32_mask(screenY, _mm512_set1_epi32(window.yMax)),
+              raster::kOutBelow);
 }
 
 // The environment table indices 256 + n1 and 256 + n2 (modulo 512) of sixteen normals: u's
@@ -209,7 +210,7 @@ TIDEMARK_TRANSFORM_AVX512 inline void Records(const __m512i (&d)[8], __m512i (&r
 TIDEMARK_TRANSFORM_AVX512 void TransformObjectAvx512(const ObjectPlacement& placement,
                                                      std::span<MeshVertex> vertices,
                                                      const EnvTable& env,
-                                                     const video::ScreenWindow& window) {
+                                                     const raster::ScreenWindow& window) {
   const Matrix& c = placement.combined;
   const Row rows[3] = {RowOf(c[0], placement.offset[0]), RowOf(c[1], placement.offset[1]),
                        RowOf(c[2], placement.offset[2])};

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <span>
 
+#include "raster/round_light_map.h"
 #include "video/image_ops.h"
 #include "video/picture_pack.h"
-#include "video/round_light_map.h"
 
 namespace tidemark::video {
 
@@ -48,12 +48,12 @@ class PictureStore {
 struct PageLighting {
   const std::uint8_t* heights;  // WorkImage 0, 64,000 bytes
   const std::uint8_t* colours;  // FrameBuffer, the page's colours
-  std::span<const std::uint8_t, kLightMapBytes> lightMap;
+  std::span<const std::uint8_t, raster::kLightMapBytes> lightMap;
   std::span<const std::uint8_t, kShadeBytes> shade;
   std::uint8_t* out;  // WorkImage 1, 64,000 bytes
   // The light map's round model, where it has one: the AVX-512 path then computes the
   // levels of chunks that would read many light-map rows.
-  const RoundLightMap* round = nullptr;
+  const raster::RoundLightMap* round = nullptr;
 };
 
 // Light page at the light position (lx, ly): rows 1 to 198 get the light map's level at

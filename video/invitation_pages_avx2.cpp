@@ -52,7 +52,7 @@ TIDEMARK_AVX2 inline __m256i Shuffle32(const std::uint8_t* column, __m256i level
 }
 
 // ShadeTable[levels][colours] for one block, one shuffle per distinct colour in it.
-TIDEMARK_AVX2 inline __m256i Shade(ShadeColumns& columns, const std::uint8_t* colourAt,
+TIDEMARK_AVX2 inline __m256i Shade(PageShadeColumns& columns, const std::uint8_t* colourAt,
                                    __m256i levels) {
   const __m256i colours = Load(colourAt);
   __m256i result = _mm256_setzero_si256();
@@ -102,7 +102,7 @@ TIDEMARK_AVX2 inline __m256i FlatLevels(const std::uint8_t* at) {
 
 // Row `row` lit with the slopes and light row of row `from` (rows 0 and 199 take those of
 // rows 1 and 198).
-TIDEMARK_AVX2 void LightRow(const PageLighting& p, ShadeColumns& columns, __m256i uRamp, int lx,
+TIDEMARK_AVX2 void LightRow(const PageLighting& p, PageShadeColumns& columns, __m256i uRamp, int lx,
                             int ly, int row, int from) {
   const std::uint8_t* s = p.heights + from * kPageWidth;
   const int v = ly + ((from + 1) >> 1);
@@ -129,7 +129,7 @@ TIDEMARK_AVX2 void LightRow(const PageLighting& p, ShadeColumns& columns, __m256
 }  // namespace
 
 TIDEMARK_AVX2 void LightPageAvx2(const PageLighting& p, std::int16_t lx, std::int16_t ly) {
-  ShadeColumns columns(p.shade.data());
+  PageShadeColumns columns(p.shade.data());
   // lx + (x >> 1) for the first 16 pixels of a block; later ones add x / 2.
   alignas(32) std::array<std::uint16_t, 16> ramp;
   for (int x = 0; x < 16; ++x) ramp[x] = static_cast<std::uint16_t>(lx + (x >> 1));

@@ -14,12 +14,12 @@
 
 #include <array>
 
-#include "video/round_light_map_avx512.h"
+#include "raster/round_light_map_avx512.h"
 
 namespace tidemark::video {
 namespace {
 
-using round_avx512::LowBytes;
+using raster::round_avx512::LowBytes;
 
 constexpr int kChunk = 64;
 constexpr int kMaxPermutedRows = 8;
@@ -71,9 +71,9 @@ TIDEMARK_AVX512 inline __m512i OnOneRow(const std::uint8_t* at, __m512i u) {
 }
 
 // The round map's levels of 64 pixels at u0, v0 and u1, v1.
-TIDEMARK_AVX512 inline __m512i RoundLevels(const RoundLightMap& round, __m512i u0, __m512i v0,
-                                           __m512i u1, __m512i v1) {
-  return _mm512_permutexvar_epi8(round_avx512::RoundCounts(round, u0, v0, u1, v1),
+TIDEMARK_AVX512 inline __m512i RoundLevels(const raster::RoundLightMap& round, __m512i u0,
+                                           __m512i v0, __m512i u1, __m512i v1) {
+  return _mm512_permutexvar_epi8(raster::round_avx512::RoundCounts(round, u0, v0, u1, v1),
                                  _mm512_load_si512(round.levels().data()));
 }
 

@@ -30,9 +30,9 @@ void LightPageAvx512(const PageLighting& p, std::int16_t lx, std::int16_t ly);
 
 // The 32 levels of a ShadeTable column, one per colour, filled the first time a colour is
 // met in a frame: a page has few colours, so the shade look-up becomes a shuffle of one.
-class ShadeColumns {
+class PageShadeColumns {
  public:
-  explicit ShadeColumns(const std::uint8_t* shade) : shade_(shade) {}
+  explicit PageShadeColumns(const std::uint8_t* shade) : shade_(shade) {}
 
   const std::uint8_t* Column(std::uint8_t colour) {
     std::uint8_t* column = columns_[colour].data();

@@ -103,7 +103,7 @@ struct Part3Run {
   explicit Part3Run(const PixelKernels& kernels)
       : background(Noise(65'536, 5)), blend(Noise(65'536, 6)), frame(background) {
     video::BuildSineTable(std::span<std::int16_t, video::kSineEntries>(sine));
-    scene3d::BuildDivisionTable(scene3d::DivisionEntries(division.data(), division.size()));
+    raster::BuildDivisionTable(raster::DivisionEntries(division.data(), division.size()));
     window.xMin = 31;
     window.yMax = 175;
     shapes = BuildShapes(ShapeTable(), [this](std::size_t n) {
@@ -111,7 +111,7 @@ struct Part3Run {
       return arena.back().data();
     });
     show.emplace(ShapeCanvas{Frame(frame.data(), Frame::extent), &window, sine.data(), blend.data(),
-                             scene3d::DivisionTable(division.data()), pool.data(), &kernels},
+                             raster::DivisionTable(division.data()), pool.data(), &kernels},
                  shapes, pulses);
   }
   void Step(std::uint32_t tick) {
@@ -126,10 +126,9 @@ struct Part3Run {
 
   Bytes background, blend, frame;
   std::vector<std::int16_t> sine = std::vector<std::int16_t>(video::kSineEntries);
-  std::vector<std::int32_t> division = std::vector<std::int32_t>(scene3d::kDivisionEntries);
-  std::vector<scene3d::MeshVertex> pool =
-      std::vector<scene3d::MeshVertex>(scene3d::kClipPoolRecords);
-  video::ScreenWindow window;
+  std::vector<std::int32_t> division = std::vector<std::int32_t>(raster::kDivisionEntries);
+  std::vector<raster::MeshVertex> pool = std::vector<raster::MeshVertex>(raster::kClipPoolRecords);
+  raster::ScreenWindow window;
   std::vector<Bytes> arena;
   FlatShapes shapes{};
   std::array<std::int16_t, kMovingShapes> pulses{};

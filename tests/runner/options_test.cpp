@@ -56,6 +56,9 @@ TEST(Options, UsageErrorsNameTheOffendingOption) {
       {{"a.obj", "b.obj"}, "b.obj"},
       {{"--headless=yes"}, "--headless"},
       {{"--shot="}, "--shot"},
+      // No recorder is built: the option is not taken (nor listed, since every option the
+      // help shows parses).
+      {{"--record", "x.mkv"}, "--record"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -119,7 +122,7 @@ TEST(Options, HelpFitsEightyColumnsAndEveryOptionItShowsParses) {
     EXPECT_TRUE(parsed || error.rfind("bad value", 0) == 0) << line << ": " << error;
     ++options;
   }
-  EXPECT_EQ(options, 18);
+  EXPECT_EQ(options, 17);
 }
 
 TEST(Options, HelpNamesEveryCardAndEveryExitStatus) {
@@ -133,12 +136,6 @@ TEST(Options, HelpNamesEveryCardAndEveryExitStatus) {
   for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "}) {
     EXPECT_NE(help.find(status), std::string::npos) << status;
   }
-}
-
-TEST(Options, FeaturesOfUnbuiltSubsystemsAreReported) {
-  EXPECT_TRUE(UnavailableFeature(*Parse({})).empty());
-  EXPECT_NE(UnavailableFeature(*Parse({"--record", "x.mkv"})).find("--record"), std::string::npos);
-  EXPECT_TRUE(UnavailableFeature(*Parse({"scene.obj"})).empty());
 }
 
 }  // namespace

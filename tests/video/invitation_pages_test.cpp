@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/assets.h"
-#include "scene3d/light_map.h"
+#include "raster/light_map.h"
 
 namespace tidemark::video {
 namespace {
@@ -21,11 +21,11 @@ using Bytes = std::vector<std::uint8_t>;
 struct LightFixture {
   Bytes heights = Bytes(kWorkImageBytes, 100);
   Bytes colours = Bytes(65'536, 7);
-  Bytes lightMap = Bytes(kLightMapBytes);
+  Bytes lightMap = Bytes(raster::kLightMapBytes);
   Bytes shade = Bytes(kShadeBytes);
   Bytes out = Bytes(kWorkImageBytes, 0xEE);
   std::optional<LightPath> path;
-  std::optional<RoundLightMap> round;
+  std::optional<raster::RoundLightMap> round;
 
   LightFixture() {
     for (std::size_t i = 0; i < lightMap.size(); ++i)
@@ -34,15 +34,16 @@ struct LightFixture {
   }
   // The program's own light map, with its round model.
   void UseTheLightMap() {
-    scene3d::BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(lightMap));
-    round = RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(lightMap));
+    raster::BuildLightMap(std::span<std::uint8_t, raster::kLightMapBytes>(lightMap));
+    round =
+        raster::RoundLightMap::Of(std::span<const std::uint8_t, raster::kLightMapBytes>(lightMap));
     ASSERT_TRUE(round.has_value());
   }
   // On `path`, or on the path LightPage chooses when there is none.
   void Light(std::int16_t lx, std::int16_t ly) {
     const PageLighting lighting{heights.data(),
                                 colours.data(),
-                                std::span<const std::uint8_t, kLightMapBytes>(lightMap),
+                                std::span<const std::uint8_t, raster::kLightMapBytes>(lightMap),
                                 std::span<const std::uint8_t, kShadeBytes>(shade),
                                 out.data(),
                                 round ? &*round : nullptr};
@@ -211,23 +212,23 @@ TEST(LightPage, MatchesTheTwoPassesOnPreparedPages) {
 
 // A map whose level is `level(squared distance)` at every texel.
 Bytes RingMap(const std::function<std::uint8_t(std::uint32_t)>& level) {
-  Bytes map(kLightMapBytes);
+  Bytes map(raster::kLightMapBytes);
   for (int v = 0; v < 256; ++v) {
     for (int u = 0; u < 256; ++u) {
-      map[static_cast<std::size_t>(v * 256 + u)] = level(RoundLightMap::SquaredDistance(
+      map[static_cast<std::size_t>(v * 256 + u)] = level(raster::RoundLightMap::SquaredDistance(
           static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(v)));
     }
   }
   return map;
 }
 
-std::optional<RoundLightMap> ModelOf(const Bytes& map) {
-  return RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(map));
+std::optional<raster::RoundLightMap> ModelOf(const Bytes& map) {
+  return raster::RoundLightMap::Of(std::span<const std::uint8_t, raster::kLightMapBytes>(map));
 }
 
 TEST(RoundLightMap, ModelsOnlyARoundMap) {
-  Bytes map(kLightMapBytes);
-  scene3d::BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(map));
+  Bytes map(raster::kLightMapBytes);
+  raster::BuildLightMap(std::span<std::uint8_t, raster::kLightMapBytes>(map));
   const auto round = ModelOf(map);
   ASSERT_TRUE(round.has_value());
   // The centre, a corner and a texel on the map's middle row, from the model.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace tidemark::scene3d {
+namespace tidemark::raster {
 
 // Starts from 255; once past the first step the guess never falls below the root, so few
 // iterations overestimate it. Never 0 after an iteration (x = 0 gives 1 after 7).
@@ -19,4 +19,4 @@ constexpr std::uint32_t IntSqrt(std::uint32_t x, int iterations) {
   return g;
 }
 
-}  // namespace tidemark::scene3d
+}  // namespace tidemark::raster

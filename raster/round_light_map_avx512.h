@@ -7,11 +7,11 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
-#include "video/round_light_map.h"
+#include "raster/round_light_map.h"
 
 #define TIDEMARK_ROUND_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 
-namespace tidemark::video::round_avx512 {
+namespace tidemark::raster::round_avx512 {
 
 // The low bytes of the 16-bit lanes of two vectors, in lane order.
 TIDEMARK_ROUND_AVX512 inline __m512i LowBytes(__m512i a, __m512i b) {
@@ -85,6 +85,6 @@ TIDEMARK_ROUND_AVX512 inline __m512i RoundCounts(const RoundLightMap& round, __m
                   LowBytes(Fines(key0, near0), Fines(key1, near1)));
 }
 
-}  // namespace tidemark::video::round_avx512
+}  // namespace tidemark::raster::round_avx512
 
 #endif

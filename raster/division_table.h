@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace tidemark::scene3d {
+namespace tidemark::raster {
 
 inline constexpr std::size_t kDivisionRows = 256;
 inline constexpr std::size_t kDivisionColumns = 1024;
@@ -37,4 +37,4 @@ class DivisionTable {
   const std::int32_t* entries_;
 };
 
-}  // namespace tidemark::scene3d
+}  // namespace tidemark::raster
