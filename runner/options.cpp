@@ -51,6 +51,8 @@ struct OptionRow {
   std::string value;
   std::string_view help;  // lines separated by '\n'
   bool (*apply)(Options&, const std::string&);
+  // What is wrong with a value `apply` refused, when there is more to say than its name.
+  std::string (*problem)(const std::string&) = nullptr;
 };
 
 std::string CardList() {
@@ -121,6 +123,11 @@ const std::vector<OptionRow>& OptionTable() {
          if (!ParseHardware(v, why)) return false;
          o.hardware = v;
          return true;
+       },
+       [](const std::string& v) {
+         std::string why;
+         ParseHardware(v, why);
+         return why;
        }},
       {"--xms-kb", "", "N", "emulated extended memory in KB (default 16384)",
        [](Options& o, const std::string& v) {
@@ -279,7 +286,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         value = args[++i];
       }
       if (!row->apply(o, value.value_or(""))) {
-        error = "bad value for " + name + ": '" + *value + "'";
+        error = "bad value for " + name + ": " +
+                (row->problem ? row->problem(*value) : "'" + *value + "'");
         return std::nullopt;
       }
       continue;
