@@ -11,8 +11,12 @@ namespace tidemark::modplayer {
 
 class VirtualHost final : public platform::Host {
  public:
+  static constexpr platform::Clocks kStatusPollStep = 16;
+
   platform::Clocks Now() override { return now; }
-  void OnStatusPoll() override { now += 16; }
+  void OnStatusPoll() override { now += kStatusPollStep; }
+  platform::Clocks StatusPollStep() const override { return kStatusPollStep; }
+  void OnStatusPolls(std::int64_t polls) override { now += polls * kStatusPollStep; }
   void WaitForKey() override {}
   void ConsoleWrite(std::span<const std::uint8_t>) override {}
   platform::SoundOutput* AddSoundSource() override { return audio ? audio->AddSource() : nullptr; }
