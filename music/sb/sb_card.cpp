@@ -17,7 +17,6 @@ constexpr std::uint16_t kDmaMasterClear = 0x0D;
 // Single transfer, address increment, auto-initialise, read from memory to the card.
 constexpr std::uint8_t kDmaAutoInitPlayback = 0x58;
 
-constexpr std::uint16_t kPitChannel0 = 0x40;
 constexpr std::uint16_t kClocksPerMs = 0x4A9;  // 1,193
 constexpr int kPollsPerMs = 500'000;
 
@@ -36,17 +35,8 @@ SbCard::SbCard(platform::MachineInterface& machine) : machine_(machine) {
 }
 
 void SbCard::WaitMs(int n) {
-  const auto read_count = [this] {
-    const std::uint8_t low = machine_.In(kPitChannel0);
-    return static_cast<std::uint16_t>(low | machine_.In(kPitChannel0) << 8);
-  };
-  for (int ms = 0; ms < n; ++ms) {
-    const std::uint16_t start = read_count();
-    for (int poll = 0; poll < kPollsPerMs; ++poll) {
-      // The count falls; the 16-bit difference is the time gone (a reload shortens it).
-      if (static_cast<std::uint16_t>(start - read_count()) >= kClocksPerMs) break;
-    }
-  }
+  // The count falls; the 16-bit difference is the time gone (a reload shortens it).
+  machine_.WaitOnTimer(n, kClocksPerMs, kPollsPerMs);
 }
 
 void SbCard::DspWrite(std::uint8_t value) {
