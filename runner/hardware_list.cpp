@@ -1,16 +1,16 @@
 #include "runner/hardware_list.h"
 
-#include <charconv>
 #include <sstream>
+
+#include "host/number_text.h"
 
 namespace tidemark::runner {
 namespace {
 
 bool ParseNumber(std::string_view text, int base, int low, int high, int& out) {
-  int v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, base);
-  if (ec != std::errc{} || end != text.data() + text.size() || v < low || v > high) return false;
-  out = v;
+  std::int64_t v = 0;
+  if (!platform::host::ParseWhole(text, base, low, high, v)) return false;
+  out = static_cast<int>(v);
   return true;
 }
 

@@ -1,9 +1,9 @@
 #include "runner/options.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "forms/forms.h"
+#include "host/number_text.h"
 #include "runner/hardware_list.h"
 #include "setup/setup_screen.h"
 
@@ -11,11 +11,7 @@ namespace tidemark::runner {
 namespace {
 
 bool ParseInt(const std::string& text, std::int64_t min, std::int64_t max, std::int64_t& out) {
-  std::int64_t v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || v < min || v > max) return false;
-  out = v;
-  return true;
+  return platform::host::ParseWhole(text, 10, min, max, out);
 }
 
 bool ParseShot(const std::string& text, Shot& shot) {

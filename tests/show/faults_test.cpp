@@ -126,5 +126,41 @@ TEST(RunFaults, PlantedLinksAtTheTemporaryCacheNamesAreNotFollowed) {
   std::filesystem::remove(outside);
 }
 
+std::string ModCommand(const std::vector<std::string>& args) {
+  std::string cmd = testing::Quote(std::string(TIDEMARK_BINARY_DIR) + "/modplayer/tidemark-mod");
+  for (const auto& a : args) cmd.append(" ").append(testing::Quote(a));
+  return cmd;
+}
+
+// The module player's file and numbers are outside input too: a FIFO with no writer is
+// refused at once instead of waited on, and --seconds reads as strictly as --until.
+TEST(RunFaults, TheModulePlayerRefusesAFifoAndNumbersThatAreNotPlainDigits) {
+  const auto dir = FreshDir("fault-mod");
+  ASSERT_EQ(::mkfifo((dir / "song.mod").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir / "folder.mod");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+  } cases[] = {
+      {{"song.mod", "--trace"}, 1, "tidemark-mod: song.mod: not a regular file\n"},
+      {{"folder.mod", "--trace"}, 1, "tidemark-mod: folder.mod: a directory, not a module\n"},
+      {{"x.mod", "--seconds", "1e3"}, 2, "--seconds takes a number of seconds from 0 to 86400, not '1e3'"},
+      {{"x.mod", "--seconds", "0x10"}, 2, "not '0x10'"},
+      {{"x.mod", "--seconds", " 3"}, 2, "not ' 3'"},
+      {{"x.mod", "--seconds", "+2"}, 2, "not '+2'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const auto r =
+        testing::RunShell("cd " + testing::Quote(dir.string()) + " && " + ModCommand(c.args),
+                          dir / "stderr.txt");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "song.mod"));
+}
+
 }  // namespace
 }  // namespace tidemark
