@@ -24,7 +24,7 @@ struct LightFixture {
   Bytes lightMap = Bytes(raster::kLightMapBytes);
   Bytes shade = Bytes(kShadeBytes);
   Bytes out = Bytes(kWorkImageBytes, 0xEE);
-  std::optional<LightPath> path;
+  std::optional<LightForm> path;
   std::optional<raster::RoundLightMap> round;
 
   LightFixture() {
@@ -58,16 +58,15 @@ struct LightFixture {
   std::uint8_t& Height(int x, int y) { return heights[static_cast<std::size_t>(y * 320 + x)]; }
 };
 
-// Every path the processor has, and LightPage's own choice: each must give the same result.
-std::string PathName(const std::optional<LightPath>& path) {
-  return path ? "path " + std::to_string(static_cast<int>(*path)) : "LightPage's choice";
+// Every form the processor runs, and LightPage's own choice: each must give the same
+// result.
+std::string PathName(const std::optional<LightForm>& path) {
+  return path ? "form " + std::string(forms::NameOf(kLightForms, *path)) : "LightPage's choice";
 }
 
-std::vector<std::optional<LightPath>> Paths() {
-  std::vector<std::optional<LightPath>> paths = {std::nullopt};
-  for (const LightPath path : {LightPath::kPortable, LightPath::kAvx2, LightPath::kAvx512}) {
-    if (LightPathAvailable(path)) paths.push_back(path);
-  }
+std::vector<std::optional<LightForm>> Paths() {
+  std::vector<std::optional<LightForm>> paths = {std::nullopt};
+  for (const LightForm form : forms::Runnable<LightForm>(kLightForms)) paths.push_back(form);
   return paths;
 }
 
