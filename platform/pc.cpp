@@ -5,7 +5,9 @@ namespace tidemark::platform {
 Pc::Pc(Host& host, PsfFont font, PcConfig config)
     : machine(host, config.cpu, config.xmsKb * 1024u),
       pit(machine),
+      biosTimer(machine),
       keyboard(machine),
+      biosKeyboard(machine),
       vga(machine, std::move(font)),
       videoBios(machine, vga),
       xms(machine, config.xmsKb),
