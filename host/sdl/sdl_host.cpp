@@ -85,6 +85,14 @@ SdlHost::SdlHost(const WindowOptions& options, std::ostream& console)
 
 SdlHost::~SdlHost() {
   Detach();
+  if (XWindowGone()) {
+    // Taking down a window that is gone draws errors that SDL's shutdown, which puts
+    // Xlib's own handler back, would answer by ending the process; the process ends next
+    // anyway, so the video side is left as it is.
+    static_cast<void>(display_.release());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
   display_.reset();
   SDL_Quit();
 }
