@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "forms/forms.h"
 #include "host/number_text.h"
 #include "runner/hardware_list.h"
 #include "setup/setup_screen.h"
@@ -225,13 +226,32 @@ std::string HelpText() {
       help = end == std::string_view::npos ? std::string_view{} : help.substr(end + 1);
     }
   }
+  std::string levels;
+  for (const forms::Level level : forms::kLevels) {
+    levels.append(levels.empty() ? "" : "|").append(forms::NameOf(level));
+  }
+  text.append("\nEnvironment:\n  ")
+      .append(forms::kSwitch)
+      .append("=")
+      .append(levels)
+      .append(
+          "\n"
+          "                        the instruction level of the hot loops' forms, for\n"
+          "                        the whole run: portable runs the plain loops only;\n"
+          "                        unset or empty, the highest this processor has. A\n"
+          "                        level the processor lacks is said on standard\n"
+          "                        error, and its highest runs; any other value is a\n"
+          "                        usage error. Every level gives the same frames and\n"
+          "                        sound; the first line of --log names each loop's\n"
+          "                        form\n");
   text.append(
       "\n"
       "Exit status:\n"
       "  0  the program's normal exit path\n"
       "  1  a start-up failure message of the program (processor, V86 mode, extended\n"
       "     memory, a refused OBJECT_FILE)\n"
-      "  2  a usage error: a bad option, value or font, named on standard error\n"
+      "  2  a usage error: a bad option, value, font or TIDEMARK_FORMS level, named on\n"
+      "     standard error\n"
       "  3  a failure of the host, in one line on standard error: a file that cannot\n"
       "     be written (--log, --shot, --dump-tables), a shot never taken, the current\n"
       "     directory gone, no display for the window\n");

@@ -17,6 +17,7 @@
 #include "host/sdl/sdl_host.h"
 #include "platform/pc.h"
 #include "runner/exit_status.h"
+#include "runner/forms_line.h"
 #include "runner/hardware_list.h"
 #include "runner/output_file.h"
 #include "runner/run_guard.h"
@@ -139,6 +140,7 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font, PendingFiles& p
   if (o.log) {
     log = std::make_unique<FileSink>(*o.log, pending);
     program.log.SetSink(log.get());
+    program.log.Event("%s", FormsLine().c_str());
   }
   if constexpr (requires { host.SetWatch(platform::Clocks{}, std::function<void()>{}); }) {
     host.SetStopRequest(&RunGuard::signal());

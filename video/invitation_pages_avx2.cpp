@@ -1,18 +1,16 @@
 // The light pass with AVX2, 32 pixels at a time. Compiled for any x86-64 processor and
-// called only where the processor has AVX2 (see LightPathAvailable).
-#include "video/invitation_pages_simd.h"
+// called only at the AVX2 level or above.
+#include "forms/x86.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-
+#if TIDEMARK_FORMS_X86
 #include <array>
+
+#include "video/invitation_pages_simd.h"
 
 namespace tidemark::video {
 namespace {
 
 constexpr int kBlock = 32;
-
-#define TIDEMARK_AVX2 __attribute__((target("avx2")))
 
 TIDEMARK_AVX2 inline __m256i Load(const std::uint8_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -136,10 +134,6 @@ TIDEMARK_AVX2 void LightPageAvx2(const PageLighting& p, std::int16_t lx, std::in
   const __m256i uRamp = _mm256_load_si256(reinterpret_cast<const __m256i*>(ramp.data()));
   ForEachLitRow([&](int row, int from)
                     TIDEMARK_AVX2 { LightRow(p, columns, uRamp, lx, ly, row, from); });
-}
-
-bool HasAvx2() {
-  return __builtin_cpu_supports("avx2");
 }
 
 }  // namespace tidemark::video

@@ -1,4 +1,4 @@
-// The light pass written with x86 vector extensions, behind LightPage's choice of path.
+// What the light pass's forms share, and its vector forms, behind LightPage's choice of form.
 #pragma once
 
 #include <array>
@@ -21,10 +21,8 @@ void ForEachLitRow(LightRow lightRow) {
   lightRow(kPageHeight - 1, kPageHeight - 2);
 }
 
-// Whether the processor runs each path's code.
-bool HasAvx2();
-bool HasAvx512();
-// LightPage's result, 32 or 64 pixels at a time; only where the processor has the path.
+// LightPage's result, 32 or 64 pixels at a time: x86-64 builds only, for processors at
+// the form's level.
 void LightPageAvx2(const PageLighting& p, std::int16_t lx, std::int16_t ly);
 void LightPageAvx512(const PageLighting& p, std::int16_t lx, std::int16_t ly);
 

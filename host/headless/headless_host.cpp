@@ -78,6 +78,10 @@ void HeadlessHost::WaitForKey() {
   keys_.Deliver(now_, *keyboard_);
 }
 
+Clocks HeadlessHost::PollActsAt() const {
+  return keyboard_ && !keys_.empty() ? keys_.NextAt() : kNever;
+}
+
 void HeadlessHost::Poll() {
   if (stop_ && !stopping_ && stop_->load(std::memory_order_relaxed) != 0) Stop();
   if (watch_ && now_ >= nextWatch_) {

@@ -135,6 +135,13 @@ TEST(Options, HelpFitsEightyColumnsAndEveryOptionItShowsParses) {
   EXPECT_EQ(options, 17);
 }
 
+TEST(Options, HelpNamesTheFormsSwitchAndEveryLevel) {
+  const std::string help = HelpText();
+  EXPECT_NE(help.find("\nEnvironment:\n  TIDEMARK_FORMS=portable|avx2|avx512\n"), std::string::npos)
+      << help;
+  EXPECT_NE(help.find("first line of --log names each loop's"), std::string::npos);
+}
+
 TEST(Options, HelpNamesEveryCardAndEveryExitStatus) {
   const std::string help = HelpText();
   std::string cards;

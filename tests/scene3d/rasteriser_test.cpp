@@ -160,10 +160,8 @@ std::vector<Texture> Textures() {
 
 // The fills this processor runs besides the plain one.
 std::vector<SpanFill> FastFills() {
-  const SpanFill fastest = FastestSpanFill();
-  std::vector<SpanFill> fills;
-  if (fastest != SpanFill::kPixelByPixel) fills.push_back(SpanFill::kChunked);
-  if (fastest == SpanFill::kRound) fills.push_back(SpanFill::kRound);
+  std::vector<SpanFill> fills = forms::Runnable<SpanFill>(kSpanFills);
+  fills.erase(fills.begin());
   return fills;
 }
 
@@ -178,7 +176,7 @@ std::vector<std::uint8_t> DistinctShades() {
 class SpanFills : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (FastFills().empty()) GTEST_SKIP() << "no BMI2 on this processor";
+    if (FastFills().empty()) GTEST_SKIP() << "no vector forms on this processor";
   }
   const std::vector<Texture> textures = Textures();
   const std::vector<std::uint8_t> shade = DistinctShades();
