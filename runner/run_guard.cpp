@@ -53,7 +53,8 @@ const std::atomic<int>& RunGuard::signal() {
   return g_signal;
 }
 
-RunGuard::RunGuard(PendingFiles& pending) : pending_(pending) {
+RunGuard::RunGuard(PendingFiles& pending, std::function<void()> wake)
+    : pending_(pending), wake_(std::move(wake)) {
   if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw std::runtime_error(std::string("cannot watch for signals: ") + std::strerror(errno));
   }

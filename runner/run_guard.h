@@ -17,8 +17,10 @@ namespace tidemark::runner {
 
 class RunGuard {
  public:
-  // Installs the signal handlers and starts the watcher. One guard at a time.
-  explicit RunGuard(PendingFiles& pending);
+  // Installs the signal handlers and starts the watcher. One guard at a time. `wake`, if
+  // given, is called on the watcher thread as a signal arrives, to wake a host that sleeps
+  // in an event wait.
+  explicit RunGuard(PendingFiles& pending, std::function<void()> wake = {});
   // The run has ended: the watcher stops (the handlers stay, and only record).
   ~RunGuard();
   RunGuard(const RunGuard&) = delete;
@@ -29,16 +31,13 @@ class RunGuard {
   static const std::atomic<int>& signal();
   // The window closed: the run has a second to end.
   void WindowClosed();
-  // Called on the watcher thread as a signal arrives, to wake a host that sleeps in an
-  // event wait. Set before the run starts.
-  void SetWake(std::function<void()> wake) { wake_ = std::move(wake); }
 
  private:
   void Watch();
   void Post(char event);
 
   PendingFiles& pending_;
-  std::function<void()> wake_;
+  const std::function<void()> wake_;
   int pipe_[2] = {-1, -1};
   std::thread watcher_;
 };

@@ -240,7 +240,9 @@ int RunShow(const Options& o) {
   PendingFiles pending;
   std::optional<RunGuard> guard;
   try {
-    guard.emplace(pending);
+    // The window host sleeps in SDL's event wait: a pushed quit event wakes it.
+    guard.emplace(pending, o.headless ? std::function<void()>{}
+                                      : [] { platform::host::SdlHost::RequestClose(); });
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tidemark: %s\n", e.what());
     return kExitHostFailure;
@@ -263,7 +265,6 @@ int RunShow(const Options& o) {
       std::fprintf(stderr, "tidemark: %s\n", e.what());
       return kExitHostFailure;
     }
-    guard->SetWake([] { platform::host::SdlHost::RequestClose(); });
     host->SetCloseObserver([&] { guard->WindowClosed(); });
     return status(RunOn(*host, o, std::move(*font), pending));
   } catch (const std::invalid_argument& e) {
