@@ -95,7 +95,8 @@ void RunGuard::Watch() {
   for (;;) {
     int timeout = -1;
     if (stopping) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       timeout = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
     }
     pollfd fd{pipe_[0], POLLIN, 0};
@@ -120,7 +121,8 @@ void RunGuard::Watch() {
     pending_.RemoveAll();
     const int number = g_signal.load();
     if (number != 0) {
-      std::fprintf(stderr, "tidemark: %s: the program did not end within a second; ended by the host\n",
+      std::fprintf(stderr,
+                   "tidemark: %s: the program did not end within a second; ended by the host\n",
                    SignalName(number));
     } else {
       std::fprintf(stderr,

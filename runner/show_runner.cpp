@@ -55,7 +55,6 @@ class FileSink final : public app::EventSink {
   bool failed_ = false;
 };
 
-
 std::vector<std::string> HostEnvironment() {
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) env.emplace_back(*e);

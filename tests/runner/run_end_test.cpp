@@ -33,7 +33,8 @@ TEST(TimelineWatch, TenSecondsWithoutATickEndTheRunNamingTheTick) {
     watch.Check(1, true, 2 * TimelineWatch::kStalled);
     FAIL() << "a timeline still for 10 s was let through";
   } catch (const HostFailure& e) {
-    EXPECT_STREQ(e.what(), "the show's timeline stopped at tick 1: no tick in 10 s of machine time");
+    EXPECT_STREQ(e.what(),
+                 "the show's timeline stopped at tick 1: no tick in 10 s of machine time");
   }
   TimelineWatch before;
   EXPECT_THROW(before.Check(0, false, TimelineWatch::kStalled), HostFailure);

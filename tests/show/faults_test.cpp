@@ -9,15 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/show/run_tidemark.h"
@@ -59,18 +58,30 @@ void ExpectCacheFilesIntact(const std::filesystem::path& dir) {
   }
 }
 
-// A BLASTER value the setup screen cannot read gives IRQ 0, the timer's line: the card is
-// left out and the show runs to its end, silent, instead of a timer that never ticks.
+// A BLASTER value the setup screen cannot read gives IRQ 0, the timer's line, and a
+// readable one may choose the keyboard's IRQ 1: the card is left out and the show runs to
+// its end, silent, instead of a timer that never ticks or keys that never arrive.
 TEST(RunFaults, AnUnreadableBlasterPresetLeavesTheCardOutAndTheShowRunsSilent) {
-  for (const std::string blaster : {"garbage", "", "A", "\x01\xfe\x80 I\x7f"}) {
-    SCOPED_TRACE("BLASTER='" + blaster + "'");
+  constexpr const char* kTimer = "IRQ 0 is the interval timer's line";
+  const struct {
+    std::string blaster;
+    const char* why;
+  } cases[] = {
+      {"garbage", kTimer},
+      {"", kTimer},
+      {"A", kTimer},
+      {"\x01\xfe\x80 I\x7f", kTimer},
+      // A preset the screen reads, on a line the screen offers.
+      {"A220 I1 D1", "IRQ 1 is the keyboard controller's line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("BLASTER='" + c.blaster + "'");
     const auto dir = FreshDir("fault-blaster");
     const auto r = RunTidemark(dir, {"--headless", "--until", "3200", "--wav", "a.wav"},
-                               {"BLASTER=" + blaster});
+                               {"BLASTER=" + c.blaster});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err,
-              "tidemark: no card at the setup screen's settings (IRQ 0 is the interval timer's "
-              "line); the show runs silent\n");
+    EXPECT_EQ(r.err, std::string("tidemark: no card at the setup screen's settings (") + c.why +
+                         "); the show runs silent\n");
     const testing::Wav w = ParseWav(ReadFile(dir / "a.wav"));
     // 3,200 ticks at 70.086 a second: 45.7 s, all of it silent.
     EXPECT_GT(w.left.size(), 45u * 44'100);
@@ -130,7 +141,8 @@ TEST(RunFaults, PlantedLinksAtTheTemporaryCacheNamesAreNotFollowed) {
   EXPECT_EQ(Listing(dir), expected) << "no table saved, none under a link";
   // The tables were computed all the same: the frame is a cold run's.
   const auto reference = FreshDir("fault-links-reference");
-  ASSERT_EQ(RunTidemark(reference, {"--headless", "--until", "30", "--shot", "20:s.raw"}).status, 0);
+  ASSERT_EQ(RunTidemark(reference, {"--headless", "--until", "30", "--shot", "20:s.raw"}).status,
+            0);
   EXPECT_EQ(ReadFile(dir / "s.raw"), ReadFile(reference / "s.raw"));
   std::filesystem::remove(outside);
 }
@@ -159,7 +171,8 @@ int WaitFor(pid_t pid, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
     int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (::waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ::kill(pid, SIGKILL);
@@ -170,7 +183,8 @@ int WaitFor(pid_t pid, double seconds) {
 // A headless run without --until goes on until it is told to stop: each signal takes the
 // exit path (the end screen, the log's last lines) and the status a shell expects.
 TEST(RunFaults, SignalsToAHeadlessRunTakeTheExitPathAndTheirStatus) {
-  const auto reference = RunTidemark(FreshDir("fault-signal-reference"), {"--headless", "--until", "1"});
+  const auto reference =
+      RunTidemark(FreshDir("fault-signal-reference"), {"--headless", "--until", "1"});
   ASSERT_EQ(reference.status, 0);
   for (const auto& [number, status] : {std::pair{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}}) {
     SCOPED_TRACE(number);
@@ -247,16 +261,17 @@ TEST(RunFaults, TheModulePlayerRefusesAFifoAndNumbersThatAreNotPlainDigits) {
   } cases[] = {
       {{"song.mod", "--trace"}, 1, "tidemark-mod: song.mod: not a regular file\n"},
       {{"folder.mod", "--trace"}, 1, "tidemark-mod: folder.mod: a directory, not a module\n"},
-      {{"x.mod", "--seconds", "1e3"}, 2, "--seconds takes a number of seconds from 0 to 86400, not '1e3'"},
+      {{"x.mod", "--seconds", "1e3"},
+       2,
+       "--seconds takes a number of seconds from 0 to 86400, not '1e3'"},
       {{"x.mod", "--seconds", "0x10"}, 2, "not '0x10'"},
       {{"x.mod", "--seconds", " 3"}, 2, "not ' 3'"},
       {{"x.mod", "--seconds", "+2"}, 2, "not '+2'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());
-    const auto r =
-        testing::RunShell("cd " + testing::Quote(dir.string()) + " && " + ModCommand(c.args),
-                          dir / "stderr.txt");
+    const auto r = testing::RunShell(
+        "cd " + testing::Quote(dir.string()) + " && " + ModCommand(c.args), dir / "stderr.txt");
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
