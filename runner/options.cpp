@@ -254,7 +254,10 @@ std::string HelpText() {
       "     standard error\n"
       "  3  a failure of the host, in one line on standard error: a file that cannot\n"
       "     be written (--log, --shot, --dump-tables), a shot never taken, the current\n"
-      "     directory gone, no display for the window\n");
+      "     directory gone, no display for the window, a headless timeline that has\n"
+      "     not moved for 10 s of machine time\n"
+      "  129, 130, 143  SIGHUP, SIGINT, SIGTERM: the run took its exit path (or, stuck,\n"
+      "     was ended a second later)\n");
   return text;
 }
 
