@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
-for preset in ${TIDEMARK_PRESETS:-release asan tsan fuzz}; do
+for preset in ${TIDEMARK_PRESETS:-release asan tsan fuzz web}; do
   if [ "$preset" = web ]; then
     if ! missing="$(scripts/setup-web.sh)"; then
       echo "== web: skipped, the web build's tools could not be installed: $missing"
