@@ -265,7 +265,19 @@ int RunShow(const Options& o) {
   };
   try {
     if (o.headless) {
+#ifdef __EMSCRIPTEN__
+      // Declared first: the cards play into them until the PC goes.
+      std::vector<std::unique_ptr<platform::host::PageSound>> cards;
+#endif
       platform::host::HeadlessHost host;
+#ifdef __EMSCRIPTEN__
+      if (platform::host::InPage()) {
+        host.SetSoundSources([&] {
+          const auto id = static_cast<int>(cards.size());
+          return cards.emplace_back(std::make_unique<platform::host::PageSound>(id)).get();
+        });
+      }
+#endif
       return status(RunOn(host, o, std::move(*font), pending));
     }
 #ifdef __EMSCRIPTEN__

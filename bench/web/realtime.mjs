@@ -15,7 +15,6 @@ const seconds = Number(process.argv[2] || 70);
 const site = await serve(path.resolve(here, '../../build/web/runner'));
 const browser = await launch();
 const page = await browser.newPage();
-const tickHz = 1193182 * 125875 / 2142954872;  // one timer tick a display frame: 70.086 Hz
 const clockTicks = 100;  // /proc's jiffies per second
 
 // Every process below this one (Chromium's): utime + stime in seconds.
@@ -53,12 +52,9 @@ const start = Date.now();
 while (Date.now() - start < seconds * 1000) {
   await page.waitForTimeout(250);
   const s = await page.evaluate(() => {
-    let log = '';
-    try {
-      log = new TextDecoder().decode(FS.readFile('log.txt'));
-    } catch {
-      // not yet
-    }
+    // The log is written under a temporary name until the run ends.
+    const name = FS.readdir('.').find((n) => n.startsWith('log.txt'));
+    const log = name ? new TextDecoder().decode(FS.readFile(name)) : '';
     return {wall: performance.now(), busy: window.tidemark.stats.busyMs, log,
             audio: window.tidemark.stats.audio};
   });
@@ -77,10 +73,16 @@ for (const s of samples) {
     if (!seen.has(m.index)) seen.set(m.index, {tick: Number(m[1]), wall: s.wall});
   }
 }
-const points = [...seen.values()].sort((a, b) => a.wall - b.wall);
-const first = points.find((p) => p.tick > 0);
-const end = points[points.length - 1];
-const pace = (end.tick - first.tick) / ((end.wall - first.wall) / 1000) / tickHz;
+// A least-squares line through (wall, tick) from part 1 on, against the calibrated period's
+// rate (the timer ticks once a period, which the program measured on the display).
+const points = [...seen.values()].filter((p) => p.tick > 0);
+const period = Number((last.log.match(/timer calibrated: period (\d+)/) || [0, 0])[1]);
+const n = points.length;
+const mx = points.reduce((a, p) => a + p.wall, 0) / n;
+const my = points.reduce((a, p) => a + p.tick, 0) / n;
+const slope = points.reduce((a, p) => a + (p.wall - mx) * (p.tick - my), 0) /
+              points.reduce((a, p) => a + (p.wall - mx) ** 2, 0) * 1000;
+const pace = slope / (1193182 / period);
 
 // The parts by their log lines; processor time between their starts.
 const partStart = (text) => {
@@ -98,5 +100,5 @@ for (let i = 0; i + 1 < marks.length; ++i) {
               programShare: +((b.busy - a.busy) / 1000 / wall).toFixed(3),
               chromiumShare: +((b.cpu - a.cpu) / wall).toFixed(3)});
 }
-console.log(JSON.stringify({seconds, pace: +pace.toFixed(4), ticksSeen: points.length,
+console.log(JSON.stringify({seconds, period, pace: +pace.toFixed(4), ticksSeen: points.length,
                             audio: last.audio, parts}, null, 1));

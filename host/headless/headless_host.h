@@ -80,6 +80,10 @@ class HeadlessHost final : public Host {
   void ConsoleWrite(std::span<const std::uint8_t> bytes) override { console_.Write(bytes); }
 #ifndef __EMSCRIPTEN__
   SoundOutput* AddSoundSource() override { return recording_ ? audio_.AddSource() : nullptr; }
+#else
+  // The page's deterministic mode takes each card's own output (no WAV files here).
+  void SetSoundSources(std::function<SoundOutput*()> add) { add_source_ = std::move(add); }
+  SoundOutput* AddSoundSource() override { return add_source_ ? add_source_() : nullptr; }
 #endif
 
  private:
@@ -98,6 +102,8 @@ class HeadlessHost final : public Host {
   CardAudio audio_;
   bool recording_ = false;
   Clocks recordStart_ = 0;
+#else
+  std::function<SoundOutput*()> add_source_;
 #endif
   const std::atomic<int>* stop_ = nullptr;
   bool stopping_ = false;

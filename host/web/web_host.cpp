@@ -28,9 +28,6 @@ constexpr double kPaintEveryMs = 50;
 constexpr double kClocksPerMs = kPitHz / 1000.0;
 
 // What the page provides: tidemark-page.js sets Module.tidemarkPage.
-EM_JS(int, tidemark_page_present, (), {
-  return typeof document !== 'undefined' && !!Module['tidemarkPage'];
-});
 EM_JS(void, tidemark_page_draw, (const std::uint8_t* rgba, int width, int height), {
   Module['tidemarkPage'].draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
@@ -48,10 +45,6 @@ EM_JS(void, tidemark_page_wake, (), { Module['tidemarkPage'].wake(); });
 EM_JS(void, tidemark_page_toggle_fullscreen, (), { Module['tidemarkPage'].toggleFullscreen(); });
 EM_JS(void, tidemark_page_audio_pause, (int paused), {
   Module['tidemarkPage'].pauseAudio(!!paused);
-});
-// A card's frames, interleaved left and right, at its own rate.
-EM_JS(void, tidemark_page_audio_play, (int source, int rate, const std::int16_t* frames, int count), {
-  Module['tidemarkPage'].playAudio(source, rate, HEAP16.slice(frames >> 1, (frames >> 1) + count * 2));
 });
 
 EM_BOOL KeyCallback(int type, const EmscriptenKeyboardEvent* e, void* self) {
@@ -72,33 +65,8 @@ int KeyId(const PcKey& key) {
 
 }  // namespace
 
-// One card's output: the frames it played since the last flush, at its rate.
-class WebHost::Source final : public SoundOutput {
- public:
-  explicit Source(int id) : id_(id) {}
-
-  void Play(std::span<const std::int16_t> frames, int rate) override {
-    if (rate != rate_) Flush();
-    rate_ = rate;
-    pending_.insert(pending_.end(), frames.begin(), frames.end());
-  }
-
-  bool played() const { return rate_ != 0; }
-
-  void Flush() {
-    if (pending_.empty()) return;
-    tidemark_page_audio_play(id_, rate_, pending_.data(), static_cast<int>(pending_.size() / 2));
-    pending_.clear();
-  }
-
- private:
-  int id_;
-  int rate_ = 0;
-  std::vector<std::int16_t> pending_;
-};
-
 WebHost::WebHost(std::ostream& console) : console_(console) {
-  if (!tidemark_page_present()) {
+  if (!InPage()) {
     throw std::runtime_error("no page to draw in (under node, run with --headless)");
   }
   epoch_ms_ = emscripten_get_now();
@@ -174,7 +142,7 @@ void WebHost::EndStatusPolling() {
 }
 
 SoundOutput* WebHost::AddSoundSource() {
-  sources_.push_back(std::make_unique<Source>(static_cast<int>(sources_.size())));
+  sources_.push_back(std::make_unique<PageSound>(static_cast<int>(sources_.size())));
   return sources_.back().get();
 }
 

@@ -38,6 +38,7 @@
 #include "host/key_queue.h"
 #include "host/key_script.h"
 #include "host/pc_keys.h"
+#include "host/web/page_sound.h"
 #include "platform/devices/vga.h"
 #include "platform/machine/host.h"
 
@@ -82,8 +83,6 @@ class WebHost final : public Host {
   void OnVisibility(bool hidden);
 
  private:
-  class Source;
-
   void RequireAttached() const;
   // Hands the user's key events to the keyboard controller; returns how many.
   int DeliverUserKeys();
@@ -112,7 +111,7 @@ class WebHost final : public Host {
     bool pressed;
   };
   std::deque<UserKey> user_keys_;
-  std::vector<std::unique_ptr<Source>> sources_;
+  std::vector<std::unique_ptr<PageSound>> sources_;
   bool sound_started_ = false;  // a card has played: no more paint yields
   RgbImage frame_;
   std::vector<std::uint8_t> rgba_;

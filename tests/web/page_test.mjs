@@ -40,7 +40,13 @@ async function deterministic(page, args) {
     const r = window.tidemark.result;
     const files = {};
     for (const name of Object.keys(r.files).sort()) files[name] = Array.from(r.files[name]);
-    return {status: r.status, stdout: r.stdout, stderr: r.stderr, files, runMs: window.tidemark.stats.runMs};
+    const cards = r.cards.map((c) => {
+      let loud = 0;
+      for (const v of c.samples) loud = Math.max(loud, Math.abs(v));
+      return {rate: c.rate, rates: c.rates, frames: c.samples.length / 2, loud};
+    });
+    return {status: r.status, stdout: r.stdout, stderr: r.stderr, files, cards,
+            runMs: window.tidemark.stats.runMs};
   });
 }
 
@@ -52,6 +58,15 @@ test('deterministic mode in Chromium equals the native program', async () => {
   await page.close();
   const files = {};
   for (const [name, bytes] of Object.entries(web.files)) files[name] = Buffer.from(bytes);
+  // The card's own stream came back: the GUS's rate for the player's voices, music in
+  // it, and as long as the run's machine time (to tick 3,300 of the 70 Hz timeline, after
+  // the start-up) give or take a second.
+  assert.equal(web.cards.length, 1);
+  const card = web.cards[0];
+  assert.equal(card.rate, 24696);
+  assert.ok(card.loud > 1000, 'the stream holds music');
+  const seconds = card.frames / card.rate;
+  assert.ok(seconds > 3300 / 70.05 && seconds < 3300 / 70.05 + 3, `${seconds} s of sound`);
   // The native run's text arrives as Latin-1 bytes, the page's decoded: compare as bytes.
   const asBytes = (s) => Buffer.from(s, 'latin1').toString('utf8');
   assert.equal(difference({...native, stdout: asBytes(native.stdout), stderr: asBytes(native.stderr)},
@@ -83,6 +98,9 @@ test('real-time page: setup screen, keys, part 1, and the cache files kept for a
     assert.deepEqual([setup.width, setup.height], [720, 400], 'the setup screen in text mode');
     assert.ok(setup.colours > 2, 'the setup screen shows text');
     if (visit === 1) await page.screenshot({path: path.join(shots, 'setup.png')});
+    // What the folder holds before the start-up steps run: the first visit's cache files
+    // on the second.
+    const kept = await page.evaluate(() => FS.readdir('.').filter((n) => n !== '.' && n !== '..').sort());
     // The user's Enter, through the page's keyboard: the defaults, then the start-up.
     const pressed = Date.now();
     await page.keyboard.press('Enter');
@@ -93,7 +111,7 @@ test('real-time page: setup screen, keys, part 1, and the cache files kept for a
     const part1 = await page.evaluate(`(${canvasFigures})()`);
     assert.ok(part1.colours > 8, 'part 1 is drawn');
     if (visit === 1) await page.screenshot({path: path.join(shots, 'part1.png')});
-    visits.push({loadMs: Math.round(setup.stats.loadMs), setupMs: Math.round(setup.setupAt),
+    visits.push({kept: kept.join(' '), loadMs: Math.round(setup.stats.loadMs), setupMs: Math.round(setup.setupAt),
                  enterToGraphicsMs: graphicsMs, storage: part1.stats.storage, frames: part1.stats.frames,
                  audio: part1.stats.audio});
     // Let the cache files reach IndexedDB before leaving.
@@ -101,5 +119,7 @@ test('real-time page: setup screen, keys, part 1, and the cache files kept for a
   }
   console.log('visits: ' + JSON.stringify(visits));
   assert.equal(visits[0].storage, 'indexeddb');
+  assert.equal(visits[0].kept, '');
+  assert.equal(visits[1].kept, '1 2 B C');
   await context.close();
 });

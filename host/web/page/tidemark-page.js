@@ -8,7 +8,8 @@
 //                                   the headless host's deterministic run: virtual clock,
 //                                   scripted keys, files in a fresh folder of its own; when
 //                                   it ends, window.tidemark.result holds the exit status,
-//                                   standard output and error and every file it wrote
+//                                   standard output and error, every file it wrote and
+//                                   each sound card's own stream
 'use strict';
 
 (function () {
@@ -127,7 +128,22 @@
     }).catch((e) => console.warn('tidemark: audio worklet failed: ' + e));
     return s;
   }
+  // The deterministic mode keeps each card's stream for its result instead.
+  const streams = [];
+  function keepAudio(id, rate, samples) {
+    const s = streams[id] || (streams[id] = {rate, chunks: [], frames: 0});
+    if (s.rate !== rate) {
+      s.rates = (s.rates || []).concat([[s.frames, rate]]);
+      s.rate = rate;
+    }
+    s.chunks.push(samples);
+    s.frames += samples.length / 2;
+  }
   function playAudio(id, rate, samples) {
+    if (headless) {
+      keepAudio(id, rate, samples);
+      return;
+    }
     let s = sources[id];
     if (!s || s.rate !== rate) {
       // A card that changes its rate: the old context plays out what it holds, then closes.
@@ -213,7 +229,18 @@
       if (FS.isFile(FS.stat(path).mode)) files[name] = FS.readFile(path);
     }
     const text = (bytes) => new TextDecoder().decode(new Uint8Array(bytes));
-    return {status: statusCode, stdout: text(stdout), stderr: text(stderr), files};
+    // Each card's own stream: interleaved left and right at `rate` (`rates` lists the
+    // changes, [frame, rate], where it changed).
+    const cards = streams.map((s) => {
+      const samples = new Int16Array(s.frames * 2);
+      let at = 0;
+      for (const c of s.chunks) {
+        samples.set(c, at);
+        at += c.length;
+      }
+      return {rate: s.rate, rates: s.rates || [], samples};
+    });
+    return {status: statusCode, stdout: text(stdout), stderr: text(stderr), files, cards};
   }
 
   function ended(statusCode) {
