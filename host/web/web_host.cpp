@@ -230,15 +230,19 @@ void WebHost::OnPresent() {
   RunSound(now);
 }
 
-void WebHost::RedrawTextIfDue(Clocks now) {
-  if (!vga_ || vga_->mode() == kGraphicsMode || Vga::FrameAt(now) == shown_frame_) return;
-  shown_frame_ = Vga::FrameAt(now);
+// At most once a display frame; returns whether the text screen changed and waits for
+// the next frame to be shown.
+bool WebHost::RedrawTextIfDue(Clocks now) {
+  if (!vga_ || vga_->mode() == kGraphicsMode) return false;
   vga_->TextState(text_state_, now);
-  if (text_state_ == shown_text_) return;
+  if (text_state_ == shown_text_) return false;
+  if (Vga::FrameAt(now) == shown_frame_) return true;
+  shown_frame_ = Vga::FrameAt(now);
   std::swap(shown_text_, text_state_);
   Draw(now);
   tidemark_page_draw(rgba_.data(), frame_.width, frame_.height);
   unpainted_ = true;
+  return false;
 }
 
 void WebHost::Poll() {
@@ -276,11 +280,12 @@ void WebHost::WaitForKey() {
     const Clocks now = Now();
     const int typed = DeliverUserKeys();
     if (keys_.Deliver(now, *keyboard_) + typed > 0) return;
-    RedrawTextIfDue(now);
+    const bool waiting = RedrawTextIfDue(now);
     RunSound(now);
-    // Blocked here, the text picture changes only with its blink and cursor phases; a
-    // playing card needs the sound side run on.
-    Clocks until = Vga::NextTextPhaseChange(now);
+    // Blocked here, the text picture changes only with its blink and cursor phases (and
+    // once more if what the program just wrote waits for the next frame); a playing card
+    // needs the sound side run on.
+    Clocks until = waiting ? Vga::FrameStart(Vga::FrameAt(now) + 1) : Vga::NextTextPhaseChange(now);
     if (!keys_.empty()) until = std::min(until, keys_.NextAt());
     if (sound_started_) until = std::min(until, now + kSoundInterval);
     const double ms = std::clamp(static_cast<double>(until - now) * 1000.0 / kPitHz, 1.0, kMaxWaitMs);

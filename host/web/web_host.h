@@ -89,7 +89,7 @@ class WebHost final : public Host {
   void RunSound(Clocks now);
   void FlushSound();
   void Draw(Clocks now);
-  void RedrawTextIfDue(Clocks now);
+  bool RedrawTextIfDue(Clocks now);
   void EndStatusPolling();
   double WallMs() const;
 
