@@ -42,6 +42,8 @@ EM_ASYNC_JS(void, tidemark_page_wait_event, (double ms), {
   await Module['tidemarkPage'].waitEvent(ms);
 });
 EM_JS(void, tidemark_page_wake, (), { Module['tidemarkPage'].wake(); });
+// The program has ended (its exit path, or a host failure).
+EM_JS(void, tidemark_page_ended, (), { Module['tidemarkPage'].ended(); });
 EM_JS(void, tidemark_page_toggle_fullscreen, (), { Module['tidemarkPage'].toggleFullscreen(); });
 EM_JS(void, tidemark_page_audio_pause, (int paused), {
   Module['tidemarkPage'].pauseAudio(!!paused);
@@ -78,6 +80,8 @@ WebHost::WebHost(std::ostream& console) : console_(console) {
 }
 
 WebHost::~WebHost() {
+  for (const auto& s : sources_) s->Flush();
+  tidemark_page_ended();
   const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
   emscripten_set_keydown_callback(window, nullptr, true, nullptr);
   emscripten_set_keyup_callback(window, nullptr, true, nullptr);

@@ -110,7 +110,15 @@ test('real-time page: setup screen, keys, part 1, and the cache files kept for a
     await page.waitForTimeout(2500);
     const part1 = await page.evaluate(`(${canvasFigures})()`);
     assert.ok(part1.colours > 8, 'part 1 is drawn');
-    if (visit === 1) await page.screenshot({path: path.join(shots, 'part1.png')});
+    if (visit === 1) {
+      await page.screenshot({path: path.join(shots, 'part1.png')});
+      // Fullscreen on the button, and off again on F11, which the page keeps from the
+      // program.
+      await page.click('#fullscreen');
+      await page.waitForFunction(() => document.fullscreenElement?.id === 'screen', null, {timeout: 5000});
+      await page.keyboard.press('F11');
+      await page.waitForFunction(() => document.fullscreenElement === null, null, {timeout: 5000});
+    }
     visits.push({kept: kept.join(' '), loadMs: Math.round(setup.stats.loadMs), setupMs: Math.round(setup.setupAt),
                  enterToGraphicsMs: graphicsMs, storage: part1.stats.storage, frames: part1.stats.frames,
                  audio: part1.stats.audio});
@@ -121,5 +129,17 @@ test('real-time page: setup screen, keys, part 1, and the cache files kept for a
   assert.equal(visits[0].storage, 'indexeddb');
   assert.equal(visits[0].kept, '');
   assert.equal(visits[1].kept, '1 2 B C');
+  await context.close();
+});
+
+test('without storage (private browsing that refuses IndexedDB) the show runs and saves nothing', async () => {
+  const context = await browser.newContext();
+  await context.addInitScript(() => Object.defineProperty(window, 'indexedDB', {value: undefined}));
+  const page = await context.newPage();
+  await page.goto(site.url + 'index.html?card=gus');
+  await page.waitForFunction(() => document.getElementById('canvas').width === 320, null,
+                             {timeout: 60000, polling: 50});
+  const stats = await page.evaluate(() => window.tidemark.stats);
+  assert.equal(stats.storage, 'none');
   await context.close();
 });

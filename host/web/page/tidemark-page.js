@@ -253,6 +253,8 @@
       setStatus('Deterministic run ended with status ' + statusCode);
     } else {
       persist();
+      // What the program printed as it left (the end screen) is what is left to see.
+      screen.style.display = 'none';
       setStatus('The show has ended. Reload the page to see it again.');
     }
   }
