@@ -4,14 +4,17 @@
 // clock moves on a little at each status poll, as the headless show's does.
 #pragma once
 
-#include "platform/machine/host.h"
 #include "host/audio/card_audio.h"
+#include "host/headless/headless_host.h"
+#include "platform/machine/host.h"
 
 namespace tidemark::modplayer {
 
 class VirtualHost final : public platform::Host {
  public:
-  static constexpr platform::Clocks kStatusPollStep = 16;
+  // The headless host's step: a poll of the display status costs what it costs there.
+  static constexpr platform::Clocks kStatusPollStep =
+      platform::host::HeadlessHost::kStatusPollStep;
 
   platform::Clocks Now() override { return now; }
   void OnStatusPoll() override { now += kStatusPollStep; }

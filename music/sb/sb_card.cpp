@@ -22,6 +22,9 @@ constexpr int kPollsPerMs = 500'000;
 
 }  // namespace
 
+// Kept: the low byte is taken after the stereo shift, as the original does; it differs
+// from the byte of the whole time constant only below about 3,900 Hz, under the setup
+// screen's rates.
 std::uint8_t TimeConstant(std::uint16_t rate, bool stereo) {
   const std::uint32_t quotient = rate == 0 ? 0 : 1'000'000u / rate;
   return static_cast<std::uint8_t>(256 - ((quotient >> (stereo ? 1 : 0)) & 0xFF));
@@ -72,8 +75,11 @@ void SbCard::ResetPulse() {
 }
 
 void SbCard::HaltCard() {
+  // Kept: the form follows stereo_, which only the mixer chip's set-up sets, so the first
+  // reset on a stereo setting halts the card in mono form, as the original does.
   if (!stereo_) {
-    // The channel's mask bit is written clear here, as the original does.
+    // Kept: the channel is written with its mask bit clear (unmasking it), as the original
+    // does; the DSP's halt that follows stops the transfer all the same.
     machine_.Out(kDmaSingleMask, static_cast<std::uint8_t>(settings.dmaChannel & 3));
     DspWrite(0xD0);  // halt 8-bit DMA
   } else {
