@@ -40,7 +40,7 @@ struct Canvas {
   std::vector<std::uint8_t> texture = std::vector<std::uint8_t>(65'536);
   std::vector<std::uint8_t> shade = std::vector<std::uint8_t>(65'536);
   RasterTarget target{frame.data(), texture.data(), shade.data(),
-                      DivisionTable(testing::Divisions().data()), 7};
+                      raster::DivisionTable(testing::Divisions().data()), 7};
 };
 
 // The plane through the three vertices' (x, y, t): t at (x, y), and dt/dx.
@@ -59,11 +59,9 @@ struct Plane {
   double At(double x, double y) const { return a * x + b * y + c; }
 };
 
+// Every fill this processor runs (the round one without a model fills as the chunked one).
 std::vector<SpanFill> Fills() {
-  std::vector<SpanFill> fills{SpanFill::kPixelByPixel};
-  const SpanFill fastest = FastestSpanFill();
-  if (fastest != SpanFill::kPixelByPixel) fills.push_back(SpanFill::kChunked);
-  return fills;
+  return forms::Runnable<SpanFill>(kSpanFills);
 }
 
 // Every written pixel shows the map at that pixel, within the pixel's own width of the map
