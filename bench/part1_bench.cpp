@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/forms_switch.h"
 #include "bench/ratio_reporter.h"
 #include "bench/screen_copies.h"
 #include "data/assets.h"
@@ -91,7 +92,7 @@ struct Part1 {
   }
 };
 
-void Frames(benchmark::State& state, bool drawFaces, SpanFill fill = FastestSpanFill()) {
+void Frames(benchmark::State& state, bool drawFaces, SpanFill fill = ChosenSpanFill()) {
   Part1 p;
   std::uint32_t tick = 0;
   for (auto _ : state) {
@@ -125,10 +126,10 @@ void Part1TransformAndList(benchmark::State& state) {
 void Part1Geometry(benchmark::State& state) {
   Geometry(state, 2);
 }
-// The frame with the fill the round one replaces, where the processor has BMI2.
+// The frame with the fill the round one replaces, at the AVX2 level.
 void Part1FrameChunked(benchmark::State& state) {
-  if (FastestSpanFill() == SpanFill::kPixelByPixel) {
-    state.SkipWithError("no BMI2");
+  if (ChosenSpanFill() == SpanFill::kPixelByPixel) {
+    state.SkipWithError("below the AVX2 level");
     return;
   }
   Frames(state, true, SpanFill::kChunked);
@@ -176,6 +177,7 @@ BENCHMARK(BuildDivisionTableBench)->Name("raster::BuildDivisionTable");
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (!tidemark::bench::ApplyFormsSwitch()) return 2;
   tidemark::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double frame = reporter.Ratio("Part1Frame", "CopyTwice");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/forms_switch.h"
 #include "bench/ratio_reporter.h"
 #include "bench/screen_copies.h"
 #include "part3/part3_show.h"
@@ -61,7 +62,8 @@ struct Part3Tables {
 
 // `kernels` are the processor's fastest drawing loops, or the portable ones (argument 1).
 void Part3Frame(benchmark::State& state) {
-  const PixelKernels& kernels = state.range(0) == 1 ? PortableKernels() : FastestKernels();
+  const PixelKernels& kernels =
+      state.range(0) == 1 ? KernelsOf(PixelForm::kPlain) : ChosenKernels();
   Part3Tables t;
   std::vector<std::vector<std::uint8_t>> arena;
   FlatShapes shapes = BuildShapes(ShapeTable(), [&](std::size_t n) {
@@ -92,12 +94,13 @@ BENCHMARK(Part3Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (!tidemark::bench::ApplyFormsSwitch()) return 2;
   tidemark::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (const double ratio = reporter.Ratio("Part3Frame/0/iterations:25600", "Copy64000");
       ratio > 0) {
     std::printf("one part-3 frame: %.1fx a 64,000-byte copy (goal: at most 20), drawn with %s\n",
-                ratio, tidemark::part3::FastestKernels().name);
+                ratio, tidemark::part3::ChosenKernels().name);
   }
   if (const double ratio = reporter.Ratio("Part3Frame/1/iterations:25600", "Copy64000");
       ratio > 0) {

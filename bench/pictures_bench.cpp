@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench/forms_switch.h"
 #include "bench/ratio_reporter.h"
 #include "bench/screen_copies.h"
 #include "data/assets.h"
@@ -80,7 +81,7 @@ struct Pages {
 // Frames of the first `pageCount` pages in turn, the light moving from frame to frame
 // (along a row on page 0 alone; over the range the show uses on every page), on `path` or
 // on the path LightPage chooses.
-void LightFrames(benchmark::State& state, std::optional<LightPath> path, std::size_t pageCount) {
+void LightFrames(benchmark::State& state, std::optional<LightForm> path, std::size_t pageCount) {
   Pages p(pageCount);
   std::int16_t lx = 0, ly = 70;
   std::size_t page = 0;
@@ -108,11 +109,12 @@ void Part2FrameEveryPage(benchmark::State& state) {
   LightFrames(state, std::nullopt, kPageCount);
 }
 
-// The same frames of page 0 on each path the processor has (0 portable, 1 AVX2, 2 AVX-512).
+// The same frames of page 0 in each form the program's level runs (0 portable, 1 AVX2,
+// 2 AVX-512).
 void Part2FrameOnPath(benchmark::State& state) {
-  const auto path = static_cast<LightPath>(state.range(0));
-  if (!LightPathAvailable(path)) {
-    state.SkipWithError("not on this processor");
+  const auto path = static_cast<LightForm>(state.range(0));
+  if (kLightForms.forms[static_cast<std::size_t>(path)].level > forms::ChosenLevel()) {
+    state.SkipWithError("above the program's level");
     return;
   }
   LightFrames(state, path, 1);
@@ -152,6 +154,7 @@ BENCHMARK(RoundModel)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (!tidemark::bench::ApplyFormsSwitch()) return 2;
   tidemark::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const struct {

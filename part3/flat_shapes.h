@@ -75,7 +75,7 @@ struct ShapeCanvas {
   const std::uint8_t* blend;  // BlendTable, 256 x 256
   raster::DivisionTable division;
   raster::MeshVertex* clipPool;  // the clip vertex pool's kClipPoolRecords records
-  const PixelKernels* kernels = &FastestKernels();  // the drawing loops the fill uses
+  const PixelKernels* kernels = &ChosenKernels();  // the drawing loops the fill uses
 };
 
 class ShapeDrawer {

@@ -22,7 +22,7 @@ MeshVertex* NearPoint(const MeshVertex& b, const MeshVertex& f, raster::ClipVert
 
 class FaceDrawer {
  public:
-  // Lends `target` its ShadeColumns for as long as it lives.
+  // Lends `target` its RecentShadeColumns for as long as it lives.
   FaceDrawer(RasterTarget& target, raster::ClipVertexPool& pool, const raster::ScreenWindow& window)
       : target_(target), pool_(pool), window_(window) {
     target_.columns = &columns_;
@@ -49,7 +49,7 @@ class FaceDrawer {
   raster::ClipVertexPool& pool_;
   const raster::ScreenWindow& window_;
   raster::PolygonLists lists_;
-  ShadeColumns columns_;
+  RecentShadeColumns columns_;
 };
 
 }  // namespace tidemark::scene3d

@@ -242,8 +242,9 @@ class FaceBuilder {
       return true;
     }
     // Join mode wraps the strip round the outline, and finds the next ring from the
-    // largest index of the first list: a list for unequal rings must reach ring k's last
-    // point (the original's rule, kept).
+    // largest index of the first list.
+    // Kept: the original's rule, so a list for unequal rings must reach ring k's last
+    // point, and the object files are written for it.
     a.push_back(a.front());
     b.push_back(b.front());
     Emit(a, b, aOffset, aOffset + *std::max_element(a.begin(), a.end()));

@@ -20,13 +20,13 @@ constexpr std::uint16_t kNameOffset = 0x2000;
 
 std::string DosReason(std::uint16_t error) {
   switch (error) {
-    case 2:
+    case dosapi::kFileNotFound:
       return "file not found";
-    case 3:
+    case dosapi::kPathNotFound:
       return "path not found (only names in the current directory)";
-    case 4:
+    case dosapi::kTooManyOpenFiles:
       return "too many open files";
-    case 5:
+    case dosapi::kAccessDenied:
       return "access denied";
     default:
       return "DOS error " + std::to_string(error);

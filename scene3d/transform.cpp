@@ -81,21 +81,15 @@ std::uint8_t Outcode(std::int32_t x, std::int32_t y, const raster::ScreenWindow&
   return code;
 }
 
-TransformForm FastestTransformForm() {
-  static const TransformForm form = __builtin_cpu_supports("avx512f") &&
-                                            __builtin_cpu_supports("avx512bw") &&
-                                            __builtin_cpu_supports("avx512vbmi")
-                                        ? TransformForm::kAvx512
-                                        : TransformForm::kPlain;
-  return form;
-}
-
 void TransformObject(const ObjectPlacement& placement, std::span<MeshVertex> vertices,
-                     const EnvTable& env, const raster::ScreenWindow& window, TransformForm form) {
+                     const EnvTable& env, const raster::ScreenWindow& window,
+                     [[maybe_unused]] TransformForm form) {
+#if TIDEMARK_FORMS_X86
   if (form == TransformForm::kAvx512) {
     TransformObjectAvx512(placement, vertices, env, window);
     return;
   }
+#endif
   const Matrix& c = placement.combined;
   for (MeshVertex& v : vertices) {
     v.X = static_cast<std::int16_t>(RowProduct(c[0], v.x, v.y, v.z) - placement.offset[0]);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "forms/forms.h"
 #include "scene3d/camera_path.h"
 #include "scene3d/mesh.h"
 #include "video/frame_buffer.h"
@@ -41,16 +42,21 @@ struct ObjectPlacement {
 };
 
 // How TransformObject runs: the plain loop, or sixteen vertices at a time in AVX-512
-// lanes (F, BW and VBMI). Both write the same records.
+// lanes. Both write the same records.
 enum class TransformForm { kPlain, kAvx512 };
-// The fastest form the processor runs.
-TransformForm FastestTransformForm();
+inline constexpr std::array<forms::Form, 2> kTransformFormList = {
+    {{"portable", forms::Level::kPortable}, {"avx512", forms::Level::kAvx512}}};
+inline constexpr forms::Loop kTransformForms{"transform", kTransformFormList};
+// The form the program runs.
+inline TransformForm ChosenTransformForm() {
+  return forms::Chosen<TransformForm>(kTransformForms);
+}
 
 // Moves, projects and environment-maps every vertex of one object.
 void TransformObject(const ObjectPlacement& placement, std::span<MeshVertex> vertices,
                      const EnvTable& env, const raster::ScreenWindow& window,
-                     TransformForm form = FastestTransformForm());
-// The AVX-512 form (transform_avx512.cpp); only where FastestTransformForm() offers it.
+                     TransformForm form = ChosenTransformForm());
+// The AVX-512 form (transform_avx512.cpp; x86-64 builds only), for processors at its level.
 void TransformObjectAvx512(const ObjectPlacement& placement, std::span<MeshVertex> vertices,
                            const EnvTable& env, const raster::ScreenWindow& window);
 
@@ -59,6 +65,6 @@ void TransformObjectAvx512(const ObjectPlacement& placement, std::span<MeshVerte
 void TransformScene(const PoseState& pose, std::span<const std::int16_t> sine,
                     std::span<const Object3D> objects, const EnvTable& env,
                     const raster::ScreenWindow& window,
-                    TransformForm form = FastestTransformForm());
+                    TransformForm form = ChosenTransformForm());
 
 }  // namespace tidemark::scene3d

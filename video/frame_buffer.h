@@ -50,7 +50,6 @@ class VideoOutput {
 
   // Where FadePalettes lives (32 x 768 bytes), once built.
   void SetFadePalettes(std::uint32_t address) { fadePalettes_ = address; }
-  std::uint16_t lastFadePalette() const { return lastFade_; }
   // Called after each frame reaches screen memory (the runner's shots and --until).
   void SetPresentObserver(std::function<void()> observer) { onPresent_ = std::move(observer); }
   // Called with each fade palette index actually sent.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "forms/forms.h"
 #include "raster/round_light_map.h"
 #include "video/image_ops.h"
 #include "video/picture_pack.h"
@@ -56,16 +57,24 @@ struct PageLighting {
   const raster::RoundLightMap* round = nullptr;
 };
 
+// The forms of the light pass, all with the same result: the plain loop, and ones with
+// AVX2 and AVX-512 vectors.
+enum class LightForm { kPortable, kAvx2, kAvx512 };
+inline constexpr std::array<forms::Form, 3> kLightFormList = {
+    {{"portable", forms::Level::kPortable},
+     {"avx2", forms::Level::kAvx2},
+     {"avx512", forms::Level::kAvx512}}};
+inline constexpr forms::Loop kLightForms{"light", kLightFormList};
+// The form the program runs.
+inline LightForm ChosenLightForm() {
+  return forms::Chosen<LightForm>(kLightForms);
+}
+
 // Light page at the light position (lx, ly): rows 1 to 198 get the light map's level at
 // the spot moved by the height map's slopes, shaded to their colour. Rows 0 and 199 have
-// no vertical neighbour; they take the levels of rows 1 and 198.
-void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly);
-
-// The ways of running the light pass, all with the same result: a portable loop, and ones
-// with AVX2 and AVX-512 vectors. LightPage above takes the fastest the processor has.
-enum class LightPath { kPortable, kAvx2, kAvx512 };
-bool LightPathAvailable(LightPath path);
-// Light page on the given path, which must be available.
-void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly, LightPath path);
+// no vertical neighbour; they take the levels of rows 1 and 198. `form` must be one the
+// processor runs.
+void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly,
+               LightForm form = ChosenLightForm());
 
 }  // namespace tidemark::video

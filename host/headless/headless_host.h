@@ -14,7 +14,9 @@
 // being recorded takes the audio of that interval.
 #pragma once
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <vector>
 
@@ -55,9 +57,19 @@ class HeadlessHost final : public Host {
   // Writes what the sound cards play to a WAV file, in virtual time from now on.
   void RecordWav(const std::string& path);
   void StopRecording() { audio_.StopRecording(); }
+  // A request to end the run from outside (a signal number, 0 for none), read at every
+  // service point: once set, Escape is held down and a key wait ends the run.
+  void SetStopRequest(const std::atomic<int>* request) { stop_ = request; }
+  // Calls `check` from a service point whenever machine time has moved on by `every`
+  // since the last call; what it throws ends the run.
+  void SetWatch(Clocks every, std::function<void()> check);
 
   Clocks Now() override { return now_; }
   void OnStatusPoll() override { now_ += kStatusPollStep; }
+  Clocks StatusPollStep() const override { return kStatusPollStep; }
+  void OnStatusPolls(std::int64_t polls) override { now_ += polls * kStatusPollStep; }
+  // Poll() delivers the scripted key events that are due.
+  Clocks PollActsAt() const override;
   void OnPresent() override;
   void WaitForKey() override;
   void Poll() override;
@@ -67,6 +79,7 @@ class HeadlessHost final : public Host {
  private:
   void AdvanceTo(Clocks t);
   Machine& machine() const;
+  void Stop();
 
   ConsoleSink console_;
   Clocks now_ = 0;
@@ -78,6 +91,11 @@ class HeadlessHost final : public Host {
   CardAudio audio_;
   bool recording_ = false;
   Clocks recordStart_ = 0;
+  const std::atomic<int>* stop_ = nullptr;
+  bool stopping_ = false;
+  std::function<void()> watch_;
+  Clocks watchEvery_ = 0;
+  Clocks nextWatch_ = 0;
 };
 
 }  // namespace tidemark::platform::host

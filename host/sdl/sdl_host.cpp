@@ -10,6 +10,7 @@
 
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_keymap.h"
+#include "host/sdl/x_errors.h"
 #include "platform/devices/keyboard.h"
 #include "platform/machine/machine.h"
 
@@ -43,6 +44,8 @@ Clocks ClocksSince(std::chrono::steady_clock::time_point epoch) {
 // few short retries ride that out. With no display at all they cost a quarter of a second
 // before the error.
 void SdlHost::InitVideo() {
+  // The runner handles SIGINT, SIGTERM and SIGHUP itself (RequestClose).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   constexpr int kTries = 5;
   for (int attempt = 1;; ++attempt) {
     std::string problem;
@@ -53,7 +56,10 @@ void SdlHost::InitVideo() {
       // can see is no window, unless that driver was asked for by name.
       const std::string driver = SDL_GetCurrentVideoDriver();
       const char* requested = SDL_getenv("SDL_VIDEODRIVER");
-      if (!IsInvisibleDriver(driver) || (requested && driver == requested)) return;
+      if (!IsInvisibleDriver(driver) || (requested && driver == requested)) {
+        if (driver == "x11") TakeXErrors();
+        return;
+      }
       SDL_Quit();
       problem = "no display for the window (SDL found only its " + driver + " driver)";
     }
@@ -79,6 +85,14 @@ SdlHost::SdlHost(const WindowOptions& options, std::ostream& console)
 
 SdlHost::~SdlHost() {
   Detach();
+  if (XWindowGone()) {
+    // Taking down a window that is gone draws errors that SDL's shutdown, which puts
+    // Xlib's own handler back, would answer by ending the process; the process ends next
+    // anyway, so the video side is left as it is.
+    static_cast<void>(display_.release());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
   display_.reset();
   SDL_Quit();
 }
@@ -157,11 +171,26 @@ void SdlHost::RedrawTextIfDue(Clocks now) {
   display_->Show(frame_);
 }
 
+void SdlHost::RequestClose() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
+}
+
+void SdlHost::Close() {
+  if (close_requested_) return;
+  close_requested_ = true;
+  // Held down: a closed window sends no release.
+  if (keyboard_) keyboard_->KeyEvent(kScanEscape, false, true);
+  if (on_close_) on_close_();
+}
+
 void SdlHost::Poll() {
   const Clocks now = Now();
   if (now - last_pump_ < kPumpInterval) return;
   last_pump_ = now;
   PumpEvents();
+  if (XWindowGone()) Close();
   if (keyboard_) keys_.Deliver(now, *keyboard_);
   RedrawTextIfDue(now);
   RunSoundWithoutDevice(now);
@@ -194,7 +223,12 @@ void SdlHost::WaitForKey() {
     const int ms =
         static_cast<int>(std::clamp<Clocks>((until - now) * 1000 / kPitHz + 1, 1, kMaxWaitMs));
     SDL_Event event;
-    if (!SDL_WaitEventTimeout(&event, ms)) continue;
+    const bool got = SDL_WaitEventTimeout(&event, ms) != 0;
+    if (XWindowGone()) {
+      Close();
+      throw ShutdownRequested{};
+    }
+    if (!got) continue;
     // Every pending event is handled, whether or not the first one was a key.
     const bool key = HandleEvent(event);
     if (PumpEvents() || key) return;
@@ -204,9 +238,7 @@ void SdlHost::WaitForKey() {
 bool SdlHost::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      close_requested_ = true;
-      // Held down: a closed window sends no release.
-      if (keyboard_) keyboard_->KeyEvent(kScanEscape, false, true);
+      Close();
       return keyboard_ != nullptr;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||

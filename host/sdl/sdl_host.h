@@ -7,16 +7,18 @@
 // the audio device's callback (SdlAudio). Waiting for a key sleeps in SDL's event wait
 // until the next window event, key script event or phase change, never spins.
 //
-// Closing the window (or SIGINT/SIGTERM, which SDL turns into a close) presses Escape and
-// holds it, so a program that polls port 0x60 with the keyboard interrupt masked sees the
+// Closing the window (or RequestClose, which the runner calls on SIGINT, SIGTERM and
+// SIGHUP; SDL's own signal handlers are off) presses Escape and holds it, so a program that polls port 0x60 with the keyboard interrupt masked sees the
 // press however late it looks. A program that still waits for a key after that (the setup
 // screen ignores Escape) gets ShutdownRequested thrown from the wait, and the program ends
-// through its exit path. F11 and Alt+Enter toggle fullscreen and do not reach the
-// program.
+// through its exit path. A window destroyed by another X client closes the same way:
+// the X errors that follow are taken in, instead of Xlib's default that ends the process.
+// F11 and Alt+Enter toggle fullscreen and do not reach the program.
 #pragma once
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -64,6 +66,11 @@ class SdlHost final : public Host {
   SDL_Window* window() const { return display_->window(); }
   // Whether sound runs on the audio device's thread.
   bool has_audio_device() const;
+  // Called as the window closes (or is destroyed), on the main thread.
+  void SetCloseObserver(std::function<void()> observer) { on_close_ = std::move(observer); }
+  // Asks the window host to close, as the window's close button does; callable from any
+  // thread (a signal's watcher), and wakes a key wait.
+  static void RequestClose();
   // Writes what the sound cards play to a WAV file, in real time from now on.
   void RecordWav(const std::string& path) { cards_.RecordTo(path); }
 
@@ -80,6 +87,7 @@ class SdlHost final : public Host {
   // Handles one window event; returns whether a key reached the keyboard controller.
   bool HandleEvent(const SDL_Event& event);
   bool HandleKey(const SDL_Event& event);
+  void Close();
   bool PumpEvents();
   void RedrawTextIfDue(Clocks now);
   void RunSoundWithoutDevice(Clocks now);
@@ -103,6 +111,7 @@ class SdlHost final : public Host {
   Clocks last_pump_ = -kPitHz;
   int swallowed_scancode_ = -1;  // the Enter of Alt+Enter, until released
   bool close_requested_ = false;
+  std::function<void()> on_close_;
 };
 
 }  // namespace tidemark::platform::host

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -68,6 +67,31 @@ std::optional<std::string> IncludeProblem(const FloorPlan& plan, const std::stri
   return std::nullopt;
 }
 
+struct Include {
+  std::string header;
+  bool quoted;
+};
+
+// The header a line includes: `#include "..."` or `#include <...>`, blanks allowed around
+// the '#'.
+std::optional<Include> IncludeOf(std::string_view line) {
+  auto skip = [&] {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  };
+  skip();
+  if (!line.starts_with('#')) return std::nullopt;
+  line.remove_prefix(1);
+  skip();
+  if (!line.starts_with("include")) return std::nullopt;
+  line.remove_prefix(7);
+  skip();
+  if (line.empty() || (line.front() != '"' && line.front() != '<')) return std::nullopt;
+  const char close = line.front() == '"' ? '"' : '>';
+  const auto end = line.find(close, 1);
+  if (end == std::string_view::npos) return std::nullopt;
+  return Include{std::string(line.substr(1, end - 1)), close == '"'};
+}
+
 }  // namespace
 
 std::optional<FloorPlan::Place> FloorPlan::PlaceOf(std::string_view folder) const {
@@ -129,7 +153,6 @@ ParsedPlan ParseFloors(std::string_view text) {
 }
 
 std::vector<std::string> CheckIncludes(const std::filesystem::path& root, const FloorPlan& plan) {
-  static const std::regex include(R"(^\s*#\s*include\s*([<"])([^">]+)[">])");
   std::vector<std::string> offences;
   std::vector<std::string> files;
   for (auto it = std::filesystem::recursive_directory_iterator(root);
@@ -157,9 +180,9 @@ std::vector<std::string> CheckIncludes(const std::filesystem::path& root, const 
     int number = 0;
     for (std::string line; std::getline(in, line);) {
       ++number;
-      std::smatch m;
-      if (!std::regex_search(line, m, include)) continue;
-      if (auto problem = IncludeProblem(plan, folder, *at, m[2].str(), m[1].str() == "\"")) {
+      const auto include = IncludeOf(line);
+      if (!include) continue;
+      if (auto problem = IncludeProblem(plan, folder, *at, include->header, include->quoted)) {
         offences.push_back(name + ":" + std::to_string(number) + ": " + *problem);
       }
     }

@@ -62,7 +62,8 @@ TEST(PixelKernels, EveryVersionBlendsTheSpansOfThePlainLoop) {
                          at + (static_cast<std::uint32_t>(c.width) << 16) + 0x7FFF,
                          {c.upper, c.lower}});
   }
-  for (const PixelKernels& kernels : SupportedKernels()) {
+  for (const PixelForm form : forms::Runnable<PixelForm>(kPixelForms)) {
+    const PixelKernels& kernels = KernelsOf(form);
     // Each on its own, then all in one call, in order, over each other's pixels.
     for (std::size_t t = 0; t <= triangles.size(); ++t) {
       const std::span<const BlendTriangle> batch =
@@ -80,7 +81,8 @@ TEST(PixelKernels, EveryVersionCopiesOnlyTheNonZeroBytes) {
   const int stride = 80;
   Bytes image = Noise(stride * 40, 3);
   for (std::size_t i = 0; i < image.size(); i += 3) image[i] = 0;
-  for (const PixelKernels& kernels : SupportedKernels()) {
+  for (const PixelForm form : forms::Runnable<PixelForm>(kPixelForms)) {
+    const PixelKernels& kernels = KernelsOf(form);
     for (const int width : {1, 2, 15, 16, 17, 18, 37, 63, 64, 65, 80}) {
       Bytes frame = Noise(65'536, 4);
       Bytes expected = frame;
@@ -136,10 +138,10 @@ struct Part3Run {
 };
 
 TEST(PixelKernels, WholePart3FramesAreTheSameWithEveryVersion) {
-  const auto kernels = SupportedKernels();
-  if (kernels.size() < 2) GTEST_SKIP() << "this processor runs only the portable version";
+  const auto kernels = forms::Runnable<PixelForm>(kPixelForms);
+  if (kernels.size() < 2) GTEST_SKIP() << "this processor runs only the plain loops";
   std::vector<std::unique_ptr<Part3Run>> runs;
-  for (const PixelKernels& k : kernels) runs.push_back(std::make_unique<Part3Run>(k));
+  for (const PixelForm k : kernels) runs.push_back(std::make_unique<Part3Run>(KernelsOf(k)));
   // Over pages appearing, resting and vanishing, pulses and the shapes' paths in and out
   // of the window, one frame every 3 ticks.
   int differing = 0, drawn = 0;

@@ -93,9 +93,7 @@ TEST(DepthList, SortsFarthestFirstAndKeepsTiesInListOrder) {
 }
 
 std::vector<DepthForm> Forms() {
-  std::vector<DepthForm> forms = {DepthForm::kPlain};
-  if (FastestDepthForm() == DepthForm::kAvx512) forms.push_back(DepthForm::kAvx512);
-  return forms;
+  return forms::Runnable<DepthForm>(kDepthForms);
 }
 
 // The order the sort must give: the keys' low 20 bits as unsigned, ties in list order.

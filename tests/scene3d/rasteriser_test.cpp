@@ -109,13 +109,13 @@ TEST(Rasteriser, GeneralTriangleFillsBetweenItsEdgesOnly) {
   for (std::size_t i = 64'000; i < c.frame.size(); ++i) ASSERT_EQ(c.frame[i], kUnwritten) << i;
 }
 
-TEST(ShadeColumns, EachColourGetsItsOwnLevelsAsSlotsAreReused) {
+TEST(RecentShadeColumns, EachColourGetsItsOwnLevelsAsSlotsAreReused) {
   std::vector<std::uint8_t> shade(65'536), other(65'536);
   for (std::size_t i = 0; i < shade.size(); ++i) {
     shade[i] = static_cast<std::uint8_t>(i * 31 + (i >> 8));
     other[i] = static_cast<std::uint8_t>(~shade[i]);
   }
-  ShadeColumns columns;
+  RecentShadeColumns columns;
   // More colours than slots, asked for in turn and again, then another table.
   for (int round = 0; round < 3; ++round) {
     for (const std::uint8_t colour : {182, 89, 0, 255, 7, 182}) {
@@ -160,10 +160,8 @@ std::vector<Texture> Textures() {
 
 // The fills this processor runs besides the plain one.
 std::vector<SpanFill> FastFills() {
-  const SpanFill fastest = FastestSpanFill();
-  std::vector<SpanFill> fills;
-  if (fastest != SpanFill::kPixelByPixel) fills.push_back(SpanFill::kChunked);
-  if (fastest == SpanFill::kRound) fills.push_back(SpanFill::kRound);
+  std::vector<SpanFill> fills = forms::Runnable<SpanFill>(kSpanFills);
+  fills.erase(fills.begin());
   return fills;
 }
 
@@ -178,7 +176,7 @@ std::vector<std::uint8_t> DistinctShades() {
 class SpanFills : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (FastFills().empty()) GTEST_SKIP() << "no BMI2 on this processor";
+    if (FastFills().empty()) GTEST_SKIP() << "no vector forms on this processor";
   }
   const std::vector<Texture> textures = Textures();
   const std::vector<std::uint8_t> shade = DistinctShades();

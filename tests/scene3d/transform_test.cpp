@@ -109,8 +109,9 @@ TEST(Transform, RowProductKeepsSixteenBits) {
 
 // The forms this processor runs besides the plain loop.
 std::vector<TransformForm> FastForms() {
-  if (FastestTransformForm() == TransformForm::kPlain) return {};
-  return {TransformForm::kAvx512};
+  std::vector<TransformForm> fast = forms::Runnable<TransformForm>(kTransformForms);
+  fast.erase(fast.begin());
+  return fast;
 }
 
 bool SameRecords(std::span<const MeshVertex> a, std::span<const MeshVertex> b) {
