@@ -77,10 +77,14 @@ const std::vector<OptionRow>& OptionTable() {
        Text<&Options::keys>},
       {"--headless", "", "",
        "no window, no audio device; virtual clock; as fast as\n"
-       "possible. The show runs until Escape, as the original\n"
-       "does: give --until",
+       "possible. Without --until the run ends after the show's\n"
+       "first whole pass: part 3's text has shown every page\n"
+       "and its first page has come back and stood whole again\n"
+       "(about tick 31,400)",
        [](Options& o, const std::string&) { return o.headless = true; }},
-      {"--until", "", "TICK", "press Escape once the show's timeline tick reaches TICK",
+      {"--until", "", "TICK",
+       "press Escape once the show's timeline tick reaches TICK\n"
+       "(window and headless)",
        [](Options& o, const std::string& v) {
          std::int64_t t = 0;
          if (!ParseInt(v, 0, INT32_MAX, t)) return false;
@@ -148,7 +152,31 @@ const std::vector<OptionRow>& OptionTable() {
        "timeline row taken, palette upload, page decode, player\n"
        "call and result",
        Text<&Options::log>},
-      {"--record", "", "FILE.mkv", "the show as video with sound", Text<&Options::record>},
+      {"--record", "", "FILE.mkv|FILE.mp4",
+       "the show as a video with its sound, every displayed\n"
+       "frame from the setup screen on, through the ffmpeg\n"
+       "program: .mkv lossless (FFV1, FLAC), .mp4 for sharing\n"
+       "(H.264, AAC); shown at 4:3",
+       Text<&Options::record>},
+      {"--record-scale", "", "N",
+       "--record's picture: N times 320x200 pixels (default 3,\n"
+       "960x600), nearest neighbour",
+       [](Options& o, const std::string& v) {
+         std::int64_t s = 0;
+         if (!ParseInt(v, 1, 16, s)) return false;
+         o.recordScale = static_cast<int>(s);
+         return true;
+       }},
+      {"--record-fps", "", "N",
+       "--record at N frames a second (e.g. 60) instead of the\n"
+       "display's 70.086: each frame the one on display at its\n"
+       "time, never blended",
+       [](Options& o, const std::string& v) {
+         std::int64_t f = 0;
+         if (!ParseInt(v, 1, 240, f)) return false;
+         o.recordFps = static_cast<int>(f);
+         return true;
+       }},
       {"--fullscreen", "", "",
        "start fullscreen (window host; F11 or Alt+Enter\n"
        "toggles)",
@@ -232,7 +260,8 @@ std::string HelpText() {
       "  2  a usage error: a bad option, value or font, named on standard error\n"
       "  3  a failure of the host, in one line on standard error: a file that cannot\n"
       "     be written (--log, --shot, --dump-tables), a shot never taken, the current\n"
-      "     directory gone, no display for the window\n");
+      "     directory gone, no display for the window, no ffmpeg for --record or a\n"
+      "     recording that could not be completed\n");
   return text;
 }
 
@@ -281,12 +310,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
     o.objectFile = a;
   }
+  if ((o.recordScale || o.recordFps) && !o.record) {
+    error = "--record-scale and --record-fps need --record";
+    return std::nullopt;
+  }
   return o;
-}
-
-std::string UnavailableFeature(const Options& o) {
-  if (o.record) return "--record is not available yet";
-  return {};
 }
 
 }  // namespace tidemark::runner

@@ -32,6 +32,8 @@ struct Options {
   std::optional<std::string> font;
   std::optional<std::string> log;
   std::optional<std::string> record;
+  std::optional<int> recordScale;  // default 3: 960x600, shown at 4:3
+  std::optional<int> recordFps;    // default: the display's own 70.086 a second
   bool fullscreen = false;
   int scale = 3;  // 960x720: the smallest 4:3 window that shows the 720x400 text screen unshrunk
   bool vsync = true;
@@ -43,9 +45,6 @@ struct Options {
 // Parses argv[1..]; on a usage error returns nullopt and sets `error` to a message that
 // names the bad option or value.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
-
-// Features the command line names whose subsystems are not built yet: a message, or empty.
-std::string UnavailableFeature(const Options& options);
 
 // The --help text, made from the same table that ParseOptions reads.
 std::string HelpText();

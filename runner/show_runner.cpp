@@ -14,7 +14,10 @@
 #include "host/headless/headless_host.h"
 #include "host/key_script.h"
 #include "host/png_file.h"
+#include "host/recording/video_recorder.h"
 #include "host/sdl/sdl_host.h"
+#include "data/assets.h"
+#include "part3/text_pages.h"
 #include "platform/pc.h"
 #include "runner/exit_status.h"
 #include "runner/hardware_list.h"
@@ -97,8 +100,15 @@ std::string Describe(const Shot& s) {
 }
 
 // Shots, --until and --log around one run of the program on either host.
+platform::host::RecordSettings RecordSettingsOf(const Options& o) {
+  return {.path = o.record.value_or(""), .scale = o.recordScale.value_or(3),
+          .fps = o.recordFps.value_or(0)};
+}
+
 template <typename HostT>
 int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
+  // Declared first so that it outlives a window host's sound thread, which feeds it.
+  std::unique_ptr<platform::host::VideoRecorder> recorder;
   const std::unique_ptr<platform::Pc> pc_on_heap = MakePc(host, o, std::move(font));
   platform::Pc& pc = *pc_on_heap;
   host.Attach(pc.machine, pc.vga, pc.keyboard);
@@ -116,6 +126,14 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
     } catch (const std::runtime_error& e) {
       throw HostFailure(e.what());
     }
+  }
+  if (o.record) {
+    try {
+      recorder = std::make_unique<platform::host::VideoRecorder>(RecordSettingsOf(o));
+    } catch (const std::runtime_error& e) {
+      throw HostFailure(e.what());
+    }
+    host.RecordVideo(*recorder);
   }
   // Cards named by --hardware are in the PC from the start.
   std::string hardware_error;
@@ -158,17 +176,24 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
   if (o.dumpTables) {
     program.onTablesBuilt = [&] { DumpTables(program, pc.machine, *o.dumpTables); };
   }
-  // Tick shots and --until count the show's timeline, which starts with part 1.
+  // Tick shots and --until count the show's timeline, which starts with part 1. A
+  // headless run without --until ends after the show's first whole pass, which part 3's
+  // start fixes: its TickCounter starts at 0 there and counts with the timeline.
+  std::optional<std::int32_t> until = o.until;
+  const bool until_pass_end = o.headless && !o.until;
   bool escape_pressed = false;
   program.video().SetPresentObserver([&] {
     if (program.part() < app::ShowPart::kPart1) return;
     const std::int32_t tick = program.timeline().TimelineTick;
+    if (until_pass_end && !until && program.part() == app::ShowPart::kPart3) {
+      until = FirstPassEnd(tick, program.timeline().TickCounter);
+    }
     for (std::size_t i = 0; i < o.shots.size(); ++i) {
       const Shot& s = o.shots[i];
       if (s.when != Shot::When::kTick || taken[i] || tick < s.tick) continue;
       shoot(i);
     }
-    if (o.until && !escape_pressed && tick >= *o.until) {
+    if (until && !escape_pressed && tick >= *until) {
       escape_pressed = true;
       host.PressEscape();
     }
@@ -180,6 +205,11 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
   try {
     program.Run();
   } catch (const platform::ProgramTerminated&) {
+  }
+  try {
+    host.FinishVideo();
+  } catch (const std::runtime_error& e) {
+    throw HostFailure(e.what());
   }
   std::string missing;
   for (std::size_t i = 0; i < o.shots.size(); ++i) {
@@ -199,7 +229,23 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
 
 }  // namespace
 
+std::int32_t FirstPassEnd(std::int32_t timeline_tick, std::uint32_t part3_tick) {
+  const std::int32_t part3_start = timeline_tick - static_cast<std::int32_t>(part3_tick);
+  return part3_start + static_cast<std::int32_t>(part3::FirstTextPass(data::kPageText).end);
+}
+
 int RunShow(const Options& o) {
+  if (o.record) {
+    try {
+      platform::host::CheckRecordSettings(RecordSettingsOf(o));
+    } catch (const platform::host::RecordingUnavailable& e) {
+      std::fprintf(stderr, "tidemark: %s\n", e.what());
+      return kExitHostFailure;
+    } catch (const std::invalid_argument& e) {
+      std::fprintf(stderr, "tidemark: %s\n", e.what());
+      return kExitUsage;
+    }
+  }
   const std::string font_path = o.font.value_or(platform::PsfFont::kDefaultPath);
   std::optional<platform::PsfFont> font;
   try {

@@ -24,9 +24,5 @@ int main(int argc, char** argv) {
     std::puts("tidemark " TIDEMARK_VERSION);
     return kExitNormal;
   }
-  if (const std::string missing = UnavailableFeature(*options); !missing.empty()) {
-    std::fprintf(stderr, "tidemark: %s\n", missing.c_str());
-    return kExitUsage;
-  }
   return RunShow(*options);
 }

@@ -11,7 +11,8 @@
 // - while the program waits for a key to the next key event, which comes one key gap
 //   (50 ms unless SetKeyGap chose another) after the wait began or the previous event.
 // After each move but the status poll the sound side runs up to the new time, and a WAV
-// being recorded takes the audio of that interval.
+// being recorded takes the audio of that interval. A video being recorded gets each
+// presented frame, and in text mode the screen at every refresh where it changed.
 #pragma once
 
 #include <deque>
@@ -23,6 +24,7 @@
 #include "host/console_sink.h"
 #include "host/key_queue.h"
 #include "host/key_script.h"
+#include "host/recording/video_recorder.h"
 #include "platform/devices/vga.h"
 
 namespace tidemark::platform {
@@ -55,6 +57,10 @@ class HeadlessHost final : public Host {
   // Writes what the sound cards play to a WAV file, in virtual time from now on.
   void RecordWav(const std::string& path);
   void StopRecording() { audio_.StopRecording(); }
+  // Records the display and the sound to `recorder`, in virtual time from now on.
+  void RecordVideo(VideoRecorder& recorder);
+  // Ends the video with the display as it is now; throws as VideoRecorder::Finish does.
+  void FinishVideo();
 
   Clocks Now() override { return now_; }
   void OnStatusPoll() override { now_ += kStatusPollStep; }
@@ -66,6 +72,8 @@ class HeadlessHost final : public Host {
 
  private:
   void AdvanceTo(Clocks t);
+  // Text-mode refreshes in (recorded_, t] to the video.
+  void RecordTextUntil(Clocks t);
   Machine& machine() const;
 
   ConsoleSink console_;
@@ -78,6 +86,11 @@ class HeadlessHost final : public Host {
   CardAudio audio_;
   bool recording_ = false;
   Clocks recordStart_ = 0;
+  VideoRecorder* video_ = nullptr;
+  Clocks recorded_ = -1;
+  RgbImage picture_;
+  std::vector<std::uint8_t> shownText_;  // empty while a presented frame shows
+  std::vector<std::uint8_t> textState_;
 };
 
 }  // namespace tidemark::platform::host

@@ -127,9 +127,28 @@ Clocks SdlHost::Now() {
   return ClocksSince(epoch_);
 }
 
+void SdlHost::RecordVideo(VideoRecorder& recorder) {
+  video_ = &recorder;
+  cards_.SetTap([&recorder](std::span<const std::int16_t> samples) { recorder.AddAudio(samples); });
+}
+
+void SdlHost::FinishVideo() {
+  if (!video_) return;
+  // The device's thread feeds the recording; it stops first.
+  audio_.reset();
+  cards_.SetTap({});
+  VideoRecorder* video = video_;
+  video_ = nullptr;
+  const Clocks now = Now();
+  vga_->Render(frame_, now);
+  video->Show(frame_, now);
+  video->Finish(now);
+}
+
 void SdlHost::ShowFrame(Clocks now) {
   vga_->Render(frame_, now);
   display_->Show(frame_);
+  if (video_) video_->Show(frame_, now);
   shown_frame_ = Vga::FrameAt(now);
   shown_text_.clear();  // a presented frame, whatever the text memory says
 }
@@ -155,6 +174,7 @@ void SdlHost::RedrawTextIfDue(Clocks now) {
   std::swap(shown_text_, text_state_);
   vga_->Render(frame_, now);
   display_->Show(frame_);
+  if (video_) video_->Show(frame_, now);
 }
 
 void SdlHost::Poll() {

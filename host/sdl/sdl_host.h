@@ -26,6 +26,7 @@
 #include "host/console_sink.h"
 #include "host/key_queue.h"
 #include "host/key_script.h"
+#include "host/recording/video_recorder.h"
 #include "host/sdl/sdl_display.h"
 #include "platform/devices/vga.h"
 
@@ -66,6 +67,11 @@ class SdlHost final : public Host {
   bool has_audio_device() const;
   // Writes what the sound cards play to a WAV file, in real time from now on.
   void RecordWav(const std::string& path) { cards_.RecordTo(path); }
+  // Records what the window shows and what the device plays to `recorder`, from now on.
+  void RecordVideo(VideoRecorder& recorder);
+  // Stops the sound and ends the video with the display as it is now; throws as
+  // VideoRecorder::Finish does.
+  void FinishVideo();
 
   Clocks Now() override;
   void OnPresent() override;
@@ -87,6 +93,7 @@ class SdlHost final : public Host {
   void RequireAttached() const;
 
   ConsoleSink console_;
+  VideoRecorder* video_ = nullptr;
   std::chrono::steady_clock::time_point epoch_;
   std::unique_ptr<SdlDisplay> display_;
   CardAudio cards_;  // outlives the device that pulls from it

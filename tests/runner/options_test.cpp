@@ -88,7 +88,7 @@ TEST(Options, HelpFitsEightyColumnsAndEveryOptionItShowsParses) {
     EXPECT_TRUE(parsed || error.rfind("bad value", 0) == 0) << line << ": " << error;
     ++options;
   }
-  EXPECT_EQ(options, 18);
+  EXPECT_EQ(options, 20);
 }
 
 TEST(Options, HelpNamesEveryCardAndEveryExitStatus) {
@@ -104,10 +104,24 @@ TEST(Options, HelpNamesEveryCardAndEveryExitStatus) {
   }
 }
 
-TEST(Options, FeaturesOfUnbuiltSubsystemsAreReported) {
-  EXPECT_TRUE(UnavailableFeature(*Parse({})).empty());
-  EXPECT_NE(UnavailableFeature(*Parse({"--record", "x.mkv"})).find("--record"), std::string::npos);
-  EXPECT_TRUE(UnavailableFeature(*Parse({"scene.obj"})).empty());
+TEST(Options, RecordSettingsNeedRecord) {
+  const auto o = Parse({"--record", "x.mkv", "--record-scale", "2", "--record-fps", "60"});
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->record, "x.mkv");
+  EXPECT_EQ(o->recordScale, 2);
+  EXPECT_EQ(o->recordFps, 60);
+  std::string error;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--record-scale", "2"}, {"--record-fps", "60"}}) {
+    EXPECT_FALSE(ParseOptions(args, error)) << args[0];
+    EXPECT_NE(error.find("need --record"), std::string::npos) << error;
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--record", "x.mkv", "--record-scale", "0"},
+        {"--record", "x.mkv", "--record-scale", "17"},
+        {"--record", "x.mkv", "--record-fps", "0"}}) {
+    EXPECT_FALSE(ParseOptions(args, error)) << args[3];
+  }
 }
 
 }  // namespace
