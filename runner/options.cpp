@@ -91,6 +91,18 @@ const std::vector<OptionRow>& OptionTable() {
          o.until = static_cast<std::int32_t>(t);
          return true;
        }},
+      {"--from", "", "TICK",
+       "start watching at TICK: the run goes in virtual time,\n"
+       "unseen and silent, as headless does (the setup screen\n"
+       "answered as the options say), to timeline tick TICK,\n"
+       "then on the real clock in the window; --record starts\n"
+       "there (window and headless)",
+       [](Options& o, const std::string& v) {
+         std::int64_t t = 0;
+         if (!ParseInt(v, 0, INT32_MAX, t)) return false;
+         o.from = static_cast<std::int32_t>(t);
+         return true;
+       }},
       {"--shot", "", "WHEN:FILE",
        "save the display; WHEN = setup (as the setup screen is\n"
        "confirmed), a timeline tick, or end (the text screen\n"
@@ -252,6 +264,13 @@ std::string HelpText() {
     }
   }
   text.append(
+      "\n"
+      "Keys in the window, which the intro never sees:\n"
+      "  F11, Alt+Enter        fullscreen on or off\n"
+      "  F12                   save the picture on display as tidemark-NNNN.png (the\n"
+      "                        next free number in the current directory)\n"
+      "  Pause                 stop the machine (picture, timeline, music) until\n"
+      "                        pressed again\n"
       "\n"
       "Exit status:\n"
       "  0  the program's normal exit path\n"

@@ -23,6 +23,7 @@ struct Options {
   std::optional<std::string> keys;  // the --keys list as given
   bool headless = false;
   std::optional<std::int32_t> until;
+  std::optional<std::int32_t> from;
   std::vector<Shot> shots;
   std::optional<std::string> wav;
   std::optional<std::string> dumpTables;

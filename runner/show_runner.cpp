@@ -105,6 +105,13 @@ platform::host::RecordSettings RecordSettingsOf(const Options& o) {
           .fps = o.recordFps.value_or(0)};
 }
 
+music::SongPosition MusicPosition(app::Program& program) {
+  const auto card = static_cast<CardType>(program.soundConfig().card);
+  if (card == CardType::kSilent) return {};
+  if (card == CardType::kGravis) return program.players().gus.sequencer().Position();
+  return program.players().sb.sequencer().Position();
+}
+
 template <typename HostT>
 int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
   // Declared first so that it outlives a window host's sound thread, which feeds it.
@@ -133,7 +140,11 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
     } catch (const std::runtime_error& e) {
       throw HostFailure(e.what());
     }
-    host.RecordVideo(*recorder);
+    if (o.from) {
+      if constexpr (requires { host.KeepCardSound(); }) host.KeepCardSound();
+    } else {
+      host.RecordVideo(*recorder);
+    }
   }
   // Cards named by --hardware are in the PC from the start.
   std::string hardware_error;
@@ -182,11 +193,23 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
   std::optional<std::int32_t> until = o.until;
   const bool until_pass_end = o.headless && !o.until;
   bool escape_pressed = false;
+  bool from_reached = false;
   program.video().SetPresentObserver([&] {
     if (program.part() < app::ShowPart::kPart1) return;
     const std::int32_t tick = program.timeline().TimelineTick;
     if (until_pass_end && !until && program.part() == app::ShowPart::kPart3) {
       until = FirstPassEnd(tick, program.timeline().TickCounter);
+    }
+    if (o.from && !from_reached && tick >= *o.from) {
+      from_reached = true;
+      // Where the music is, for comparing a window run's switch with a headless run.
+      if (program.log.enabled()) {
+        const music::SongPosition at = MusicPosition(program);
+        program.log.Event("from timeline tick %d: music at order %u row %u", tick, at.order,
+                          at.row);
+      }
+      if constexpr (requires { host.GoLive(); }) host.GoLive();
+      if (recorder) host.RecordVideo(*recorder);
     }
     for (std::size_t i = 0; i < o.shots.size(); ++i) {
       const Shot& s = o.shots[i];
@@ -267,6 +290,7 @@ int RunShow(const Options& o) {
       std::fprintf(stderr, "tidemark: %s\n", e.what());
       return kExitHostFailure;
     }
+    if (o.from) host->StartVirtual();
     return RunOn(*host, o, std::move(*font));
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "tidemark: %s\n", e.what());

@@ -44,6 +44,7 @@ void HeadlessHost::RecordVideo(VideoRecorder& recorder) {
   if (!recording_) recordStart_ = now_;
   recording_ = true;
   video_ = &recorder;
+  recorder.StartAt(Now());
   audio_.SetTap([&recorder](std::span<const std::int16_t> samples) { recorder.AddAudio(samples); });
   recorded_ = now_ - 1;
 }

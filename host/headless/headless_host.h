@@ -57,6 +57,9 @@ class HeadlessHost final : public Host {
   // Writes what the sound cards play to a WAV file, in virtual time from now on.
   void RecordWav(const std::string& path);
   void StopRecording() { audio_.StopRecording(); }
+  // The cards get sound outputs although nothing is recorded yet (a recording that starts
+  // later hears them from then on).
+  void KeepCardSound() { recording_ = true; }
   // Records the display and the sound to `recorder`, in virtual time from now on.
   void RecordVideo(VideoRecorder& recorder);
   // Ends the video with the display as it is now; throws as VideoRecorder::Finish does.

@@ -77,12 +77,12 @@ std::int64_t Gcd(std::int64_t a, std::int64_t b) { return std::gcd(a, b); }
 
 }  // namespace
 
-Clocks FrameClock::RefreshStartOf(std::int64_t frame) const {
-  if (fps_ == 0) return Vga::FrameStart(frame);
+std::int64_t FrameClock::RefreshOf(std::int64_t frame) const {
+  if (fps_ == 0) return frame;
   // The refresh that the time frame / fps falls in.
-  const __int128 refresh = static_cast<__int128>(frame) * kPitHz * Vga::kFrameDenominator /
-                           (static_cast<__int128>(fps_) * Vga::kFrameNumerator);
-  return Vga::FrameStart(static_cast<std::int64_t>(refresh));
+  return static_cast<std::int64_t>(static_cast<__int128>(frame) * kPitHz *
+                                   Vga::kFrameDenominator /
+                                   (static_cast<__int128>(fps_) * Vga::kFrameNumerator));
 }
 
 std::int64_t FrameClock::rateNumerator() const {
@@ -344,6 +344,7 @@ void VideoRecorder::Emit() {
                              "': " + FailureText());
   }
   ++frames_;
+  if (sound_may_trail_) return;
   // The sound may not trail the picture by more than kMaxAudioLag.
   std::lock_guard lock(audio_mutex_);
   const std::int64_t due = clock_.AudioFramesIn(frames_) - kMaxAudioLag;
@@ -353,8 +354,12 @@ void VideoRecorder::Emit() {
   }
 }
 
+void VideoRecorder::StartAt(Clocks t) {
+  if (frames_ == 0) first_refresh_ = Vga::FrameAt(t);
+}
+
 void VideoRecorder::EmitUntil(Clocks t) {
-  while (clock_.RefreshStartOf(frames_) < t) Emit();
+  while (Vga::FrameStart(first_refresh_ + clock_.RefreshOf(frames_)) < t) Emit();
 }
 
 void VideoRecorder::Show(const RgbImage& picture, Clocks t) {

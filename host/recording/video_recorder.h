@@ -11,10 +11,13 @@
 // scale with nearest neighbour and marked to be shown at 4:3, as a monitor stretched both
 // text and graphics modes.
 //
-// The audio never trails the video by more than kMaxAudioLag: if the cards fall that far
-// behind, silence stands in for the missing part and as much of their later output is
-// dropped, so picture and sound stay together and ffmpeg never waits on one pipe while the
-// other is full. With the same inputs, the same calls give the same file.
+// Where one thread makes both the pictures and the sound (the headless host), the audio
+// never trails the video by more than kMaxAudioLag: if the cards fall that far behind,
+// silence stands in for the missing part and as much of their later output is dropped, so
+// ffmpeg never waits on one pipe while that thread waits on the other. A window's sound
+// comes from the audio device's thread, which never waits for the pictures: there it is
+// taken as it comes (LetSoundTrail), so the recording's sound is the WAV's. With the same
+// inputs, the same calls give the same file.
 #pragma once
 
 #include <sys/types.h>
@@ -46,12 +49,12 @@ struct RecordSettings {
   int fps = 0;    // 0: the display's own rate
 };
 
-// When output frame j is due, as the start of the display refresh it shows.
+// Which display refresh output frame j shows, counted from the recording's first.
 class FrameClock {
  public:
   // `fps` 0 is the display's own rate.
   explicit FrameClock(int fps) : fps_(fps) {}
-  Clocks RefreshStartOf(std::int64_t frame) const;
+  std::int64_t RefreshOf(std::int64_t frame) const;
   // The rate as a fraction, for ffmpeg.
   std::int64_t rateNumerator() const;
   std::int64_t rateDenominator() const;
@@ -85,6 +88,12 @@ class VideoRecorder {
   VideoRecorder(const VideoRecorder&) = delete;
   VideoRecorder& operator=(const VideoRecorder&) = delete;
 
+  // The recording starts with the refresh under way at machine time `t` (before any
+  // Show; 0 unless called): its first frame and its first sound.
+  void StartAt(Clocks t);
+  // The sound comes from a thread that never waits for the pictures: no silence stands in
+  // when it trails.
+  void LetSoundTrail() { sound_may_trail_ = true; }
   // `picture` is on display from machine time `t` on (t never goes back). Throws
   // std::runtime_error once ffmpeg has failed.
   void Show(const RgbImage& picture, Clocks t);
@@ -136,6 +145,8 @@ class VideoRecorder {
   int height_;
   std::vector<std::uint8_t> current_;
   std::int64_t frames_ = 0;
+  std::int64_t first_refresh_ = 0;
+  bool sound_may_trail_ = false;
   pid_t pid_ = 0;
   int status_ = 0;  // ffmpeg's wait status once it ended
   std::unique_ptr<Pipe> video_;

@@ -11,8 +11,15 @@
 // holds it, so a program that polls port 0x60 with the keyboard interrupt masked sees the
 // press however late it looks. A program that still waits for a key after that (the setup
 // screen ignores Escape) gets ShutdownRequested thrown from the wait, and the program ends
-// through its exit path. F11 and Alt+Enter toggle fullscreen and do not reach the
+// through its exit path. F11 and Alt+Enter toggle fullscreen, F12 saves the picture on
+// display as tidemark-NNNN.png (the next free number in the current directory, named on
+// standard output), Pause stops the machine (the clock, so the picture and the timeline,
+// and the audio device, so the music) until pressed again; none of them reaches the
 // program.
+//
+// StartVirtual makes the host run as the headless one does (virtual clock, scripted keys
+// and then Enter, no audio device, nothing drawn) until GoLive, which switches to the real
+// clock from that machine time on, shows the frame and opens the audio device.
 #pragma once
 
 #include <chrono>
@@ -50,6 +57,12 @@ class SdlHost final : public Host {
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
 
+  // Before Attach: runs in virtual time until GoLive.
+  void StartVirtual() { virtual_ = true; }
+  // Switches from virtual time to the real clock, carrying on from the machine time
+  // reached; nothing when already live.
+  void GoLive();
+  bool live() const { return !virtual_; }
   // Attaches the machine and its devices and starts the sound thread.
   void Attach(Machine& machine, Vga& vga, KeyboardController& keyboard);
   // Stops the sound thread; call before the machine goes away.
@@ -74,6 +87,7 @@ class SdlHost final : public Host {
   void FinishVideo();
 
   Clocks Now() override;
+  void OnStatusPoll() override;
   void OnPresent() override;
   void WaitForKey() override;
   void Poll() override;
@@ -91,6 +105,11 @@ class SdlHost final : public Host {
   void RunSoundWithoutDevice(Clocks now);
   void ShowFrame(Clocks now);
   void RequireAttached() const;
+  void OpenAudio();
+  // Writes the picture on display to the next free tidemark-NNNN.png.
+  void SaveScreenshot();
+  // Holds the machine until Pause comes again (or the window is closed).
+  void HoldWhilePaused();
 
   ConsoleSink console_;
   VideoRecorder* video_ = nullptr;
@@ -110,6 +129,10 @@ class SdlHost final : public Host {
   Clocks last_pump_ = -kPitHz;
   int swallowed_scancode_ = -1;  // the Enter of Alt+Enter, until released
   bool close_requested_ = false;
+  bool pause_requested_ = false;
+  bool virtual_ = false;
+  Clocks virtual_now_ = 0;  // the clock while virtual
+  Clocks live_from_ = 0;    // machine time at epoch_
 };
 
 }  // namespace tidemark::platform::host

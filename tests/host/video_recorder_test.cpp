@@ -12,9 +12,7 @@ TEST(FrameClock, AtTheDisplaysRateEachFrameIsOneRefresh) {
   // 1,193,182 Hz x 125,875 / 2,142,954,872 clocks a refresh, as a fraction in lowest terms.
   EXPECT_EQ(clock.rateNumerator(), 125'875);
   EXPECT_EQ(clock.rateDenominator(), 1'796);
-  for (const std::int64_t f : {0, 1, 2, 70, 12'345, 1'000'000}) {
-    EXPECT_EQ(clock.RefreshStartOf(f), Vga::FrameStart(f)) << f;
-  }
+  for (const std::int64_t f : {0, 1, 2, 70, 12'345, 1'000'000}) EXPECT_EQ(clock.RefreshOf(f), f);
   // 125,875 refreshes last 1,796 s: 79,203,600 audio frames, exactly.
   EXPECT_EQ(clock.AudioFramesIn(125'875), 1'796 * 44'100);
   EXPECT_EQ(clock.AudioFramesIn(1), 629);  // 629.2 rounded down
@@ -27,16 +25,14 @@ TEST(FrameClock, AtSixtyEachFrameShowsTheRefreshItsTimeFallsIn) {
   EXPECT_EQ(clock.AudioFramesIn(60), 44'100);
   int skipped = 0;
   for (std::int64_t j = 0; j < 6'000; ++j) {
-    const Clocks start = clock.RefreshStartOf(j);
     // The refresh that holds the frame's time j / 60 s, in exact fractions of a clock:
     // refresh k spans k to k + 1 times kFrameNumerator / kFrameDenominator clocks.
-    const std::int64_t k = Vga::FrameAt(start);
-    ASSERT_EQ(Vga::FrameStart(k), start) << j;
+    const std::int64_t k = clock.RefreshOf(j);
     const __int128 time = static_cast<__int128>(j) * kPitHz * Vga::kFrameDenominator;
     EXPECT_LE(static_cast<__int128>(k) * Vga::kFrameNumerator * 60, time) << j;
     EXPECT_GT(static_cast<__int128>(k + 1) * Vga::kFrameNumerator * 60, time) << j;
     if (j > 0) {
-      const std::int64_t step = Vga::FrameAt(start) - Vga::FrameAt(clock.RefreshStartOf(j - 1));
+      const std::int64_t step = k - clock.RefreshOf(j - 1);
       EXPECT_TRUE(step == 1 || step == 2) << j;
       skipped += step == 2;
     }

@@ -88,7 +88,7 @@ TEST(Options, HelpFitsEightyColumnsAndEveryOptionItShowsParses) {
     EXPECT_TRUE(parsed || error.rfind("bad value", 0) == 0) << line << ": " << error;
     ++options;
   }
-  EXPECT_EQ(options, 20);
+  EXPECT_EQ(options, 21);
 }
 
 TEST(Options, HelpNamesEveryCardAndEveryExitStatus) {
