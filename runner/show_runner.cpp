@@ -21,6 +21,7 @@
 #include "platform/pc.h"
 #include "runner/exit_status.h"
 #include "runner/hardware_list.h"
+#include "runner/progress_line.h"
 #include "runner/shot_file.h"
 #include "runner/table_dump.h"
 #include "setup/setup_screen.h"
@@ -194,6 +195,8 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
   const bool until_pass_end = o.headless && !o.until;
   bool escape_pressed = false;
   bool from_reached = false;
+  std::optional<ProgressLine> progress;
+  if (o.headless) progress.emplace(stderr);
   program.video().SetPresentObserver([&] {
     if (program.part() < app::ShowPart::kPart1) return;
     const std::int32_t tick = program.timeline().TimelineTick;
@@ -216,6 +219,10 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
       if (s.when != Shot::When::kTick || taken[i] || tick < s.tick) continue;
       shoot(i);
     }
+    if (progress) {
+      progress->Update(tick, static_cast<int>(program.part()), until,
+                       static_cast<double>(host.Now()) / platform::kPitHz);
+    }
     if (until && !escape_pressed && tick >= *until) {
       escape_pressed = true;
       host.PressEscape();
@@ -229,6 +236,7 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
     program.Run();
   } catch (const platform::ProgramTerminated&) {
   }
+  if (progress) progress->Clear();
   try {
     host.FinishVideo();
   } catch (const std::runtime_error& e) {

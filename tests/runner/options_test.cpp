@@ -99,6 +99,9 @@ TEST(Options, HelpNamesEveryCardAndEveryExitStatus) {
     EXPECT_EQ(Parse({"--card", std::string(name)})->card, setup::CardFromName(name));
   }
   EXPECT_NE(help.find("--card " + cards + "\n"), std::string::npos);
+  for (const char* key : {"\n  F11, Alt+Enter ", "\n  F12 ", "\n  Pause "}) {
+    EXPECT_NE(help.find(key), std::string::npos) << key;
+  }
   for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "}) {
     EXPECT_NE(help.find(status), std::string::npos) << status;
   }

@@ -220,5 +220,23 @@ TEST(HeadlessEnd, AfterTheFirstWholePass) {
   EXPECT_EQ(run.find("page at byte 0\n"), run.rfind("page at byte 0\n"));
 }
 
+// On a terminal a long headless run shows where it is; the line is wiped at the end.
+TEST(HeadlessEnd, ProgressLineOnATerminalOnly) {
+  const auto dir = FreshDir("progress");
+  const std::string run = TidemarkCommand({"--headless", "--card", "gus", "--until", "3000",
+                                           "--record", "a.mkv", "--record-scale", "1"});
+  const RunResult tty = RunShell("cd " + Quote(dir.string()) + " && script -qec " +
+                                     Quote(run + " >/dev/null") + " /dev/null",
+                                 dir / "stderr.txt");
+  EXPECT_EQ(tty.status, 0);
+  EXPECT_TRUE(std::regex_search(tty.out, std::regex("\rtick \\d+  part \\d  \\d+ % of 3000  \\d+x real time")))
+      << tty.out;
+  EXPECT_NE(tty.out.rfind("\r\033[K"), std::string::npos);
+  const RunResult plain = RunTidemark(dir, {"--headless", "--card", "gus", "--until", "3000",
+                                            "--record", "a.mkv", "--record-scale", "1"});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err, "");
+}
+
 }  // namespace
 }  // namespace tidemark::testing
