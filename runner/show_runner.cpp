@@ -20,9 +20,13 @@
 #include "part3/text_pages.h"
 #include "platform/pc.h"
 #include "runner/exit_status.h"
+#include "runner/forms_line.h"
 #include "runner/hardware_list.h"
 #include "runner/progress_line.h"
+#include "runner/output_file.h"
+#include "runner/run_guard.h"
 #include "runner/shot_file.h"
+#include "runner/timeline_watch.h"
 #include "runner/table_dump.h"
 #include "setup/setup_screen.h"
 
@@ -33,20 +37,26 @@ namespace {
 
 using platform::host::KeyStroke;
 
+// The --log file, under a temporary name until the run ends; a line it cannot write ends
+// the run and leaves no log behind.
 class FileSink final : public app::EventSink {
  public:
-  explicit FileSink(const std::string& path) : path_(path), out_(path, std::ios::trunc) {
-    if (!out_) throw HostFailure("--log: cannot create '" + path + "': " + std::strerror(errno));
-  }
+  FileSink(const std::string& path, PendingFiles& pending) : file_(path, "--log", pending) {}
   void Write(std::string_view line) override {
-    out_ << line << '\n';
-    out_.flush();
-    if (!out_) throw HostFailure("--log: cannot write '" + path_ + "'");
+    text_.assign(line).push_back('\n');
+    failed_ = true;
+    file_.Write({reinterpret_cast<const std::uint8_t*>(text_.data()), text_.size()});
+    failed_ = false;
+  }
+  // Puts the log under its name, unless a write failed.
+  void Finish() {
+    if (!failed_) file_.Commit();
   }
 
  private:
-  std::string path_;
-  std::ofstream out_;
+  OutputFile file_;
+  std::string text_;
+  bool failed_ = false;
 };
 
 std::vector<std::string> HostEnvironment() {
@@ -100,7 +110,6 @@ std::string Describe(const Shot& s) {
   return when + ":" + s.file;
 }
 
-// Shots, --until and --log around one run of the program on either host.
 platform::host::RecordSettings RecordSettingsOf(const Options& o) {
   return {.path = o.record.value_or(""), .scale = o.recordScale.value_or(3),
           .fps = o.recordFps.value_or(0)};
@@ -113,21 +122,13 @@ music::SongPosition MusicPosition(app::Program& program) {
   return program.players().sb.sequencer().Position();
 }
 
+// Shots, --until, --from, --record and --log around one run of the program on either host.
 template <typename HostT>
-int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
+int RunOn(HostT& host, const Options& o, platform::PsfFont font, PendingFiles& pending) {
   // Declared first so that it outlives a window host's sound thread, which feeds it.
   std::unique_ptr<platform::host::VideoRecorder> recorder;
   const std::unique_ptr<platform::Pc> pc_on_heap = MakePc(host, o, std::move(font));
   platform::Pc& pc = *pc_on_heap;
-  host.Attach(pc.machine, pc.vga, pc.keyboard);
-  // A window host's sound thread must stop before the machine it drives goes away.
-  struct Detacher {
-    HostT& host;
-    ~Detacher() {
-      if constexpr (requires { host.Detach(); }) host.Detach();
-    }
-  } detacher{host};
-  host.SetKeys(ScriptedKeys(o, pc.machine));
   if (o.wav) {
     try {
       host.RecordWav(*o.wav);
@@ -147,31 +148,49 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
       host.RecordVideo(*recorder);
     }
   }
+  // After the WAV and the recording are set up, so that a window's audio device, which
+  // starts here, feeds both from its first block.
+  host.Attach(pc.machine, pc.vga, pc.keyboard);
+  // A window host's sound thread must stop before the machine it drives goes away.
+  struct Detacher {
+    HostT& host;
+    ~Detacher() {
+      if constexpr (requires { host.Detach(); }) host.Detach();
+    }
+  } detacher{host};
+  host.SetKeys(ScriptedKeys(o, pc.machine));
   // Cards named by --hardware are in the PC from the start.
   std::string hardware_error;
-  if (o.hardware) InstallCards(pc, ParseHardware(*o.hardware, hardware_error).value());
+  if (o.hardware) {
+    const std::string problem = InstallCards(pc, ParseHardware(*o.hardware, hardware_error).value());
+    if (!problem.empty()) throw std::invalid_argument("--hardware: " + problem);
+  }
 
   app::Program program(pc.machine);
   std::unique_ptr<FileSink> log;
   if (o.log) {
-    log = std::make_unique<FileSink>(*o.log);
+    log = std::make_unique<FileSink>(*o.log, pending);
     program.log.SetSink(log.get());
+    program.log.Event("%s", FormsLine().c_str());
+  }
+  if constexpr (requires { host.SetWatch(platform::Clocks{}, std::function<void()>{}); }) {
+    host.SetStopRequest(&RunGuard::signal());
+    host.SetWatch(TimelineWatch::kEvery, [&, watch = TimelineWatch{}]() mutable {
+      watch.Check(program.timeline().TimelineTick, program.part() >= app::ShowPart::kPart1,
+                  host.Now());
+    });
   }
   std::vector<bool> taken(o.shots.size(), false);
   const auto shoot = [&](std::size_t i) {
     taken[i] = true;
     const Shot& s = o.shots[i];
     if (IsRawShotName(s.file)) {
-      WriteShotFile(s.file, RawShot(pc.vga, pc.machine.memory()));
+      WriteOutputFile(s.file, "--shot", RawShot(pc.vga, pc.machine.memory()), pending);
       return;
     }
     platform::RgbImage image;
     host.Snapshot(image);
-    try {
-      platform::host::WritePng(image, s.file);
-    } catch (const std::runtime_error& e) {
-      throw HostFailure(std::string("--shot: ") + e.what());
-    }
+    WriteOutputFile(s.file, "--shot", platform::host::EncodePng(image), pending);
   };
   const auto save = [&](Shot::When when) {
     for (std::size_t i = 0; i < o.shots.size(); ++i) {
@@ -181,8 +200,14 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
   program.onSetupConfirmed = [&] {
     save(Shot::When::kSetup);
     // Without --hardware the emulated card is the one chosen on the setup screen, at its
-    // settings.
-    if (!o.hardware) InstallCards(pc, DefaultHardware(program.soundConfig()));
+    // settings. A choice on the PC's own line (the screen offers IRQ 0 and 1, and a preset
+    // it cannot read gives 0) finds no card there, and the show runs silent.
+    if (o.hardware) return;
+    const std::string problem = InstallCards(pc, DefaultHardware(program.soundConfig()));
+    if (!problem.empty()) {
+      std::fprintf(stderr, "tidemark: no card at the setup screen's settings (%s); the show runs silent\n",
+                   problem.c_str());
+    }
   };
   program.onExit = [&] { save(Shot::When::kEnd); };
   if (o.dumpTables) {
@@ -211,8 +236,9 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
         program.log.Event("from timeline tick %d: music at order %u row %u", tick, at.order,
                           at.row);
       }
-      if constexpr (requires { host.GoLive(); }) host.GoLive();
+      // The recording first: going live starts the audio device, which feeds it.
       if (recorder) host.RecordVideo(*recorder);
+      if constexpr (requires { host.GoLive(); }) host.GoLive();
     }
     for (std::size_t i = 0; i < o.shots.size(); ++i) {
       const Shot& s = o.shots[i];
@@ -235,7 +261,12 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
   try {
     program.Run();
   } catch (const platform::ProgramTerminated&) {
+  } catch (...) {
+    // Whatever ended the run, the log's lines are true as far as they go.
+    if (log) log->Finish();
+    throw;
   }
+  if (log) log->Finish();
   if (progress) progress->Clear();
   try {
     host.FinishVideo();
@@ -285,10 +316,25 @@ int RunShow(const Options& o) {
     std::fprintf(stderr, "tidemark: --font: %s\n", e.what());
     return kExitUsage;
   }
+  PendingFiles pending;
+  std::optional<RunGuard> guard;
+  try {
+    // The window host sleeps in SDL's event wait: a pushed quit event wakes it.
+    guard.emplace(pending, o.headless ? std::function<void()>{}
+                                      : [] { platform::host::SdlHost::RequestClose(); });
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tidemark: %s\n", e.what());
+    return kExitHostFailure;
+  }
+  // A run asked to end by a signal ends with the status a shell expects of it.
+  const auto status = [](int run_status) {
+    const int signal = RunGuard::signal().load();
+    return signal != 0 ? 128 + signal : run_status;
+  };
   try {
     if (o.headless) {
       platform::host::HeadlessHost host;
-      return RunOn(host, o, std::move(*font));
+      return status(RunOn(host, o, std::move(*font), pending));
     }
     std::unique_ptr<platform::host::SdlHost> host;
     try {
@@ -298,8 +344,9 @@ int RunShow(const Options& o) {
       std::fprintf(stderr, "tidemark: %s\n", e.what());
       return kExitHostFailure;
     }
+    host->SetCloseObserver([&] { guard->WindowClosed(); });
     if (o.from) host->StartVirtual();
-    return RunOn(*host, o, std::move(*font));
+    return status(RunOn(*host, o, std::move(*font), pending));
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "tidemark: %s\n", e.what());
     return kExitUsage;

@@ -94,8 +94,22 @@ void HeadlessHost::OnPresent() {
   AdvanceTo(Vga::FrameStart(Vga::FrameAt(now_) + 1));
 }
 
+void HeadlessHost::SetWatch(Clocks every, std::function<void()> check) {
+  watch_ = std::move(check);
+  watchEvery_ = every;
+  nextWatch_ = now_ + every;
+}
+
+// As a closed window does: Escape held, so a program polling the keyboard sees it however
+// late it looks.
+void HeadlessHost::Stop() {
+  stopping_ = true;
+  if (keyboard_) keyboard_->KeyEvent(kScanEscape, false, true);
+}
+
 void HeadlessHost::WaitForKey() {
   machine();
+  if (stopping_) throw ShutdownRequested{};
   if (keys_.empty()) {
     KeyStroke next = kEnterStroke;
     if (!script_.empty()) {
@@ -108,7 +122,16 @@ void HeadlessHost::WaitForKey() {
   keys_.Deliver(now_, *keyboard_);
 }
 
+Clocks HeadlessHost::PollActsAt() const {
+  return keyboard_ && !keys_.empty() ? keys_.NextAt() : kNever;
+}
+
 void HeadlessHost::Poll() {
+  if (stop_ && !stopping_ && stop_->load(std::memory_order_relaxed) != 0) Stop();
+  if (watch_ && now_ >= nextWatch_) {
+    nextWatch_ = now_ + watchEvery_;
+    watch_();
+  }
   if (keyboard_ && !keys_.empty()) keys_.Deliver(now_, *keyboard_);
 }
 

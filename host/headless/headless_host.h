@@ -15,7 +15,9 @@
 // presented frame, and in text mode the screen at every refresh where it changed.
 #pragma once
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <vector>
 
@@ -64,9 +66,19 @@ class HeadlessHost final : public Host {
   void RecordVideo(VideoRecorder& recorder);
   // Ends the video with the display as it is now; throws as VideoRecorder::Finish does.
   void FinishVideo();
+  // A request to end the run from outside (a signal number, 0 for none), read at every
+  // service point: once set, Escape is held down and a key wait ends the run.
+  void SetStopRequest(const std::atomic<int>* request) { stop_ = request; }
+  // Calls `check` from a service point whenever machine time has moved on by `every`
+  // since the last call; what it throws ends the run.
+  void SetWatch(Clocks every, std::function<void()> check);
 
   Clocks Now() override { return now_; }
   void OnStatusPoll() override { now_ += kStatusPollStep; }
+  Clocks StatusPollStep() const override { return kStatusPollStep; }
+  void OnStatusPolls(std::int64_t polls) override { now_ += polls * kStatusPollStep; }
+  // Poll() delivers the scripted key events that are due.
+  Clocks PollActsAt() const override;
   void OnPresent() override;
   void WaitForKey() override;
   void Poll() override;
@@ -78,6 +90,7 @@ class HeadlessHost final : public Host {
   // Text-mode refreshes in (recorded_, t] to the video.
   void RecordTextUntil(Clocks t);
   Machine& machine() const;
+  void Stop();
 
   ConsoleSink console_;
   Clocks now_ = 0;
@@ -94,6 +107,11 @@ class HeadlessHost final : public Host {
   RgbImage picture_;
   std::vector<std::uint8_t> shownText_;  // empty while a presented frame shows
   std::vector<std::uint8_t> textState_;
+  const std::atomic<int>* stop_ = nullptr;
+  bool stopping_ = false;
+  std::function<void()> watch_;
+  Clocks watchEvery_ = 0;
+  Clocks nextWatch_ = 0;
 };
 
 }  // namespace tidemark::platform::host

@@ -13,6 +13,7 @@
 #include "host/sdl/sdl_audio.h"
 #include "host/png_file.h"
 #include "host/sdl/sdl_keymap.h"
+#include "host/sdl/x_errors.h"
 #include "platform/devices/keyboard.h"
 #include "platform/machine/machine.h"
 
@@ -46,6 +47,8 @@ Clocks ClocksSince(std::chrono::steady_clock::time_point epoch) {
 // few short retries ride that out. With no display at all they cost a quarter of a second
 // before the error.
 void SdlHost::InitVideo() {
+  // The runner handles SIGINT, SIGTERM and SIGHUP itself (RequestClose).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   constexpr int kTries = 5;
   for (int attempt = 1;; ++attempt) {
     std::string problem;
@@ -56,7 +59,10 @@ void SdlHost::InitVideo() {
       // can see is no window, unless that driver was asked for by name.
       const std::string driver = SDL_GetCurrentVideoDriver();
       const char* requested = SDL_getenv("SDL_VIDEODRIVER");
-      if (!IsInvisibleDriver(driver) || (requested && driver == requested)) return;
+      if (!IsInvisibleDriver(driver) || (requested && driver == requested)) {
+        if (driver == "x11") TakeXErrors();
+        return;
+      }
       SDL_Quit();
       problem = "no display for the window (SDL found only its " + driver + " driver)";
     }
@@ -82,6 +88,14 @@ SdlHost::SdlHost(const WindowOptions& options, std::ostream& console)
 
 SdlHost::~SdlHost() {
   Detach();
+  if (XWindowGone()) {
+    // Taking down a window that is gone draws errors that SDL's shutdown, which puts
+    // Xlib's own handler back, would answer by ending the process; the process ends next
+    // anyway, so the video side is left as it is.
+    static_cast<void>(display_.release());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
   display_.reset();
   SDL_Quit();
 }
@@ -212,6 +226,20 @@ void SdlHost::RedrawTextIfDue(Clocks now) {
   if (video_) video_->Show(frame_, now);
 }
 
+void SdlHost::RequestClose() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
+}
+
+void SdlHost::Close() {
+  if (close_requested_) return;
+  close_requested_ = true;
+  // Held down: a closed window sends no release.
+  if (keyboard_) keyboard_->KeyEvent(kScanEscape, false, true);
+  if (on_close_) on_close_();
+}
+
 void SdlHost::Poll() {
   if (virtual_) {
     if (keyboard_ && !keys_.empty()) keys_.Deliver(virtual_now_, *keyboard_);
@@ -221,6 +249,7 @@ void SdlHost::Poll() {
   if (now - last_pump_ < kPumpInterval) return;
   last_pump_ = now;
   PumpEvents();
+  if (XWindowGone()) Close();
   if (keyboard_) keys_.Deliver(now, *keyboard_);
   RedrawTextIfDue(now);
   RunSoundWithoutDevice(now);
@@ -300,7 +329,12 @@ void SdlHost::WaitForKey() {
     const int ms =
         static_cast<int>(std::clamp<Clocks>((until - now) * 1000 / kPitHz + 1, 1, kMaxWaitMs));
     SDL_Event event;
-    if (!SDL_WaitEventTimeout(&event, ms)) continue;
+    const bool got = SDL_WaitEventTimeout(&event, ms) != 0;
+    if (XWindowGone()) {
+      Close();
+      throw ShutdownRequested{};
+    }
+    if (!got) continue;
     // Every pending event is handled, whether or not the first one was a key.
     const bool key = HandleEvent(event);
     if (PumpEvents() || key) return;
@@ -310,9 +344,7 @@ void SdlHost::WaitForKey() {
 bool SdlHost::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      close_requested_ = true;
-      // Held down: a closed window sends no release.
-      if (keyboard_) keyboard_->KeyEvent(kScanEscape, false, true);
+      Close();
       return keyboard_ != nullptr;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||

@@ -7,15 +7,16 @@
 // the audio device's callback (SdlAudio). Waiting for a key sleeps in SDL's event wait
 // until the next window event, key script event or phase change, never spins.
 //
-// Closing the window (or SIGINT/SIGTERM, which SDL turns into a close) presses Escape and
-// holds it, so a program that polls port 0x60 with the keyboard interrupt masked sees the
+// Closing the window (or RequestClose, which the runner calls on SIGINT, SIGTERM and
+// SIGHUP; SDL's own signal handlers are off) presses Escape and holds it, so a program that polls port 0x60 with the keyboard interrupt masked sees the
 // press however late it looks. A program that still waits for a key after that (the setup
 // screen ignores Escape) gets ShutdownRequested thrown from the wait, and the program ends
-// through its exit path. F11 and Alt+Enter toggle fullscreen, F12 saves the picture on
-// display as tidemark-NNNN.png (the next free number in the current directory, named on
-// standard output), Pause stops the machine (the clock, so the picture and the timeline,
-// and the audio device, so the music) until pressed again; none of them reaches the
-// program.
+// through its exit path. A window destroyed by another X client closes the same way:
+// the X errors that follow are taken in, instead of Xlib's default that ends the process.
+// F11 and Alt+Enter toggle fullscreen, F12 saves the picture on display as
+// tidemark-NNNN.png (the next free number in the current directory, named on standard
+// output), Pause stops the machine (the clock, so the picture and the timeline, and the
+// audio device, so the music) until pressed again; none of them reaches the program.
 //
 // StartVirtual makes the host run as the headless one does (virtual clock, scripted keys
 // and then Enter, no audio device, nothing drawn) until GoLive, which switches to the real
@@ -24,6 +25,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -78,6 +80,11 @@ class SdlHost final : public Host {
   SDL_Window* window() const { return display_->window(); }
   // Whether sound runs on the audio device's thread.
   bool has_audio_device() const;
+  // Called as the window closes (or is destroyed), on the main thread.
+  void SetCloseObserver(std::function<void()> observer) { on_close_ = std::move(observer); }
+  // Asks the window host to close, as the window's close button does; callable from any
+  // thread (a signal's watcher), and wakes a key wait.
+  static void RequestClose();
   // Writes what the sound cards play to a WAV file, in real time from now on.
   void RecordWav(const std::string& path) { cards_.RecordTo(path); }
   // Records what the window shows and what the device plays to `recorder`, from now on.
@@ -100,6 +107,7 @@ class SdlHost final : public Host {
   // Handles one window event; returns whether a key reached the keyboard controller.
   bool HandleEvent(const SDL_Event& event);
   bool HandleKey(const SDL_Event& event);
+  void Close();
   bool PumpEvents();
   void RedrawTextIfDue(Clocks now);
   void RunSoundWithoutDevice(Clocks now);
@@ -133,6 +141,7 @@ class SdlHost final : public Host {
   bool virtual_ = false;
   Clocks virtual_now_ = 0;  // the clock while virtual
   Clocks live_from_ = 0;    // machine time at epoch_
+  std::function<void()> on_close_;
 };
 
 }  // namespace tidemark::platform::host

@@ -1,5 +1,5 @@
-// The 8253/8254 interval timer, channel 0 (ports 0x40 data, 0x43 control), wired to IRQ 0,
-// and the BIOS's default timer handler at vector 08h, which counts the time of day.
+// The 8253/8254 interval timer, channel 0 (ports 0x40 data, 0x43 control), wired to IRQ 0.
+// The BIOS's handler of its interrupt is one of the services (BiosTimer).
 //
 // Modelled as the program uses it: control words for channel 0 with low-then-high byte
 // access in mode 2 (rate generator) or mode 3 (square wave), binary counting, and the
@@ -20,21 +20,24 @@ namespace tidemark::platform {
 
 class Machine;
 
-class Pit final : public TimedDevice {
+class Pit final : public TimedDevice, public TimerCount {
  public:
   explicit Pit(Machine& machine);
+  ~Pit() override;
   Pit(const Pit&) = delete;
   Pit& operator=(const Pit&) = delete;
 
   Clocks NextEventAt() const override;
   void RunEvent() override;
+  bool ReadsArePlain() const override { return !latched_ && !read_high_next_; }
+  std::uint16_t CountAt(Clocks t) const override { return CurrentCount(t); }
+  std::int64_t FirstReadFallen(Clocks now, Clocks step, std::uint16_t start, std::uint16_t fall,
+                               std::int64_t reads) const override;
 
   // Input clocks per full period (1..65,536); 65,536 at power-on.
   std::uint32_t period() const { return period_; }
   // Mode of channel 0: 2 or 3.
   std::uint8_t mode() const { return mode_; }
-  // Timer interrupts the BIOS handler has counted (the BIOS time of day).
-  std::uint32_t bios_ticks() const { return bios_ticks_; }
 
  private:
   std::uint8_t ReadData();
@@ -56,7 +59,6 @@ class Pit final : public TimedDevice {
   bool latched_ = false;
   bool read_high_next_ = false;
   std::uint16_t read_value_ = 0;
-  std::uint32_t bios_ticks_ = 0;
   PortClaim ports_;  // last: released before the state its handlers use
 };
 

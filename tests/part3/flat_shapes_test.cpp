@@ -25,8 +25,8 @@ struct Canvas {
   }
   static const std::vector<std::int32_t>& Division() {
     static const std::vector<std::int32_t> table = [] {
-      std::vector<std::int32_t> t(scene3d::kDivisionEntries);
-      scene3d::BuildDivisionTable(scene3d::DivisionEntries(t.data(), t.size()));
+      std::vector<std::int32_t> t(raster::kDivisionEntries);
+      raster::BuildDivisionTable(raster::DivisionEntries(t.data(), t.size()));
       return t;
     }();
     return table;
@@ -36,7 +36,7 @@ struct Canvas {
                         .window = &window,
                         .sine = sine.data(),
                         .blend = blend.data(),
-                        .division = scene3d::DivisionTable(Division().data()),
+                        .division = raster::DivisionTable(Division().data()),
                         .clipPool = pool.data()});
   }
   std::uint8_t At(int x, int y) const { return frame[y * 320 + x]; }
@@ -52,8 +52,8 @@ struct Canvas {
   }();
   std::array<std::int16_t, video::kSineEntries> sine{};
   std::array<std::uint8_t, kBlendBytes> blend{};
-  std::array<scene3d::MeshVertex, scene3d::kClipPoolRecords> pool{};
-  video::ScreenWindow window;
+  std::array<raster::MeshVertex, raster::kClipPoolRecords> pool{};
+  raster::ScreenWindow window;
 };
 
 // BuildShapes over a plain host buffer standing in for the arena.
@@ -171,8 +171,8 @@ TEST(DrawShape, AFaceStraddlingTheWindowIsClippedToItAndOneWhollyLeftIsSkipped) 
   OneFace straddling(
       {ShapeVertex{0, 0, 10, 100}, ShapeVertex{0, 0, 300, 100}, ShapeVertex{0, 0, 250, 240}});
   straddling.Pose(d);
-  ASSERT_EQ(straddling.vertices[0].outcode, scene3d::kOutLeft);
-  ASSERT_EQ(straddling.vertices[2].outcode, scene3d::kOutBelow);
+  ASSERT_EQ(straddling.vertices[0].outcode, raster::kOutLeft);
+  ASSERT_EQ(straddling.vertices[2].outcode, raster::kOutBelow);
   d.DrawShape(straddling.shape);
   EXPECT_GT(c.Covered(), 5000);
   for (int y = 0; y < 200; ++y) {
@@ -200,7 +200,7 @@ TEST(DrawShape, AFaceWithOneVertexLeftAndOneRightIsClippedNotRejected) {
   OneFace wide({ShapeVertex{0, 0, 0, 50}, ShapeVertex{0, 0, 400, 60}, ShapeVertex{0, 0, 200, 80}});
   wide.Pose(d);
   ASSERT_EQ(wide.vertices[0].outcode | wide.vertices[1].outcode,
-            scene3d::kOutLeft | scene3d::kOutRight);
+            raster::kOutLeft | raster::kOutRight);
   d.DrawShape(wide.shape);
   EXPECT_GT(c.Covered(), 1000);
   EXPECT_NE(c.At(200, 70), 200);
@@ -227,6 +227,45 @@ TEST(PoseCopy, PulseTwentyFourMakesCopiesHalfAsLargeAgainAndHalfAsFarAgain) {
     // Each product is cut separately, so a coordinate may be off by two.
     EXPECT_NEAR(pulsed[i].screenX - cx, 1.5 * (natural[i].screenX - cx), 2.0) << i;
     EXPECT_NEAR(pulsed[i].screenY - cy, 1.5 * (natural[i].screenY - cy), 2.0) << i;
+  }
+}
+
+// The copy's pose at whole quarter turns, where one of sine and cosine is 0 and the other
+// the table's full 15,741: each vertex turned exactly, every product cut on its own
+// (t(v) = 15741 * v >> 14 rounds towards minus infinity), the window's centre 160, 100.
+TEST(PoseCopy, QuarterTurnsTurnEveryVertexExactly) {
+  Canvas c;
+  ShapeDrawer d = c.Drawer();
+  std::vector<ShapeVertex> vertices(3);
+  vertices[0].modelX = 100;
+  vertices[1].modelY = 100;
+  vertices[2].modelX = -70;
+  vertices[2].modelY = 50;
+  FlatShape shape{vertices, {}};
+  struct Case {
+    std::uint32_t spin;
+    std::int16_t orbit;
+    ShapeCentre centre;
+    std::array<std::array<int, 2>, 3> screen;
+  };
+  const Case cases[] = {
+      {0x000000, 0, {0, 0}, {{{256, 100}, {160, 196}, {92, 148}}}},
+      {0x800000, 0, {0, 0}, {{{160, 4}, {256, 100}, {208, 168}}}},
+      {0x1000000, 0, {0, 0}, {{{63, 100}, {160, 3}, {227, 51}}}},
+      {0x1800000, 0, {0, 0}, {{{160, 197}, {63, 100}, {111, 33}}}},
+      {0x2000000, 0, {0, 0}, {{{256, 100}, {160, 196}, {92, 148}}}},  // a full turn
+      // On its orbit: a quarter turn puts the copy t(100) = 96 right of the centre.
+      {0x800000, 100, {5, -7}, {{{261, -3}, {357, 93}, {309, 161}}}},
+  };
+  for (const Case& k : cases) {
+    ShapeMotion m;
+    m.spin = k.spin;
+    m.orbitX = m.orbitY = k.orbit;
+    d.PoseCopy(shape, m, k.centre);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(vertices[i].screenX, k.screen[i][0]) << "spin " << k.spin << ", vertex " << i;
+      EXPECT_EQ(vertices[i].screenY, k.screen[i][1]) << "spin " << k.spin << ", vertex " << i;
+    }
   }
 }
 

@@ -74,6 +74,7 @@ class WindowRun {
     }
   }
   bool started() const { return pid_ > 0 && chdir_ok_; }
+  void Signal(int number) const { kill(pid_, number); }
   // The exit status, or -1 when the program has not ended within `seconds`.
   int Wait(int seconds) {
     for (int i = 0; i < seconds * 20; ++i) {
@@ -158,6 +159,19 @@ void CloseWindows(const std::string& display) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, children[i], False, NoEventMask, &e);
   }
+  if (children) XFree(children);
+  XSync(d, False);
+  XCloseDisplay(d);
+}
+
+// Destroys every top-level window, as any X client may.
+void DestroyWindows(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  ASSERT_NE(d, nullptr);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count);
+  for (unsigned i = 0; i < count; ++i) XDestroyWindow(d, children[i]);
   if (children) XFree(children);
   XSync(d, False);
   XCloseDisplay(d);
@@ -303,6 +317,43 @@ TEST_F(WindowShow, F12SavesTheFrameAndPauseHoldsTheMachine) {
                            EndScreenUtf8());
   EXPECT_TRUE(std::filesystem::exists(dir / "tidemark-0000.png"));
   EXPECT_TRUE(std::filesystem::exists(dir / "tidemark-0001.png"));
+}
+
+// SIGINT, SIGTERM and SIGHUP close the window: the program takes its exit path, at the
+// setup screen or in the show, and the status says which signal it was.
+TEST_F(WindowShow, SignalsEndTheRunThroughItsExitPathWithTheirStatus) {
+  for (const auto& [number, status, at_setup] :
+       {std::tuple{SIGTERM, 143, true}, {SIGINT, 130, false}, {SIGHUP, 129, true}}) {
+    SCOPED_TRACE(number);
+    WindowRun run(testing::FreshDir("window-signal"), x_.name());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(ScreenShows(x_.name(), 20, [](const auto& s) { return Shows(s, kCursorMagenta); }));
+    if (!at_setup) {
+      TypeKey(x_.name(), XK_Return);
+      ASSERT_TRUE(ScreenShows(x_.name(), 90, [](const auto& s) { return Lit4By3(s); }));
+    }
+    run.Signal(number);
+    EXPECT_EQ(run.Wait(10), status);
+    EXPECT_EQ(run.out(), EndScreenUtf8());
+  }
+}
+
+// Another X client destroying the window ends the run as closing it does, not with Xlib's
+// "BadWindow" and status 1.
+TEST_F(WindowShow, AWindowDestroyedFromOutsideEndsTheRunThroughItsExitPath) {
+  for (const bool at_setup : {true, false}) {
+    SCOPED_TRACE(at_setup ? "at the setup screen" : "in part 1");
+    WindowRun run(testing::FreshDir("window-destroyed"), x_.name());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(ScreenShows(x_.name(), 20, [](const auto& s) { return Shows(s, kCursorMagenta); }));
+    if (!at_setup) {
+      TypeKey(x_.name(), XK_Return);
+      ASSERT_TRUE(ScreenShows(x_.name(), 90, [](const auto& s) { return Lit4By3(s); }));
+    }
+    DestroyWindows(x_.name());
+    EXPECT_EQ(run.Wait(10), 0);
+    EXPECT_EQ(run.out(), EndScreenUtf8());
+  }
 }
 
 }  // namespace
