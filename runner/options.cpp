@@ -105,8 +105,20 @@ const std::vector<OptionRow>& OptionTable() {
        }},
       {"--wav", "", "FILE.wav",
        "write what the sound card plays (44,100 Hz, 16-bit\n"
-       "stereo)",
+       "stereo unless --wav-rate card)",
        Text<&Options::wav>},
+      {"--wav-rate", "", "44100|card",
+       "card: the --wav file holds the card's own stream, not\n"
+       "converted: the SB DSP's 8-bit unsigned bytes (mono or\n"
+       "stereo), the GUS's 16-bit stereo frames, at the card's\n"
+       "rate, from its first sound on. A card that then plays\n"
+       "at another rate or in another form ends the run (exit\n"
+       "3; the file keeps what came before)",
+       [](Options& o, const std::string& v) {
+         if (v != "card" && v != "44100") return false;
+         o.wavCardRate = v == "card";
+         return true;
+       }},
       {"--dump-tables", "", "DIR",
        "after the start-up steps, write the precalculated\n"
        "tables",

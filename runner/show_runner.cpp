@@ -112,7 +112,8 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
   host.SetKeys(ScriptedKeys(o, pc.machine));
   if (o.wav) {
     try {
-      host.RecordWav(*o.wav);
+      host.RecordWav(*o.wav, o.wavCardRate ? platform::host::WavRate::kCard
+                                           : platform::host::WavRate::kConverted);
     } catch (const std::runtime_error& e) {
       throw HostFailure(e.what());
     }
@@ -180,6 +181,12 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
   try {
     program.Run();
   } catch (const platform::ProgramTerminated&) {
+  }
+  // The WAV file's last frames and its final header; a write error is a host failure.
+  try {
+    host.FinishRecording();
+  } catch (const std::runtime_error& e) {
+    throw HostFailure(e.what());
   }
   std::string missing;
   for (std::size_t i = 0; i < o.shots.size(); ++i) {

@@ -34,8 +34,8 @@ void HeadlessHost::Snapshot(RgbImage& out) const {
   vga_->Render(out, now_);
 }
 
-void HeadlessHost::RecordWav(const std::string& path) {
-  audio_.RecordTo(path);
+void HeadlessHost::RecordWav(const std::string& path, WavRate rate) {
+  audio_.RecordTo(path, rate);
   recording_ = true;
   recordStart_ = now_;
 }
@@ -43,7 +43,18 @@ void HeadlessHost::RecordWav(const std::string& path) {
 void HeadlessHost::AdvanceTo(Clocks t) {
   now_ = t;
   machine().RunSoundUntil(now_);
-  if (recording_) audio_.CatchUp(recordStart_, now_);
+  if (!recording_) return;
+  audio_.CatchUp(recordStart_, now_);
+  audio_.CheckSinks();
+}
+
+void HeadlessHost::FinishRecording() {
+  if (!recording_ || !machine_) return;
+  recording_ = false;
+  // The sound side runs a little past the end, so every card has delivered the frames up
+  // to it; the file then ends at exactly the run's machine time.
+  machine_->RunSoundUntil(now_ + CardAudio::FinishLead());
+  audio_.Finish(recordStart_, now_);
 }
 
 void HeadlessHost::OnPresent() {

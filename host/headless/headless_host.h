@@ -52,9 +52,15 @@ class HeadlessHost final : public Host {
   void PressEscape();
   // The display as it is now.
   void Snapshot(RgbImage& out) const;
-  // Writes what the sound cards play to a WAV file, in virtual time from now on.
-  void RecordWav(const std::string& path);
+  // Writes what the sound cards play to a WAV file, in virtual time from now on; a write
+  // error throws std::runtime_error from the call that advanced time.
+  void RecordWav(const std::string& path, WavRate rate = WavRate::kConverted);
+  // Ends the WAV file at exactly the machine time now (the sound side runs a little past
+  // it to deliver the last frames); throws on a write error. Call once the program ended.
+  void FinishRecording();
   void StopRecording() { audio_.StopRecording(); }
+  // Where the converted sound goes (also to sinks attached here).
+  CardAudio& audio() { return audio_; }
 
   Clocks Now() override { return now_; }
   void OnStatusPoll() override { now_ += kStatusPollStep; }

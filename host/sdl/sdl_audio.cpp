@@ -1,6 +1,9 @@
 #include "host/sdl/sdl_audio.h"
 
+#include <algorithm>
+
 #include "platform/machine/machine.h"
+#include "platform/machine/host.h"
 
 namespace tidemark::platform::host {
 namespace {
@@ -18,6 +21,7 @@ SdlAudio::SdlAudio(Machine& machine, CardAudio& cards, Clocks start)
   want.samples = kBufferFrames;
   want.callback = &SdlAudio::Callback;
   want.userdata = this;
+  cards_.EnableConversion();
   // No changes allowed: SDL converts to whatever the device takes.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
@@ -33,8 +37,14 @@ void SdlAudio::Callback(void* self, Uint8* stream, int length) {
 }
 
 void SdlAudio::Fill(std::int16_t* samples, int frames) {
+  if (!started_) {
+    // Audio time from the first callback: the sound side has not run since `start`, so
+    // it starts there, and what it plays is heard from now on.
+    started_ = true;
+    start_ = std::max(start_, machine_.host().Now());
+  }
   frames_done_ += frames;
-  const Clocks until = start_ + (frames_done_ + CardAudio::kLeadFrames) * kPitHz / kRate;
+  const Clocks until = start_ + (frames_done_ + cards_.LeadFrames()) * kPitHz / kRate;
   machine_.RunSoundUntil(until);
   cards_.Pull(samples, frames);
 }

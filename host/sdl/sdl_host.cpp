@@ -97,8 +97,17 @@ void SdlHost::Attach(Machine& machine, Vga& vga, KeyboardController& keyboard) {
 }
 
 void SdlHost::Detach() {
+  if (audio_ && audio_->underruns() > 0) {
+    std::fprintf(stderr, "tidemark: the audio device ran short %llu times (silence played)\n",
+                 static_cast<unsigned long long>(audio_->underruns()));
+  }
   audio_.reset();
   cards_.StopRecording();
+}
+
+void SdlHost::FinishRecording() {
+  Detach();
+  cards_.CheckSinks();
 }
 
 bool SdlHost::has_audio_device() const {
@@ -139,6 +148,7 @@ void SdlHost::OnPresent() {
   const Clocks now = Now();
   ShowFrame(now);
   RunSoundWithoutDevice(now);
+  cards_.CheckSinks();
 }
 
 void SdlHost::RunSoundWithoutDevice(Clocks now) {

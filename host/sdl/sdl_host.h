@@ -64,8 +64,14 @@ class SdlHost final : public Host {
   SDL_Window* window() const { return display_->window(); }
   // Whether sound runs on the audio device's thread.
   bool has_audio_device() const;
-  // Writes what the sound cards play to a WAV file, in real time from now on.
-  void RecordWav(const std::string& path) { cards_.RecordTo(path); }
+  // Writes what the sound cards play to a WAV file, in real time from now on; a write
+  // error throws std::runtime_error at the next present.
+  void RecordWav(const std::string& path, WavRate rate = WavRate::kConverted) {
+    cards_.RecordTo(path, rate);
+  }
+  // Stops the sound thread and closes the WAV file; throws on a write error. Call once
+  // the program ended.
+  void FinishRecording();
 
   Clocks Now() override;
   void OnPresent() override;

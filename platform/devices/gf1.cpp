@@ -453,8 +453,11 @@ void Gf1::SetActiveVoices(std::uint8_t value) {
     formerRate_ = kVoiceServiceHz / active_;
     pending_.clear();
   }
+  // Never behind a frame already rendered: a sound side running ahead of the caller
+  // (the window's audio thread) would otherwise render that stretch twice.
+  const Clocks rendered = FrameTime(framesSinceAnchor_);
   active_ = active;
-  anchor_ = machine_.PresentTime();
+  anchor_ = std::max(machine_.PresentTime(), rendered);
   framesSinceAnchor_ = 0;
   nextFrameAt_ = FrameTime(1);
   nextEvent_.store(FrameTime(kChunkFrames), std::memory_order_relaxed);

@@ -12,12 +12,12 @@ namespace {
 
 class CaptureOutput final : public SoundOutput {
  public:
-  void Play(std::span<const std::int16_t> f, int r) override {
+  void Play(std::span<const std::int16_t> f, double r) override {
     frames.insert(frames.end(), f.begin(), f.end());
     rate = r;
   }
   std::vector<std::int16_t> frames;
-  int rate = 0;
+  double rate = 0;
 };
 
 class CaptureHost final : public testing::FakeHost {
@@ -136,7 +136,7 @@ TEST(SbDsp, SingleCycleOutputEndsWithAnInterruptAndPullsAtItsRate) {
   EXPECT_EQ(r->served, 1);
   EXPECT_FALSE(r->dsp->transferring());
   EXPECT_EQ(r->DmaAddress(), 100);
-  EXPECT_EQ(r->host.output.rate, 22'222);
+  EXPECT_DOUBLE_EQ(r->host.output.rate, 1e6 / 45);  // time constant 0xD3, not rounded
 }
 
 TEST(SbDsp, AutoInitialiseKeepsGoingUntilHaltedWithAnInterruptPerBlock) {
@@ -177,7 +177,7 @@ TEST(SbDsp, OutputIsTheBytesPlayedMonoOrStereo) {
                                               -31744, -31488, -31232, -30976};
   ASSERT_GE(f.size(), 8u);
   EXPECT_EQ(std::vector<std::int16_t>(f.begin(), f.begin() + 8), expected);
-  EXPECT_EQ(r->host.output.rate, 11'111);  // frames: half the byte rate
+  EXPECT_DOUBLE_EQ(r->host.output.rate, 1e6 / 90);  // frames: half the byte rate
 }
 
 TEST(SbDsp, SpeakerOffSilencesBelowVersionFourOnly) {
