@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace tidemark::platform::host {
 namespace {
@@ -62,21 +63,86 @@ WavFile::~WavFile() {
 }
 
 void WavFile::SetFormat(WavFormat format) {
+  WaitIdle();
   format_ = format;
   if (fd_ >= 0 && written_ == 0 && seekable_) WriteHeader();
   block_ = static_cast<std::size_t>(format_.rate) * static_cast<std::size_t>(format_.frameBytes());
   buffer_.reserve(block_ + 65'536);
 }
 
+std::string WavFile::Describe(const char* what, int error) const {
+  return std::string("--wav: ") + what + " '" + path_ + "': " + std::strerror(error);
+}
+
 void WavFile::Fail(const char* what) {
   const int e = errno;
+  StopWriter();
   ::close(fd_);
   fd_ = -1;
   buffer_.clear();
-  throw std::runtime_error(std::string("--wav: ") + what + " '" + path_ + "': " + std::strerror(e));
+  throw std::runtime_error(Describe(what, e));
+}
+
+// Waits for the block in flight; a failure it met is this call's failure.
+void WavFile::WaitIdle() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return !busy_; });
+  if (writeError_.empty()) return;
+  const std::string e = writeError_;
+  lock.unlock();
+  StopWriter();
+  ::close(fd_);
+  fd_ = -1;
+  buffer_.clear();
+  throw std::runtime_error(e);
+}
+
+void WavFile::StopWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!writer_.joinable()) return;
+    stop_ = true;
+    work_.notify_one();
+  }
+  writer_.join();
+}
+
+void WavFile::WriterLoop() {
+  for (;;) {
+    std::unique_lock lock(mutex_);
+    work_.wait(lock, [this] { return busy_ || stop_; });
+    if (!busy_) return;
+    lock.unlock();
+    std::string error;
+    if (!seekable_ && written_ == 0) error = WriteHeaderFor();
+    if (error.empty() && !WriteAll(fd_, inflight_.data(), inflight_.size(),
+                                   seekable_ ? static_cast<off_t>(44 + written_) : -1)) {
+      error = Describe("cannot write", errno);
+    }
+    if (error.empty()) {
+      written_ += inflight_.size();
+      if (seekable_) error = WriteHeaderFor();
+    }
+    inflight_.clear();
+    lock.lock();
+    writeError_ = error;
+    busy_ = false;
+    idle_.notify_all();
+  }
 }
 
 void WavFile::WriteHeader() {
+  const std::string error = WriteHeaderFor();
+  if (!error.empty()) {
+    StopWriter();
+    ::close(fd_);
+    fd_ = -1;
+    buffer_.clear();
+    throw std::runtime_error(error);
+  }
+}
+
+std::string WavFile::WriteHeaderFor() {
   std::array<std::uint8_t, 44> h{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
                                  'f', 'm', 't', ' '};
   // A file past 4 GiB keeps the largest sizes the header can hold.
@@ -95,19 +161,24 @@ void WavFile::WriteHeader() {
   h[38] = 't';
   h[39] = 'a';
   Put32(h, 40, data);
-  if (!WriteAll(fd_, h.data(), h.size(), seekable_ ? 0 : -1)) Fail("cannot write");
+  if (!WriteAll(fd_, h.data(), h.size(), seekable_ ? 0 : -1)) return Describe("cannot write", errno);
+  return {};
 }
 
+// Hands the block to the writer thread (the kernel's copy into the page cache costs as
+// much as making the sound), after the previous one is done.
 void WavFile::Flush() {
   if (buffer_.empty()) return;
-  if (!seekable_ && written_ == 0) WriteHeader();
-  if (!WriteAll(fd_, buffer_.data(), buffer_.size(),
-                seekable_ ? static_cast<off_t>(44 + written_) : -1)) {
-    Fail("cannot write");
+  WaitIdle();
+  std::lock_guard lock(mutex_);
+  inflight_.swap(buffer_);
+  queued_ += inflight_.size();
+  busy_ = true;
+  if (!writer_.joinable()) {
+    stop_ = false;
+    writer_ = std::thread([this] { WriterLoop(); });
   }
-  written_ += buffer_.size();
-  buffer_.clear();
-  if (seekable_) WriteHeader();
+  work_.notify_one();
 }
 
 void WavFile::Write(std::span<const std::int16_t> samples) {
@@ -124,6 +195,8 @@ void WavFile::WriteBytes(std::span<const std::uint8_t> bytes) {
 void WavFile::Close() {
   if (fd_ < 0) return;
   Flush();
+  WaitIdle();
+  StopWriter();
   if (!seekable_ && written_ == 0) WriteHeader();
   // close() can report what the writes could not (an NFS server's full disk).
   const int fd = fd_;

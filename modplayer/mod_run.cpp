@@ -80,7 +80,10 @@ int PlayModule(const ModOptions& options, std::span<const std::uint8_t> image, s
   // time, which is what a WAV file holds, to the frame.
   const platform::Clocks begin = host.now;
   const auto end = begin + static_cast<platform::Clocks>(std::llround(options.seconds * platform::kPitHz));
-  if (audio) audio->SkipUntil(begin);
+  if (audio) {
+    audio->SkipUntil(begin);
+    if (!options.wavCardRate) audio->StartWorker();
+  }
   constexpr platform::Clocks kSlice = platform::kPitHz / 100;
   try {
     while (host.now < end) {

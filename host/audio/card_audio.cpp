@@ -95,57 +95,103 @@ class CardAudio::CardRecording {
   std::string error_;
 };
 
+// A card's stream. Its input side (Play, under its own lock) only queues the frames;
+// the conversion side runs under CardAudio's lock, on whichever thread pulls (or the
+// worker), so the card's thread never waits for a conversion.
 class CardAudio::Source final : public SoundOutput {
  public:
+  using Segment = CardAudio::Segment;
+
   explicit Source(CardAudio& owner) : owner_(owner) {}
   ~Source() override {
     if (converter_) soxr_delete(converter_);
   }
 
   void Play(std::span<const std::int16_t> frames, double rate) override {
-    {
+    if (owner_.recordingCard_.load(std::memory_order_relaxed) && !has_bytes_) {
       std::lock_guard lock(owner_.recordingMutex_);
-      if (owner_.card_wav_ && !has_bytes_) {
-        const bool silent = std::all_of(frames.begin(), frames.end(), [](std::int16_t v) { return v == 0; });
-        owner_.card_wav_->Offer(this, std::span(reinterpret_cast<const std::uint8_t*>(frames.data()), frames.size_bytes()), 2, 16, rate, silent);
+      if (owner_.card_wav_) {
+        const bool silent =
+            std::all_of(frames.begin(), frames.end(), [](std::int16_t v) { return v == 0; });
+        owner_.card_wav_->Offer(
+            this,
+            std::span(reinterpret_cast<const std::uint8_t*>(frames.data()), frames.size_bytes()),
+            2, 16, rate, silent);
       }
     }
     if (!owner_.converting_.load(std::memory_order_relaxed)) return;
     std::lock_guard lock(mutex_);
-    if (rate != rate_) {
-      // The old rate's frames still in the converter come out first.
-      Drain();
-      rate_ = rate;
-      if (rate != kRate) converter_ = NewConverter(rate);
+    if (pending_.empty() || pending_.back().rate != rate) {
+      pending_.emplace_back();
+      pending_.back().rate = rate;
+      if (!spare_.empty()) {
+        pending_.back().frames.swap(spare_.back());
+        spare_.pop_back();
+      }
     }
-    const std::size_t n = frames.size() / kChannels;
-    if (rate == kRate) {
-      out_.insert(out_.end(), frames.begin(), frames.end());
-      return;
-    }
-    if (!converter_) return;  // no memory for a converter: this card's frames are dropped
-    in_.assign(frames.begin(), frames.end());
-    Convert(in_.data(), n);
+    std::vector<std::int16_t>& to = pending_.back().frames;
+    to.insert(to.end(), frames.begin(), frames.end());
   }
 
   void PlayBytes(std::span<const std::uint8_t> bytes, int channels, double rate) override {
     has_bytes_ = true;
+    if (!owner_.recordingCard_.load(std::memory_order_relaxed)) return;
     std::lock_guard lock(owner_.recordingMutex_);
     if (!owner_.card_wav_) return;
-    const bool silent = std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0x80; });
+    const bool silent =
+        std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0x80; });
     owner_.card_wav_->Offer(this, bytes, channels, 8, rate, silent);
+  }
+
+  // The frames played since the last call (input side).
+  void TakePending(std::vector<Segment>& into) {
+    std::lock_guard lock(mutex_);
+    into.swap(pending_);
+    pending_.clear();
+  }
+  // Gives emptied segments' buffers back for reuse.
+  void GiveBack(std::vector<Segment>& used) {
+    std::lock_guard lock(mutex_);
+    for (Segment& s : used) {
+      s.frames.clear();
+      spare_.push_back(std::move(s.frames));
+    }
+    used.clear();
+  }
+
+  // Conversion side, under CardAudio's lock from here on.
+  void ConvertPending() {
+    TakePending(taken_);
+    Convert(taken_);
+    GiveBack(taken_);
+  }
+
+  void Convert(const std::vector<Segment>& segments) {
+    for (const Segment& seg : segments) {
+      if (seg.rate != rate_) {
+        // The old rate's frames still in the converter come out first.
+        Drain();
+        rate_ = seg.rate;
+        if (seg.rate != kRate) converter_ = NewConverter(seg.rate);
+      }
+      if (seg.rate == kRate) {
+        out_.insert(out_.end(), seg.frames.begin(), seg.frames.end());
+        continue;
+      }
+      if (!converter_) continue;  // no memory for a converter: these frames are dropped
+      in_.assign(seg.frames.begin(), seg.frames.end());
+      Feed(in_.data(), seg.frames.size() / kChannels);
+    }
   }
 
   // Frames ready at 44,100 Hz.
   std::size_t Available() {
-    std::lock_guard lock(mutex_);
     SkipOwed();
     return (out_.size() - head_) / kChannels;
   }
 
   // Adds up to `frames` frames into `sum` (or copies them when `first`); returns how many.
   std::size_t AddTo(float* sum, std::size_t frames, bool first) {
-    std::lock_guard lock(mutex_);
     SkipOwed();
     const std::size_t got = std::min(frames, (out_.size() - head_) / kChannels);
     const float* from = out_.data() + head_;
@@ -165,39 +211,28 @@ class CardAudio::Source final : public SoundOutput {
   }
 
   // After an underrun: what the device lacked is skipped when it arrives.
-  void Owe(std::size_t frames) {
-    std::lock_guard lock(mutex_);
-    owed_ += frames;
-  }
-
-  bool started() {
-    std::lock_guard lock(mutex_);
-    return rate_ != 0;
-  }
-
-  double rate() {
-    std::lock_guard lock(mutex_);
-    return rate_;
-  }
+  void Owe(std::size_t frames) { owed_ += frames; }
+  bool started() const { return rate_ != 0; }
+  double rate() const { return rate_; }
 
   // The end of the stream: everything the converter holds comes out.
   void Flush() {
-    std::lock_guard lock(mutex_);
     Drain();
     rate_ = 0;
   }
 
  private:
-  void Convert(const float* in, std::size_t n) {
+  void Feed(const float* in, std::size_t n) {
     const double ratio = kRate / rate_;
     for (;;) {
+      // Into a buffer of its own: growing out_ by the room would zero it every time.
       const std::size_t room = static_cast<std::size_t>(static_cast<double>(n) * ratio) + 8'192;
-      const std::size_t at = out_.size();
-      out_.resize(at + room * kChannels);
+      if (made_.size() < room * kChannels) made_.resize(room * kChannels);
       std::size_t used = 0;
       std::size_t made = 0;
-      soxr_process(converter_, in, n, &used, out_.data() + at, room, &made);
-      out_.resize(at + made * kChannels);
+      soxr_process(converter_, in, n, &used, made_.data(), room, &made);
+      out_.insert(out_.end(), made_.begin(),
+                  made_.begin() + static_cast<std::ptrdiff_t>(made * kChannels));
       if (!in) {
         if (made == 0) return;
         continue;
@@ -210,7 +245,7 @@ class CardAudio::Source final : public SoundOutput {
 
   void Drain() {
     if (!converter_) return;
-    Convert(nullptr, 0);
+    Feed(nullptr, 0);
     soxr_delete(converter_);
     converter_ = nullptr;
   }
@@ -222,21 +257,29 @@ class CardAudio::Source final : public SoundOutput {
   }
 
   CardAudio& owner_;
+  std::atomic<bool> has_bytes_{false};
+  // Input side.
   std::mutex mutex_;
+  std::vector<Segment> pending_;
+  std::vector<std::vector<std::int16_t>> spare_;
+  // Conversion side.
+  std::vector<Segment> taken_;
   soxr_t converter_ = nullptr;
-  double rate_ = 0;  // 0: nothing played since the start or the last flush
+  double rate_ = 0;  // 0: nothing converted since the start or the last flush
   std::vector<float> in_;
-  std::vector<float> out_;  // converted frames, interleaved, from head_ on
+  std::vector<float> made_;  // the converter's output, before it joins out_
+  std::vector<float> out_;   // converted frames, interleaved, from head_ on
   std::size_t head_ = 0;
   std::size_t owed_ = 0;
-  std::atomic<bool> has_bytes_{false};
 };
 
 CardAudio::CardAudio() = default;
-CardAudio::~CardAudio() = default;
+
+CardAudio::~CardAudio() { StopWorker(); }
 
 SoundOutput* CardAudio::AddSource() {
   std::lock_guard lock(mutex_);
+  std::lock_guard list(sourcesMutex_);
   sources_.push_back(std::make_unique<Source>(*this));
   return sources_.back().get();
 }
@@ -246,6 +289,7 @@ void CardAudio::RecordTo(const std::string& path, WavRate rate) {
     auto recording = std::make_unique<CardRecording>(path);
     std::lock_guard lock(recordingMutex_);
     card_wav_ = std::move(recording);
+    recordingCard_.store(true, std::memory_order_relaxed);
     return;
   }
   std::lock_guard lock(mutex_);
@@ -253,22 +297,30 @@ void CardAudio::RecordTo(const std::string& path, WavRate rate) {
   EnableConversion();
 }
 
+void CardAudio::Fail(const std::string& what) {
+  std::lock_guard lock(errorMutex_);
+  if (error_.empty()) error_ = what;
+  failed_.store(true, std::memory_order_release);
+}
+
 void CardAudio::StopRecording() {
+  StopWorker();
   std::unique_ptr<CardRecording> card;
   {
     std::lock_guard lock(recordingMutex_);
     card = std::move(card_wav_);
+    recordingCard_.store(false, std::memory_order_relaxed);
   }
-  std::lock_guard lock(mutex_);
   if (card) {
     const std::string e = card->Close();
-    if (error_.empty()) error_ = e;
+    if (!e.empty()) Fail(e);
   }
+  std::lock_guard lock(mutex_);
   if (!wav_) return;
   try {
     wav_->Close();
   } catch (const std::runtime_error& e) {
-    if (error_.empty()) error_ = e.what();
+    Fail(e.what());
   }
   wav_.reset();
 }
@@ -285,12 +337,12 @@ void CardAudio::RemoveSink(AudioSink* sink) {
 }
 
 void CardAudio::CheckSinks() {
-  std::lock_guard lock(mutex_);
-  if (!error_.empty()) throw std::runtime_error(error_);
+  if (!failed_.load(std::memory_order_acquire)) return;
+  std::lock_guard lock(errorMutex_);
+  throw std::runtime_error(error_);
 }
 
-int CardAudio::LeadFrames() {
-  std::lock_guard lock(mutex_);
+int CardAudio::LeadFramesLocked() const {
   double lead = kLeadFrames;
   for (const auto& s : sources_) {
     const double rate = s->rate();
@@ -299,12 +351,21 @@ int CardAudio::LeadFrames() {
   return static_cast<int>(lead);
 }
 
+int CardAudio::LeadFrames() {
+  std::lock_guard lock(mutex_);
+  return LeadFramesLocked();
+}
+
+void CardAudio::ConvertPendingLocked() {
+  for (const auto& s : sources_) s->ConvertPending();
+}
+
 void CardAudio::WriteSinks(std::span<const std::int16_t> frames) {
   if (wav_) {
     try {
       wav_->Write(frames);
     } catch (const std::runtime_error& e) {
-      if (error_.empty()) error_ = e.what();
+      Fail(e.what());
       wav_.reset();
     }
   }
@@ -313,7 +374,7 @@ void CardAudio::WriteSinks(std::span<const std::int16_t> frames) {
       sinks_[i]->Write(frames);
       ++i;
     } catch (const std::runtime_error& e) {
-      if (error_.empty()) error_ = e.what();
+      Fail(e.what());
       sinks_.erase(sinks_.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
@@ -342,17 +403,11 @@ void CardAudio::PullLocked(std::int16_t* out, int frames, bool pad_silently) {
 
 void CardAudio::Pull(std::int16_t* out, int frames) {
   std::lock_guard lock(mutex_);
+  ConvertPendingLocked();
   PullLocked(out, frames, false);
 }
 
-void CardAudio::CatchUp(Clocks start, Clocks t) {
-  std::int64_t due = (t - start) * kRate / kPitHz - LeadFrames();
-  std::lock_guard lock(mutex_);
-  if (!wav_ && sinks_.empty()) return;  // nobody listens: the sources keep what they hold
-  // Never ahead of what every card delivered, so the converter's lag cannot leave a gap.
-  for (const auto& s : sources_) {
-    due = std::min<std::int64_t>(due, pulled_ + static_cast<std::int64_t>(s->Available()));
-  }
+void CardAudio::PullDueLocked(std::int64_t due) {
   while (pulled_ < due) {
     const int n = static_cast<int>(std::min<std::int64_t>(due - pulled_, 8'192));
     block_.resize(static_cast<std::size_t>(n) * kChannels);
@@ -361,24 +416,115 @@ void CardAudio::CatchUp(Clocks start, Clocks t) {
   }
 }
 
+void CardAudio::CatchUpLocked(Clocks start, Clocks t, std::size_t sources) {
+  if (!wav_ && sinks_.empty()) return;  // nobody listens
+  std::int64_t due = (t - start) * kRate / kPitHz - LeadFramesLocked();
+  // Never ahead of what every card delivered, so the converter's lag cannot leave a gap.
+  for (std::size_t i = 0; i < sources; ++i) {
+    due = std::min<std::int64_t>(due,
+                                 pulled_ + static_cast<std::int64_t>(sources_[i]->Available()));
+  }
+  PullDueLocked(due);
+}
+
+void CardAudio::FinishLocked(Clocks start, Clocks t, std::size_t sources) {
+  for (std::size_t i = 0; i < sources; ++i) sources_[i]->Flush();
+  if (!wav_ && sinks_.empty()) return;
+  // Rounded, so that a whole number of milliseconds (--seconds) is that many frames.
+  PullDueLocked(((t - start) * kRate + kPitHz / 2) / kPitHz);
+}
+
 void CardAudio::SkipUntil(Clocks t) {
   std::lock_guard lock(mutex_);
+  ConvertPendingLocked();
   for (const auto& s : sources_) s->Owe(static_cast<std::size_t>(t * kRate / kPitHz));
 }
 
-void CardAudio::Finish(Clocks start, Clocks t) {
-  {
-    std::lock_guard lock(mutex_);
-    for (const auto& s : sources_) s->Flush();
-    // Rounded, so that a whole number of milliseconds (--seconds) is that many frames.
-    const std::int64_t due = ((t - start) * kRate + kPitHz / 2) / kPitHz;
-    while (wav_ || !sinks_.empty()) {
-      if (pulled_ >= due) break;
-      const int n = static_cast<int>(std::min<std::int64_t>(due - pulled_, 8'192));
-      block_.resize(static_cast<std::size_t>(n) * kChannels);
-      PullLocked(block_.data(), n, true);
-      pulled_ += n;
+void CardAudio::StartWorker() {
+  std::lock_guard lock(jobsMutex_);
+  if (worker_.joinable()) return;
+  stopping_ = false;
+  worker_ = std::thread([this] { WorkerLoop(); });
+}
+
+void CardAudio::Post(Job&& job) {
+  std::unique_lock lock(jobsMutex_);
+  // A bounded queue: the machine may run ahead of the conversion by this much only.
+  jobsDone_.wait(lock, [this] { return jobs_.size() < kMaxJobs; });
+  const bool finish = job.finish;
+  jobs_.push_back(std::move(job));
+  // The worker wakes for a batch, not for every frame: a wake-up costs the machine's
+  // thread more than queueing a job.
+  if (finish || jobs_.size() >= kBatch) jobsReady_.notify_one();
+}
+
+void CardAudio::WorkerLoop() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(jobsMutex_);
+      jobsReady_.wait(lock, [this] {
+        return jobs_.size() >= kBatch || (!jobs_.empty() && jobs_.back().finish) || stopping_;
+      });
+      if (jobs_.empty()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+      jobsDone_.notify_all();
     }
+    std::lock_guard lock(mutex_);
+    const std::size_t sources = job.input.size();
+    // The job's buffers are freed here, not handed back: that would take the card's lock
+    // while it plays.
+    for (std::size_t i = 0; i < sources; ++i) sources_[i]->Convert(job.input[i]);
+    if (job.finish) {
+      FinishLocked(job.start, job.t, sources);
+    } else {
+      CatchUpLocked(job.start, job.t, sources);
+    }
+  }
+}
+
+void CardAudio::StopWorker() {
+  {
+    std::lock_guard lock(jobsMutex_);
+    if (!worker_.joinable()) return;
+    stopping_ = true;
+    jobsReady_.notify_one();
+  }
+  worker_.join();  // after the queued jobs
+}
+
+bool CardAudio::worker_running() {
+  std::lock_guard lock(jobsMutex_);
+  return worker_.joinable();
+}
+
+CardAudio::Job CardAudio::TakeJob(Clocks start, Clocks t, bool finish) {
+  Job job{start, t, finish, {}};
+  std::lock_guard list(sourcesMutex_);
+  job.input.resize(sources_.size());
+  for (std::size_t i = 0; i < sources_.size(); ++i) sources_[i]->TakePending(job.input[i]);
+  return job;
+}
+
+void CardAudio::CatchUp(Clocks start, Clocks t) {
+  if (worker_running()) {
+    Post(TakeJob(start, t, false));
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  ConvertPendingLocked();
+  CatchUpLocked(start, t, sources_.size());
+}
+
+void CardAudio::Finish(Clocks start, Clocks t) {
+  if (worker_running()) {
+    Post(TakeJob(start, t, true));
+    StopWorker();
+  } else {
+    std::lock_guard lock(mutex_);
+    ConvertPendingLocked();
+    FinishLocked(start, t, sources_.size());
   }
   StopRecording();
   CheckSinks();

@@ -18,6 +18,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -87,28 +90,76 @@ class CardAudio {
   void SkipUntil(Clocks t);
   // Frames the sound side must run ahead of the pulls, for the sources' rates now.
   int LeadFrames();
+  // Virtual time only: from now on CatchUp and Finish hand the conversion, the sum and
+  // the sinks to a thread of their own, in order, so the machine goes on meanwhile; the
+  // bytes are the same as without it. A sink's failure then shows a little later.
+  void StartWorker();
   // Pulls that found a source short.
   std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
 
  private:
   class Source;
   class CardRecording;
-  void PullLocked(std::int16_t* out, int frames, bool pad_silently);
-  void WriteSinks(std::span<const std::int16_t> frames);
+  struct Segment {  // frames a card played at one rate
+    double rate = 0;
+    std::vector<std::int16_t> frames;
+  };
+  struct Job {
+    Clocks start = 0;
+    Clocks t = 0;
+    bool finish = false;
+    // What each source had played when the job was posted, and so how many sources
+    // there were: the job sees exactly what the call would have seen without a worker.
+    std::vector<std::vector<Segment>> input;
+  };
+  static constexpr std::size_t kMaxJobs = 64;
+  static constexpr std::size_t kBatch = 8;
 
+  void Fail(const std::string& what);
+  int LeadFramesLocked() const;
+  void ConvertPendingLocked();
+  void PullLocked(std::int16_t* out, int frames, bool pad_silently);
+  void PullDueLocked(std::int64_t due);
+  // `sources`: the first so many sources take part.
+  void CatchUpLocked(Clocks start, Clocks t, std::size_t sources);
+  void FinishLocked(Clocks start, Clocks t, std::size_t sources);
+  void WriteSinks(std::span<const std::int16_t> frames);
+  Job TakeJob(Clocks start, Clocks t, bool finish);
+  void Post(Job&& job);
+  void WorkerLoop();
+  void StopWorker();
+  bool worker_running();
+
+  // The conversion side: sources' converters, the WAV file, the sinks, the pulls.
   std::mutex mutex_;
-  std::mutex recordingMutex_;  // card_wav_, taken before mutex_ where both are
+  std::mutex sourcesMutex_;  // sources_ grows under both locks; either one reads it
   std::vector<std::unique_ptr<Source>> sources_;
   std::optional<WavFile> wav_;  // the converted stream's file
-  std::unique_ptr<CardRecording> card_wav_;
   std::vector<AudioSink*> sinks_;
-  std::string error_;
   std::atomic<bool> converting_{false};
   std::atomic<std::uint64_t> underruns_{0};
   std::int64_t pulled_ = 0;  // frames pulled by CatchUp and Finish
   // Buffers kept between pulls, so the audio callback allocates nothing once warmed up.
   std::vector<float> sum_;
   std::vector<std::int16_t> block_;
+
+  // The card-rate file, written as the card plays.
+  std::mutex recordingMutex_;
+  std::atomic<bool> recordingCard_{false};
+  std::unique_ptr<CardRecording> card_wav_;
+
+  // The first failure of a sink or file.
+  std::mutex errorMutex_;
+  std::atomic<bool> failed_{false};
+  std::string error_;
+
+  // The worker (StartWorker): CatchUp and Finish become jobs, done in order.
+  std::mutex jobsMutex_;
+  std::condition_variable jobsReady_;
+  std::condition_variable jobsDone_;
+  std::deque<Job> jobs_;
+  bool stopping_ = false;
+  std::thread worker_;
 };
 
 // Rounds a converted sample to 16 bits: clamped, to 1/256 by an exact scaling and

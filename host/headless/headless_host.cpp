@@ -36,6 +36,8 @@ void HeadlessHost::Snapshot(RgbImage& out) const {
 
 void HeadlessHost::RecordWav(const std::string& path, WavRate rate) {
   audio_.RecordTo(path, rate);
+  // Nothing here pulls in real time: the conversion can run beside the machine.
+  if (rate == WavRate::kConverted) audio_.StartWorker();
   recording_ = true;
   recordStart_ = now_;
 }
