@@ -372,10 +372,10 @@ part3::ShapeCanvas Program::Part3Canvas() {
           .sine = reinterpret_cast<const std::int16_t*>(
               m_.memory().Pointer(l.sineTable, video::kSineEntries * 2)),
           .blend = m_.memory().Pointer(l.blendTable, part3::kBlendBytes),
-          .division = scene3d::DivisionTable(reinterpret_cast<const std::int32_t*>(
-              m_.memory().Pointer(l.divisionTable, scene3d::kDivisionTableBytes))),
-          .clipPool = reinterpret_cast<scene3d::MeshVertex*>(m_.memory().Pointer(
-              l.clipVertexPool, scene3d::kClipPoolRecords * sizeof(scene3d::MeshVertex)))};
+          .division = raster::DivisionTable(reinterpret_cast<const std::int32_t*>(
+              m_.memory().Pointer(l.divisionTable, raster::kDivisionTableBytes))),
+          .clipPool = reinterpret_cast<raster::MeshVertex*>(m_.memory().Pointer(
+              l.clipVertexPool, raster::kClipPoolRecords * sizeof(raster::MeshVertex)))};
 }
 
 void Program::PrintMessage(const std::uint8_t* text, std::size_t size) {

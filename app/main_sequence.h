@@ -119,7 +119,7 @@ class Program {
   SoundConfig config_;
   music::MusicPlayers players_;
   // The player the card byte chose at init; none for a silent card.
-  music::PlayerModule* player_ = nullptr;
+  music::PlayerEntries* player_ = nullptr;
   scene3d::Scene scene_;
   part3::FlatShapes shapes_{};
   // Why the object file was refused, as printed.

@@ -98,7 +98,8 @@ void TimelineClock::FrameHook() {
     log_.Event("fade level %u at tick %d", FadeLevel, TimelineTick);
   }
   ++TickCounter;
-  // A 32-bit register: past 2^31 - 1 the tick wraps to -2^31, and no row is due again.
+  // Kept: a 32-bit register, as the original's: past 2^31 - 1 the tick wraps to -2^31, and
+  // no row is due again.
   TimelineTick = static_cast<std::int32_t>(static_cast<std::uint32_t>(TimelineTick) + 1u);
   m_.Out(0x20, 0x20);
 }

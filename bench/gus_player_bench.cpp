@@ -16,6 +16,7 @@
 #include <sstream>
 #include <vector>
 
+#include "bench/forms_switch.h"
 #include "bench/ratio_reporter.h"
 #include "modplayer/mod_run.h"
 #include "platform/devices/gf1.h"
@@ -139,6 +140,7 @@ BENCHMARK(Libxmp)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (!tidemark::bench::ApplyFormsSwitch()) return 2;
   tidemark::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double run = reporter.times["GusPlayerAndGf1/1"];

@@ -11,17 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/forms_switch.h"
 #include "bench/ratio_reporter.h"
 #include "bench/screen_copies.h"
 #include "data/assets.h"
+#include "raster/division_table.h"
+#include "raster/light_map.h"
+#include "raster/round_light_map.h"
 #include "scene3d/camera_path.h"
 #include "scene3d/depth_sort.h"
-#include "scene3d/division_table.h"
 #include "scene3d/face_drawing.h"
-#include "scene3d/light_map.h"
 #include "scene3d/object_loader.h"
 #include "scene3d/transform.h"
-#include "video/round_light_map.h"
 #include "video/sine_table.h"
 
 namespace tidemark::scene3d {
@@ -34,21 +35,21 @@ using bench::CopyTwice;
 // Everything one frame reads and writes, built as the start-up builds it.
 struct Part1 {
   std::vector<std::int16_t> sine = std::vector<std::int16_t>(video::kSineEntries);
-  std::vector<std::int32_t> division = std::vector<std::int32_t>(kDivisionEntries);
-  Bytes light = Bytes(kLightMapBytes);
+  std::vector<std::int32_t> division = std::vector<std::int32_t>(raster::kDivisionEntries);
+  Bytes light = Bytes(raster::kLightMapBytes);
   Bytes shade = Bytes(65'536);
   Bytes background = Bytes(64'000, 0), frame = Bytes(65'536), screen = Bytes(64'000);
   EnvTable env = BuildEnvTable();
   BuiltMesh mesh;
   std::vector<DepthEntry> list, buckets = std::vector<DepthEntry>(kBuckets * kBucketEntries);
-  std::vector<MeshVertex> pool = std::vector<MeshVertex>(kClipPoolRecords);
-  std::optional<video::RoundLightMap> round;
+  std::vector<MeshVertex> pool = std::vector<MeshVertex>(raster::kClipPoolRecords);
+  std::optional<raster::RoundLightMap> round;
 
   Part1() {
     video::BuildSineTable(std::span<std::int16_t, video::kSineEntries>(sine));
-    BuildDivisionTable(DivisionEntries(division));
-    BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(light));
-    round = video::RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(light));
+    raster::BuildDivisionTable(raster::DivisionEntries(division));
+    raster::BuildLightMap(std::span<std::uint8_t, raster::kLightMapBytes>(light));
+    round = raster::RoundLightMap::Of(std::span<const std::uint8_t, raster::kLightMapBytes>(light));
     for (std::size_t i = 0; i < shade.size(); ++i) shade[i] = static_cast<std::uint8_t>(i);
     std::string problem;
     mesh = *ParseObject(ObjectTableEntries(data::kObjectTable)[0], sine, problem);
@@ -60,20 +61,20 @@ struct Part1 {
     PoseState pose;
     EvaluatePath(CameraPath(), 1, 1'101, tick, pose);
     const Object3D o{mesh.vertices, mesh.faces};
-    TransformScene(pose, sine, {&o, 1}, env, video::ScreenWindow{});
+    TransformScene(pose, sine, {&o, 1}, env, raster::ScreenWindow{});
     return o;
   }
 
   // `drawFaces` false leaves out the faces, which shows what the rest of the frame costs.
   std::size_t Frame(std::uint32_t tick, bool drawFaces, SpanFill fill) {
     const Object3D o = Transformed(tick);
-    const video::ScreenWindow window;
+    const raster::ScreenWindow window;
     const auto sorted = SortedFaces({&o, 1}, list, buckets);
     std::memcpy(frame.data(), background.data(), 64'000);
-    RasterTarget target{frame.data(), light.data(), shade.data(), DivisionTable(division.data()), 0,
-                        fill};
+    RasterTarget target{
+        frame.data(), light.data(), shade.data(), raster::DivisionTable(division.data()), 0, fill};
     target.round = round ? &*round : nullptr;
-    ClipVertexPool clip(pool.data());
+    raster::ClipVertexPool clip(pool.data());
     FaceDrawer drawer(target, clip, window);
     const std::size_t drawn = drawFaces ? drawer.DrawDepthList(sorted, {&o, 1}) : 0;
     std::memcpy(screen.data(), frame.data(), 64'000);
@@ -91,7 +92,7 @@ struct Part1 {
   }
 };
 
-void Frames(benchmark::State& state, bool drawFaces, SpanFill fill = FastestSpanFill()) {
+void Frames(benchmark::State& state, bool drawFaces, SpanFill fill = ChosenSpanFill()) {
   Part1 p;
   std::uint32_t tick = 0;
   for (auto _ : state) {
@@ -125,10 +126,10 @@ void Part1TransformAndList(benchmark::State& state) {
 void Part1Geometry(benchmark::State& state) {
   Geometry(state, 2);
 }
-// The frame with the fill the round one replaces, where the processor has BMI2.
+// The frame with the fill the round one replaces, at the AVX2 level.
 void Part1FrameChunked(benchmark::State& state) {
-  if (FastestSpanFill() == SpanFill::kPixelByPixel) {
-    state.SkipWithError("no BMI2");
+  if (ChosenSpanFill() == SpanFill::kPixelByPixel) {
+    state.SkipWithError("below the AVX2 level");
     return;
   }
   Frames(state, true, SpanFill::kChunked);
@@ -136,26 +137,26 @@ void Part1FrameChunked(benchmark::State& state) {
 
 // Taking the light map's round model, once as part 1 starts.
 void RoundLightMapBench(benchmark::State& state) {
-  Bytes map(kLightMapBytes);
-  BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(map));
+  Bytes map(raster::kLightMapBytes);
+  raster::BuildLightMap(std::span<std::uint8_t, raster::kLightMapBytes>(map));
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        video::RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(map)));
+        raster::RoundLightMap::Of(std::span<const std::uint8_t, raster::kLightMapBytes>(map)));
   }
 }
 
 void BuildLightMapBench(benchmark::State& state) {
-  Bytes map(kLightMapBytes);
+  Bytes map(raster::kLightMapBytes);
   for (auto _ : state) {
-    BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(map));
+    raster::BuildLightMap(std::span<std::uint8_t, raster::kLightMapBytes>(map));
     benchmark::DoNotOptimize(map.data());
   }
 }
 
 void BuildDivisionTableBench(benchmark::State& state) {
-  std::vector<std::int32_t> table(kDivisionEntries);
+  std::vector<std::int32_t> table(raster::kDivisionEntries);
   for (auto _ : state) {
-    BuildDivisionTable(DivisionEntries(table));
+    raster::BuildDivisionTable(raster::DivisionEntries(table));
     benchmark::DoNotOptimize(table.data());
   }
 }
@@ -168,14 +169,15 @@ BENCHMARK(Part1Transform);
 BENCHMARK(Part1TransformAndList);
 BENCHMARK(Part1Geometry);
 BENCHMARK(RoundLightMapBench)->Name("RoundLightMapModel");
-BENCHMARK(BuildLightMapBench)->Name("BuildLightMap");
-BENCHMARK(BuildDivisionTableBench)->Name("BuildDivisionTable");
+BENCHMARK(BuildLightMapBench)->Name("raster::BuildLightMap");
+BENCHMARK(BuildDivisionTableBench)->Name("raster::BuildDivisionTable");
 
 }  // namespace
 }  // namespace tidemark::scene3d
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (!tidemark::bench::ApplyFormsSwitch()) return 2;
   tidemark::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double frame = reporter.Ratio("Part1Frame", "CopyTwice");
@@ -189,10 +191,10 @@ int main(int argc, char** argv) {
               listed - transform, reporter.Ratio("Part1Geometry", "CopyTwice") - listed);
   std::printf("the light map's round model (once a part 1): %.0f times two copies\n",
               reporter.Ratio("RoundLightMapModel", "CopyTwice"));
-  std::printf("BuildLightMap: %.0f times two copies\n",
-              reporter.Ratio("BuildLightMap", "CopyTwice"));
-  std::printf("BuildDivisionTable: %.0f times two copies\n",
-              reporter.Ratio("BuildDivisionTable", "CopyTwice"));
+  std::printf("raster::BuildLightMap: %.0f times two copies\n",
+              reporter.Ratio("raster::BuildLightMap", "CopyTwice"));
+  std::printf("raster::BuildDivisionTable: %.0f times two copies\n",
+              reporter.Ratio("raster::BuildDivisionTable", "CopyTwice"));
   benchmark::Shutdown();
   return 0;
 }

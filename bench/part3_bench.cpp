@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/forms_switch.h"
 #include "bench/ratio_reporter.h"
 #include "bench/screen_copies.h"
 #include "part3/part3_show.h"
@@ -30,14 +31,14 @@ struct Part3Tables {
     video::ComputeBlendTable(video::NearestColourSearch(video::BasePalette()), video::BasePalette(),
                              std::span<std::uint8_t, video::kBlendTableBytes>(blend));
     video::BuildSineTable(std::span<std::int16_t, video::kSineEntries>(sine));
-    scene3d::BuildDivisionTable(scene3d::DivisionEntries(division.data(), division.size()));
+    raster::BuildDivisionTable(raster::DivisionEntries(division.data(), division.size()));
     window.xMin = 31;
     window.yMax = 175;
     std::memcpy(frame.data(), border.data(), video::kBackgroundBytes);
   }
   ShapeCanvas Canvas() {
     return {
-        Frame(frame), &window, sine.data(), blend.data(), scene3d::DivisionTable(division.data()),
+        Frame(frame), &window, sine.data(), blend.data(), raster::DivisionTable(division.data()),
         pool.data()};
   }
   void CopyWindow() {
@@ -52,17 +53,17 @@ struct Part3Tables {
   Bytes border = Bytes(video::kWorkImageBytes);
   Bytes blend = Bytes(video::kBlendTableBytes);
   std::vector<std::int16_t> sine = std::vector<std::int16_t>(video::kSineEntries);
-  std::vector<std::int32_t> division = std::vector<std::int32_t>(scene3d::kDivisionEntries);
-  std::vector<scene3d::MeshVertex> pool =
-      std::vector<scene3d::MeshVertex>(scene3d::kClipPoolRecords);
+  std::vector<std::int32_t> division = std::vector<std::int32_t>(raster::kDivisionEntries);
+  std::vector<raster::MeshVertex> pool = std::vector<raster::MeshVertex>(raster::kClipPoolRecords);
   Bytes frame = Bytes(65'536);
   Bytes screen = Bytes(64'000);
-  video::ScreenWindow window;
+  raster::ScreenWindow window;
 };
 
 // `kernels` are the processor's fastest drawing loops, or the portable ones (argument 1).
 void Part3Frame(benchmark::State& state) {
-  const PixelKernels& kernels = state.range(0) == 1 ? PortableKernels() : FastestKernels();
+  const PixelKernels& kernels =
+      state.range(0) == 1 ? KernelsOf(PixelForm::kPlain) : ChosenKernels();
   Part3Tables t;
   std::vector<std::vector<std::uint8_t>> arena;
   FlatShapes shapes = BuildShapes(ShapeTable(), [&](std::size_t n) {
@@ -93,12 +94,13 @@ BENCHMARK(Part3Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (!tidemark::bench::ApplyFormsSwitch()) return 2;
   tidemark::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (const double ratio = reporter.Ratio("Part3Frame/0/iterations:25600", "Copy64000");
       ratio > 0) {
     std::printf("one part-3 frame: %.1fx a 64,000-byte copy (goal: at most 20), drawn with %s\n",
-                ratio, tidemark::part3::FastestKernels().name);
+                ratio, tidemark::part3::ChosenKernels().name);
   }
   if (const double ratio = reporter.Ratio("Part3Frame/1/iterations:25600", "Copy64000");
       ratio > 0) {

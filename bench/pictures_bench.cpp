@@ -9,10 +9,11 @@
 #include <optional>
 #include <vector>
 
+#include "bench/forms_switch.h"
 #include "bench/ratio_reporter.h"
 #include "bench/screen_copies.h"
 #include "data/assets.h"
-#include "scene3d/light_map.h"
+#include "raster/light_map.h"
 #include "video/backgrounds.h"
 #include "video/colour_tables.h"
 #include "video/invitation_pages.h"
@@ -50,18 +51,19 @@ struct Pages {
     Bytes heights = Bytes(kWorkImageBytes);
   };
   std::vector<Page> pages;
-  Bytes lightMap = Bytes(kLightMapBytes);
+  Bytes lightMap = Bytes(raster::kLightMapBytes);
   Bytes shade = Bytes(kShadeTableBytes);
   Bytes out = Bytes(kWorkImageBytes);
-  std::optional<RoundLightMap> round;
+  std::optional<raster::RoundLightMap> round;
 
   explicit Pages(std::size_t count) : pages(count) {
     for (std::size_t i = 0; i < count; ++i) {
       PreparePage(LocateRecord(data::kPicturePack, i), FrameBytes(pages[i].frame),
                   Image(pages[i].heights));
     }
-    scene3d::BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(lightMap));
-    round = RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(lightMap));
+    raster::BuildLightMap(std::span<std::uint8_t, raster::kLightMapBytes>(lightMap));
+    round =
+        raster::RoundLightMap::Of(std::span<const std::uint8_t, raster::kLightMapBytes>(lightMap));
     ComputeShadeTable(NearestColourSearch(BasePalette()), BasePalette(),
                       std::span<std::uint8_t, kShadeTableBytes>(shade));
   }
@@ -69,7 +71,7 @@ struct Pages {
   PageLighting Lighting(std::size_t page) {
     return {pages[page].heights.data(),
             pages[page].frame.data(),
-            std::span<const std::uint8_t, kLightMapBytes>(lightMap),
+            std::span<const std::uint8_t, raster::kLightMapBytes>(lightMap),
             std::span<const std::uint8_t, kShadeBytes>(shade),
             out.data(),
             round ? &*round : nullptr};
@@ -79,7 +81,7 @@ struct Pages {
 // Frames of the first `pageCount` pages in turn, the light moving from frame to frame
 // (along a row on page 0 alone; over the range the show uses on every page), on `path` or
 // on the path LightPage chooses.
-void LightFrames(benchmark::State& state, std::optional<LightPath> path, std::size_t pageCount) {
+void LightFrames(benchmark::State& state, std::optional<LightForm> path, std::size_t pageCount) {
   Pages p(pageCount);
   std::int16_t lx = 0, ly = 70;
   std::size_t page = 0;
@@ -107,11 +109,12 @@ void Part2FrameEveryPage(benchmark::State& state) {
   LightFrames(state, std::nullopt, kPageCount);
 }
 
-// The same frames of page 0 on each path the processor has (0 portable, 1 AVX2, 2 AVX-512).
+// The same frames of page 0 in each form the program's level runs (0 portable, 1 AVX2,
+// 2 AVX-512).
 void Part2FrameOnPath(benchmark::State& state) {
-  const auto path = static_cast<LightPath>(state.range(0));
-  if (!LightPathAvailable(path)) {
-    state.SkipWithError("not on this processor");
+  const auto path = static_cast<LightForm>(state.range(0));
+  if (kLightForms.forms[static_cast<std::size_t>(path)].level > forms::ChosenLevel()) {
+    state.SkipWithError("above the program's level");
     return;
   }
   LightFrames(state, path, 1);
@@ -128,10 +131,11 @@ void DecodeOnePage(benchmark::State& state) {
 
 // Taking the light map's round model, once at the start of part 2.
 void RoundModel(benchmark::State& state) {
-  Bytes map(kLightMapBytes);
-  scene3d::BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(map));
+  Bytes map(raster::kLightMapBytes);
+  raster::BuildLightMap(std::span<std::uint8_t, raster::kLightMapBytes>(map));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(map)));
+    benchmark::DoNotOptimize(
+        raster::RoundLightMap::Of(std::span<const std::uint8_t, raster::kLightMapBytes>(map)));
   }
 }
 
@@ -150,6 +154,7 @@ BENCHMARK(RoundModel)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (!tidemark::bench::ApplyFormsSwitch()) return 2;
   tidemark::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const struct {

@@ -9,10 +9,6 @@
 
 namespace tidemark::dosapi {
 
-inline constexpr std::uint16_t ParagraphsFor(std::uint32_t bytes) {
-  return static_cast<std::uint16_t>((bytes + 15) / 16);
-}
-
 // 62h: the program's prefix segment.
 std::uint16_t GetPsp(platform::MachineInterface& m);
 // 48h: the segment of a new block, or nullopt when DOS has no room.

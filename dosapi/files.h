@@ -9,6 +9,12 @@
 
 namespace tidemark::dosapi {
 
+// The DOS error codes (LastError) the program tells apart.
+inline constexpr std::uint16_t kFileNotFound = 2;
+inline constexpr std::uint16_t kPathNotFound = 3;
+inline constexpr std::uint16_t kTooManyOpenFiles = 4;
+inline constexpr std::uint16_t kAccessDenied = 5;
+
 class Files {
  public:
   explicit Files(platform::MachineInterface& m) : m_(m) {}

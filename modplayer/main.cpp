@@ -1,4 +1,6 @@
 // tidemark-mod: plays a module file through either player of the program on the emulated PC.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,9 +19,23 @@ namespace {
 constexpr long kMaxFileBytes = 64L << 20;
 
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  // Opened without blocking, so a FIFO with no writer is refused instead of waited on; only
+  // a regular file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? "a directory, not a module" : "not a regular file";
+    ::close(fd);
+    return false;
+  }
+  std::FILE* f = ::fdopen(fd, "rb");
   if (!f) {
     error = std::strerror(errno);
+    ::close(fd);
     return false;
   }
   bytes.clear();

@@ -1,31 +1,20 @@
 #include "modplayer/mod_options.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <cstdint>
+
+#include "host/number_text.h"
 
 namespace tidemark::modplayer {
 namespace {
 
 bool ParseSeconds(const std::string& text, double& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0 || v > 86'400) return false;
-  out = v;
-  return true;
+  return platform::host::ParseDecimal(text, 86'400, out);
 }
 
 bool ParseOrder(const std::string& text, int& out) {
-  if (text.empty() || text.size() > 3) return false;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v > 127) return false;
-  out = v;
+  std::int64_t v = 0;
+  if (!platform::host::ParseWhole(text, 10, 0, 127, v)) return false;
+  out = static_cast<int>(v);
   return true;
 }
 

@@ -4,15 +4,22 @@
 // clock moves on a little at each status poll, as the headless show's does.
 #pragma once
 
-#include "platform/machine/host.h"
 #include "host/audio/card_audio.h"
+#include "host/headless/headless_host.h"
+#include "platform/machine/host.h"
 
 namespace tidemark::modplayer {
 
 class VirtualHost final : public platform::Host {
  public:
+  // The headless host's step: a poll of the display status costs what it costs there.
+  static constexpr platform::Clocks kStatusPollStep =
+      platform::host::HeadlessHost::kStatusPollStep;
+
   platform::Clocks Now() override { return now; }
-  void OnStatusPoll() override { now += 16; }
+  void OnStatusPoll() override { now += kStatusPollStep; }
+  platform::Clocks StatusPollStep() const override { return kStatusPollStep; }
+  void OnStatusPolls(std::int64_t polls) override { now += polls * kStatusPollStep; }
   void WaitForKey() override {}
   void ConsoleWrite(std::span<const std::uint8_t>) override {}
   platform::SoundOutput* AddSoundSource() override { return audio ? audio->AddSource() : nullptr; }

@@ -12,7 +12,7 @@ struct MusicPlayers {
   explicit MusicPlayers(platform::MachineInterface& machine) : gus(machine), sb(machine) {}
 
   // Card 0: none (the show runs silent); card 3: the GUS player; any other: the SB player.
-  PlayerModule* ForCard(std::uint8_t card) {
+  PlayerEntries* ForCard(std::uint8_t card) {
     if (card == static_cast<std::uint8_t>(CardType::kSilent)) return nullptr;
     if (card == static_cast<std::uint8_t>(CardType::kGravis)) return &gus;
     return &sb;

@@ -114,7 +114,7 @@ void ShapeDrawer::PoseCopy(FlatShape& shape, const ShapeMotion& m, ShapeCentre c
   const auto px = static_cast<std::int16_t>(Scale(Turn(S, m.orbitX), s) + centre.x);
   const auto py = static_cast<std::int16_t>(Scale(Turn(C, m.orbitY), s) + centre.y);
   // The window in locals: the vertex stores could otherwise alias it.
-  const video::ScreenWindow w = *c_.window;
+  const raster::ScreenWindow w = *c_.window;
   for (ShapeVertex& v : shape.vertices) {
     const auto X =
         static_cast<std::int16_t>(Scale(Turn(C, v.modelX), s) + Scale(Turn(S, v.modelY), s) + px);
@@ -124,11 +124,11 @@ void ShapeDrawer::PoseCopy(FlatShape& shape, const ShapeMotion& m, ShapeCentre c
     const auto y = static_cast<std::int16_t>(Y + w.centreY);
     v.screenX = x;
     v.screenY = y;
-    v.outcode = static_cast<std::uint8_t>((x < w.xMin   ? scene3d::kOutLeft
-                                           : x > w.xMax ? scene3d::kOutRight
+    v.outcode = static_cast<std::uint8_t>((x < w.xMin   ? raster::kOutLeft
+                                           : x > w.xMax ? raster::kOutRight
                                                         : 0) |
-                                          (y < w.yMin   ? scene3d::kOutAbove
-                                           : y > w.yMax ? scene3d::kOutBelow
+                                          (y < w.yMin   ? raster::kOutAbove
+                                           : y > w.yMax ? raster::kOutBelow
                                                         : 0));
   }
 }
@@ -154,13 +154,13 @@ void ShapeDrawer::ClipAndFill(const std::array<const ShapeVertex*, 3>& corners,
   // The clipper works on vertex records; the corners go in as pool records of their own.
   lists_.Reset();
   for (std::size_t k = 0; k < 3; ++k) {
-    scene3d::MeshVertex* corner = pool_.Take();
+    raster::MeshVertex* corner = pool_.Take();
     corner->screenX = corners[k]->screenX;
     corner->screenY = corners[k]->screenY;
     corner->outcode = corners[k]->outcode;
     lists_.one.vertex[k] = corner;
   }
-  if (const scene3d::PolygonList* polygon = scene3d::ClipToWindow(lists_, pool_, *c_.window)) {
+  if (const raster::PolygonList* polygon = raster::ClipToWindow(lists_, pool_, *c_.window)) {
     const auto point = [&](std::size_t i) {
       return ScreenPoint{static_cast<std::int16_t>(polygon->vertex[i]->screenX),
                          static_cast<std::int16_t>(polygon->vertex[i]->screenY)};
@@ -193,7 +193,7 @@ void ShapeDrawer::Queue(ScreenPoint a, ScreenPoint b, ScreenPoint c, std::uint8_
   if (a.screenY == b.screenY && b.screenX < a.screenX) std::swap(a, b);
   if ((a.screenX == b.screenX && a.screenY == b.screenY) || a.screenY == c.screenY) return;
 
-  const scene3d::DivisionTable& div = c_.division;
+  const raster::DivisionTable& div = c_.division;
   const std::int32_t sAB = div.Div(b.screenX - a.screenX, b.screenY - a.screenY);
   const std::int32_t sAC = div.Div(c.screenX - a.screenX, c.screenY - a.screenY);
   const std::int32_t sBC = div.Div(c.screenX - b.screenX, c.screenY - b.screenY);

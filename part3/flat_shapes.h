@@ -11,9 +11,9 @@
 
 #include "part3/frame.h"
 #include "part3/pixel_kernels.h"
-#include "scene3d/division_table.h"
-#include "scene3d/mesh.h"
-#include "scene3d/polygon_clipper.h"
+#include "raster/division_table.h"
+#include "raster/polygon_clipper.h"
+#include "raster/vertex.h"
 #include "video/frame_buffer.h"
 #include "video/sine_table.h"
 
@@ -30,7 +30,7 @@ std::span<const std::uint8_t> ShapeTable();
 struct ShapeVertex {
   std::int16_t modelX = 0, modelY = 0;
   std::int16_t screenX = 0, screenY = 0;  // written by PoseCopy
-  std::uint8_t outcode = 0;               // scene3d::kOutLeft | kOutRight | kOutAbove | kOutBelow
+  std::uint8_t outcode = 0;               // raster::kOutLeft | kOutRight | kOutAbove | kOutBelow
 };
 
 // A face refers to its vertices by their index in the shape's own vertex array.
@@ -70,12 +70,12 @@ struct ScreenPoint {
 // What drawing the shapes reads and writes.
 struct ShapeCanvas {
   Frame frame;
-  const video::ScreenWindow* window;
+  const raster::ScreenWindow* window;
   const std::int16_t* sine;   // SineTable, 641 entries
   const std::uint8_t* blend;  // BlendTable, 256 x 256
-  scene3d::DivisionTable division;
-  scene3d::MeshVertex* clipPool;  // the clip vertex pool's kClipPoolRecords records
-  const PixelKernels* kernels = &FastestKernels();  // the drawing loops the fill uses
+  raster::DivisionTable division;
+  raster::MeshVertex* clipPool;  // the clip vertex pool's kClipPoolRecords records
+  const PixelKernels* kernels = &ChosenKernels();  // the drawing loops the fill uses
 };
 
 class ShapeDrawer {
@@ -109,8 +109,8 @@ class ShapeDrawer {
   std::array<BlendTriangle, 32> queued_;
   std::size_t queuedCount_ = 0;
   std::uint8_t queuedColour_ = 0;
-  scene3d::ClipVertexPool pool_;
-  scene3d::PolygonLists lists_;
+  raster::ClipVertexPool pool_;
+  raster::PolygonLists lists_;
 };
 
 }  // namespace tidemark::part3

@@ -1,10 +1,6 @@
 #include "part3/pixel_kernels.h"
 
-#include <vector>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "forms/x86.h"
 
 namespace tidemark::part3 {
 namespace {
@@ -49,24 +45,22 @@ void PortableMaskedCopy(std::uint8_t* out, const std::uint8_t* image, int imageS
 
 constexpr PixelKernels kPortable{"portable", PortableBlendTriangles, PortableMaskedCopy};
 
-#if defined(__x86_64__)
-
-#define TIDEMARK_VBMI gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2")
+#if TIDEMARK_FORMS_X86
 
 // 64 pixels at a time: two byte permutes over the column's halves, chosen by bit 7.
 struct VbmiColumn {
-  [[TIDEMARK_VBMI]] explicit VbmiColumn(const std::uint8_t* column)
+  TIDEMARK_AVX512 explicit VbmiColumn(const std::uint8_t* column)
       : q0(_mm512_loadu_si512(column)),
         q1(_mm512_loadu_si512(column + 64)),
         q2(_mm512_loadu_si512(column + 128)),
         q3(_mm512_loadu_si512(column + 192)) {}
-  [[TIDEMARK_VBMI]] __m512i Look(__m512i pixels) const {
+  TIDEMARK_AVX512 __m512i Look(__m512i pixels) const {
     const __m512i lower = _mm512_permutex2var_epi8(q0, pixels, q1);
     const __m512i upper = _mm512_permutex2var_epi8(q2, pixels, q3);
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(pixels), lower, upper);
   }
   // `count` is at least 1.
-  [[TIDEMARK_VBMI]] void operator()(std::uint8_t* pixels, std::uint32_t count) const {
+  TIDEMARK_AVX512 void operator()(std::uint8_t* pixels, std::uint32_t count) const {
     for (; count > 64; pixels += 64, count -= 64) {
       _mm512_storeu_si512(pixels, Look(_mm512_loadu_si512(pixels)));
     }
@@ -78,14 +72,14 @@ struct VbmiColumn {
   __m512i q0, q1, q2, q3;
 };
 
-[[TIDEMARK_VBMI, gnu::flatten]] void VbmiBlendTriangles(std::uint8_t* frame,
-                                                        std::span<const BlendTriangle> triangles,
-                                                        const std::uint8_t* column) {
+[[gnu::flatten]] TIDEMARK_AVX512 void VbmiBlendTriangles(std::uint8_t* frame,
+                                                         std::span<const BlendTriangle> triangles,
+                                                         const std::uint8_t* column) {
   WalkRows(frame, triangles, VbmiColumn(column));
 }
 
-[[TIDEMARK_VBMI]] void VbmiMaskedCopy(std::uint8_t* out, const std::uint8_t* image, int imageStride,
-                                      int width, int height) {
+TIDEMARK_AVX512 void VbmiMaskedCopy(std::uint8_t* out, const std::uint8_t* image, int imageStride,
+                                    int width, int height) {
   if (width <= 32) {  // every glyph up to size 30, in half-width steps
     const __mmask32 part = _bzhi_u32(~0u, static_cast<unsigned>(width));
     for (int j = 0; j < height; ++j, out += kFrameWidth, image += imageStride) {
@@ -103,37 +97,19 @@ struct VbmiColumn {
   }
 }
 
-#undef TIDEMARK_VBMI
-
-constexpr PixelKernels kVbmi{"avx512vbmi", VbmiBlendTriangles, VbmiMaskedCopy};
+constexpr PixelKernels kVbmi{"avx512", VbmiBlendTriangles, VbmiMaskedCopy};
 
 #endif
-
-std::vector<PixelKernels> Supported() {
-  std::vector<PixelKernels> kernels = {kPortable};
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2")) {
-    kernels.push_back(kVbmi);
-  }
-#endif
-  return kernels;
-}
 
 }  // namespace
 
-std::span<const PixelKernels> SupportedKernels() {
-  static const std::vector<PixelKernels> kernels = Supported();
-  return kernels;
-}
-
-const PixelKernels& PortableKernels() {
+const PixelKernels& KernelsOf(PixelForm form) {
+#if TIDEMARK_FORMS_X86
+  if (form == PixelForm::kAvx512) return kVbmi;
+#else
+  static_cast<void>(form);
+#endif
   return kPortable;
-}
-
-const PixelKernels& FastestKernels() {
-  return SupportedKernels().back();
 }
 
 }  // namespace tidemark::part3

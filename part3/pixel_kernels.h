@@ -1,11 +1,13 @@
 // The two inner loops of part 3's drawing, the translucent fill's spans and the glyphs'
-// masked copies, in one version per instruction set. Every version gives the same bytes;
-// the portable one is the plain loop the others must match.
+// masked copies, in one form per instruction level. Every form gives the same bytes; the
+// plain loop is the one the others must match.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
+
+#include "forms/forms.h"
 
 namespace tidemark::part3 {
 
@@ -33,9 +35,19 @@ struct PixelKernels {
                      int height);
 };
 
-// The versions this processor runs, the portable one first and the fastest last.
-std::span<const PixelKernels> SupportedKernels();
-const PixelKernels& PortableKernels();
-const PixelKernels& FastestKernels();
+// The forms of both loops: the plain loops, and AVX-512 ones with byte permutes and
+// masked stores, 64 pixels at a time.
+enum class PixelForm { kPlain, kAvx512 };
+inline constexpr std::array<forms::Form, 2> kPixelFormList = {
+    {{"portable", forms::Level::kPortable}, {"avx512", forms::Level::kAvx512}}};
+inline constexpr forms::Loop kPixelForms{"part3", kPixelFormList};
+
+// The loops of `form`, which must be one the processor runs (a build without vector forms
+// gives the plain loops for every form).
+const PixelKernels& KernelsOf(PixelForm form);
+// The loops the program runs.
+inline const PixelKernels& ChosenKernels() {
+  return KernelsOf(forms::Chosen<PixelForm>(kPixelForms));
+}
 
 }  // namespace tidemark::part3

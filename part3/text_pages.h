@@ -32,7 +32,7 @@ class TextPages {
  public:
   // `text` is PageText and `font` GlyphFont; both are trusted embedded data.
   TextPages(std::span<const std::uint8_t> text, std::span<const std::uint8_t> font,
-            const PixelKernels& kernels = FastestKernels())
+            const PixelKernels& kernels = ChosenKernels())
       : text_(text), font_(font), kernels_(&kernels) {}
 
   // One frame at TickCounter `tick`: draws the current page into `frame` and turns the

@@ -8,7 +8,7 @@ namespace tidemark::runner {
 enum ExitStatus : int {
   kExitNormal = 0,          // the program's normal exit path
   kExitStartUpFailure = 1,  // the program's own start-up failure message (its 4Ch code)
-  kExitUsage = 2,           // a bad option, value or font
+  kExitUsage = 2,           // a bad option, value, font or TIDEMARK_FORMS level
   kExitHostFailure = 3,     // the host could not do its part: files, display, directory
 };
 

@@ -1,16 +1,16 @@
 #include "runner/hardware_list.h"
 
-#include <charconv>
 #include <sstream>
+
+#include "host/number_text.h"
 
 namespace tidemark::runner {
 namespace {
 
 bool ParseNumber(std::string_view text, int base, int low, int high, int& out) {
-  int v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, base);
-  if (ec != std::errc{} || end != text.data() + text.size() || v < low || v > high) return false;
-  out = v;
+  std::int64_t v = 0;
+  if (!platform::host::ParseWhole(text, base, low, high, v)) return false;
+  out = static_cast<int>(v);
   return true;
 }
 
@@ -22,6 +22,23 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
     if (next == std::string_view::npos) return parts;
     at = next + 1;
   }
+}
+
+// What the real cards' jumpers offer: the settings a refusal suggests.
+std::string RealSettings(const CardSpec& card) {
+  if (!card.sb) return "a gus can be set to port 210, 220, 230, 240, 250 or 260";
+  const std::string_view name = card.sb->name;
+  const std::string article = "an " + std::string(name);
+  if (name == "sb") return article + " can be set to port 220 or 240 and IRQ 2, 3, 5 or 7";
+  if (name == "sbpro") return article + " can be set to port 220 or 240 and IRQ 2, 5, 7 or 10";
+  return article + " can be set to port 220, 240, 260 or 280 and IRQ 2, 5, 7 or 10";
+}
+
+std::string SettingProblem(const CardSpec& card) {
+  if (!card.sb) return platform::GusSettingProblem(card.settings.port);
+  platform::SbSettings settings = card.settings;
+  settings.model = *card.sb;
+  return platform::SbSettingProblem(settings);
 }
 
 std::optional<CardSpec> ParseCard(std::string_view entry) {
@@ -52,20 +69,23 @@ std::optional<std::vector<CardSpec>> ParseHardware(std::string_view list, std::s
   for (std::string entry; in >> entry;) {
     const std::optional<CardSpec> card = ParseCard(entry);
     if (!card) {
-      error = "--hardware: bad card '" + entry +
-              "' (sb|sbpro|sb16|awe32[:PORT[,IRQ[,DMA]]], gus[:PORT], or none)";
+      error = "'" + entry + "' is no card (sb|sbpro|sb16|awe32[:PORT[,IRQ[,DMA]]], gus[:PORT], or none)";
+      return std::nullopt;
+    }
+    if (const std::string problem = SettingProblem(*card); !problem.empty()) {
+      error = "'" + entry + "': " + problem + "; " + RealSettings(*card);
       return std::nullopt;
     }
     bool& seen = card->sb ? sb : gus;
     if (seen) {
-      error = "--hardware: more than one card of the kind of '" + entry + "'";
+      error = "more than one card of the kind of '" + entry + "'";
       return std::nullopt;
     }
     seen = true;
     cards.push_back(*card);
   }
   if (cards.empty()) {
-    error = "--hardware: no card given (use none for a PC without sound cards)";
+    error = "no card given (use none for a PC without sound cards)";
     return std::nullopt;
   }
   return cards;
@@ -95,16 +115,19 @@ std::vector<CardSpec> DefaultHardware(const SoundConfig& config) {
   return {card};
 }
 
-void InstallCards(platform::Pc& pc, const std::vector<CardSpec>& cards) {
+std::string InstallCards(platform::Pc& pc, const std::vector<CardSpec>& cards) {
   for (const CardSpec& card : cards) {
+    std::string problem;
     if (!card.sb) {
-      pc.InstallGus(card.settings.port);
-      continue;
+      problem = pc.InstallGus(card.settings.port);
+    } else {
+      platform::SbSettings settings = card.settings;
+      settings.model = *card.sb;
+      problem = pc.InstallSb(settings);
     }
-    platform::SbSettings settings = card.settings;
-    settings.model = *card.sb;
-    pc.InstallSb(settings);
+    if (!problem.empty()) return problem;
   }
+  return {};
 }
 
 }  // namespace tidemark::runner

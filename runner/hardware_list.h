@@ -4,7 +4,8 @@
 //   LIST  = "none" | CARD { " " CARD }
 //   CARD  = sb|sbpro|sb16|awe32 [":" PORT ["," IRQ ["," DMA]]] | gus [":" PORT]
 // PORT in hexadecimal (default 220), IRQ 0..15 (default 7), DMA 0..3 (default 1; the
-// cards' 8-bit transfers use the first DMA controller).
+// cards' 8-bit transfers use the first DMA controller). Settings on the PC's own ports or
+// lines (the timer's IRQ 0, the VGA's ports) are refused, with what the real card offers.
 #pragma once
 
 #include <optional>
@@ -26,6 +27,8 @@ struct CardSpec {
 std::optional<std::vector<CardSpec>> ParseHardware(std::string_view list, std::string& error);
 // The card the setup screen chose, at its settings (none for the silent choice).
 std::vector<CardSpec> DefaultHardware(const SoundConfig& config);
-void InstallCards(platform::Pc& pc, const std::vector<CardSpec>& cards);
+// Installs the cards; a card on the PC's own ports or lines is left out: returns why
+// ("IRQ 0 is the interval timer's line"), else empty.
+std::string InstallCards(platform::Pc& pc, const std::vector<CardSpec>& cards);
 
 }  // namespace tidemark::runner

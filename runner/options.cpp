@@ -1,8 +1,9 @@
 #include "runner/options.h"
 
-#include <charconv>
 #include <string_view>
 
+#include "forms/forms.h"
+#include "host/number_text.h"
 #include "runner/hardware_list.h"
 #include "setup/setup_screen.h"
 
@@ -10,11 +11,7 @@ namespace tidemark::runner {
 namespace {
 
 bool ParseInt(const std::string& text, std::int64_t min, std::int64_t max, std::int64_t& out) {
-  std::int64_t v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || v < min || v > max) return false;
-  out = v;
-  return true;
+  return platform::host::ParseWhole(text, 10, min, max, out);
 }
 
 bool ParseShot(const std::string& text, Shot& shot) {
@@ -50,6 +47,8 @@ struct OptionRow {
   std::string value;
   std::string_view help;  // lines separated by '\n'
   bool (*apply)(Options&, const std::string&);
+  // What is wrong with a value `apply` refused, when there is more to say than its name.
+  std::string (*problem)(const std::string&) = nullptr;
 };
 
 std::string CardList() {
@@ -132,6 +131,11 @@ const std::vector<OptionRow>& OptionTable() {
          if (!ParseHardware(v, why)) return false;
          o.hardware = v;
          return true;
+       },
+       [](const std::string& v) {
+         std::string why;
+         ParseHardware(v, why);
+         return why;
        }},
       {"--xms-kb", "", "N", "emulated extended memory in KB (default 16384)",
        [](Options& o, const std::string& v) {
@@ -160,7 +164,6 @@ const std::vector<OptionRow>& OptionTable() {
        "timeline row taken, palette upload, page decode, player\n"
        "call and result",
        Text<&Options::log>},
-      {"--record", "", "FILE.mkv", "the show as video with sound", Text<&Options::record>},
       {"--fullscreen", "", "",
        "start fullscreen (window host; F11 or Alt+Enter\n"
        "toggles)",
@@ -235,13 +238,32 @@ std::string HelpText() {
       help = end == std::string_view::npos ? std::string_view{} : help.substr(end + 1);
     }
   }
+  std::string levels;
+  for (const forms::Level level : forms::kLevels) {
+    levels.append(levels.empty() ? "" : "|").append(forms::NameOf(level));
+  }
+  text.append("\nEnvironment:\n  ")
+      .append(forms::kSwitch)
+      .append("=")
+      .append(levels)
+      .append(
+          "\n"
+          "                        the instruction level of the hot loops' forms, for\n"
+          "                        the whole run: portable runs the plain loops only;\n"
+          "                        unset or empty, the highest this processor has. A\n"
+          "                        level the processor lacks is said on standard\n"
+          "                        error, and its highest runs; any other value is a\n"
+          "                        usage error. Every level gives the same frames and\n"
+          "                        sound; the first line of --log names each loop's\n"
+          "                        form\n");
   text.append(
       "\n"
       "Exit status:\n"
       "  0  the program's normal exit path\n"
       "  1  a start-up failure message of the program (processor, V86 mode, extended\n"
       "     memory, a refused OBJECT_FILE)\n"
-      "  2  a usage error: a bad option, value or font, named on standard error\n"
+      "  2  a usage error: a bad option, value, font or TIDEMARK_FORMS level, named on\n"
+      "     standard error\n"
       "  3  a failure of the host, in one line on standard error: a file that cannot\n"
       "     be written (--log, --shot, --dump-tables), a shot never taken, the current\n"
       "     directory gone, no display for the window\n");
@@ -272,7 +294,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         value = args[++i];
       }
       if (!row->apply(o, value.value_or(""))) {
-        error = "bad value for " + name + ": '" + *value + "'";
+        error = "bad value for " + name + ": " +
+                (row->problem ? row->problem(*value) : "'" + *value + "'");
         return std::nullopt;
       }
       continue;
@@ -294,11 +317,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     o.objectFile = a;
   }
   return o;
-}
-
-std::string UnavailableFeature(const Options& o) {
-  if (o.record) return "--record is not available yet";
-  return {};
 }
 
 }  // namespace tidemark::runner

@@ -32,7 +32,6 @@ struct Options {
   platform::CpuModel cpu = platform::CpuModel::k386;
   std::optional<std::string> font;
   std::optional<std::string> log;
-  std::optional<std::string> record;
   bool fullscreen = false;
   int scale = 3;  // 960x720: the smallest 4:3 window that shows the 720x400 text screen unshrunk
   bool vsync = true;
@@ -44,9 +43,6 @@ struct Options {
 // Parses argv[1..]; on a usage error returns nullopt and sets `error` to a message that
 // names the bad option or value.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
-
-// Features the command line names whose subsystems are not built yet: a message, or empty.
-std::string UnavailableFeature(const Options& options);
 
 // The --help text, made from the same table that ParseOptions reads.
 std::string HelpText();

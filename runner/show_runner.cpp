@@ -17,6 +17,7 @@
 #include "host/sdl/sdl_host.h"
 #include "platform/pc.h"
 #include "runner/exit_status.h"
+#include "runner/forms_line.h"
 #include "runner/hardware_list.h"
 #include "runner/shot_file.h"
 #include "runner/table_dump.h"
@@ -120,13 +121,17 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
   }
   // Cards named by --hardware are in the PC from the start.
   std::string hardware_error;
-  if (o.hardware) InstallCards(pc, ParseHardware(*o.hardware, hardware_error).value());
+  if (o.hardware) {
+    const std::string problem = InstallCards(pc, ParseHardware(*o.hardware, hardware_error).value());
+    if (!problem.empty()) throw std::invalid_argument("--hardware: " + problem);
+  }
 
   app::Program program(pc.machine);
   std::unique_ptr<FileSink> log;
   if (o.log) {
     log = std::make_unique<FileSink>(*o.log);
     program.log.SetSink(log.get());
+    program.log.Event("%s", FormsLine().c_str());
   }
   std::vector<bool> taken(o.shots.size(), false);
   const auto shoot = [&](std::size_t i) {
@@ -152,8 +157,14 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
   program.onSetupConfirmed = [&] {
     save(Shot::When::kSetup);
     // Without --hardware the emulated card is the one chosen on the setup screen, at its
-    // settings.
-    if (!o.hardware) InstallCards(pc, DefaultHardware(program.soundConfig()));
+    // settings. A choice on the PC's own line (the screen offers IRQ 0 and 1, and a preset
+    // it cannot read gives 0) finds no card there, and the show runs silent.
+    if (o.hardware) return;
+    const std::string problem = InstallCards(pc, DefaultHardware(program.soundConfig()));
+    if (!problem.empty()) {
+      std::fprintf(stderr, "tidemark: no card at the setup screen's settings (%s); the show runs silent\n",
+                   problem.c_str());
+    }
   };
   program.onExit = [&] { save(Shot::When::kEnd); };
   if (o.dumpTables) {

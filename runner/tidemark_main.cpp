@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/forms.h"
 #include "runner/exit_status.h"
 #include "runner/options.h"
 #include "runner/show_runner.h"
@@ -24,9 +25,12 @@ int main(int argc, char** argv) {
     std::puts("tidemark " TIDEMARK_VERSION);
     return kExitNormal;
   }
-  if (const std::string missing = UnavailableFeature(*options); !missing.empty()) {
-    std::fprintf(stderr, "tidemark: %s\n", missing.c_str());
+  // Before anything runs a hot loop: the level every loop's form is chosen at.
+  const tidemark::forms::Setting forms = tidemark::forms::ApplySwitch();
+  if (!forms.error.empty()) {
+    std::fprintf(stderr, "tidemark: %s\nTry 'tidemark --help'.\n", forms.error.c_str());
     return kExitUsage;
   }
+  if (!forms.note.empty()) std::fprintf(stderr, "tidemark: %s\n", forms.note.c_str());
   return RunShow(*options);
 }

@@ -12,15 +12,6 @@ std::int64_t FacingCross(const MeshVertex& a, const MeshVertex& b, const MeshVer
          (std::int64_t{b.screenX} - a.screenX) * (std::int64_t{c.screenY} - a.screenY);
 }
 
-DepthForm FastestDepthForm() {
-  static const DepthForm form = __builtin_cpu_supports("avx512f") &&
-                                        __builtin_cpu_supports("avx512bw") &&
-                                        __builtin_cpu_supports("avx512dq")
-                                    ? DepthForm::kAvx512
-                                    : DepthForm::kPlain;
-  return form;
-}
-
 namespace {
 
 // Faces `first` on of one object, listed from `out` on; returns how many were listed.
@@ -53,7 +44,7 @@ std::size_t ListFaces(std::span<MeshFace> faces, std::size_t first, const MeshVe
 }  // namespace
 
 std::size_t BuildDepthList(std::span<const Object3D> objects, std::span<DepthEntry> list,
-                           DepthForm form) {
+                           [[maybe_unused]] DepthForm form) {
   std::size_t count = 0;
   for (std::size_t o = 0; o < objects.size(); ++o) {
     // Copies of the spans: the byte stores to the faces could alias them otherwise, and
@@ -62,20 +53,25 @@ std::size_t BuildDepthList(std::span<const Object3D> objects, std::span<DepthEnt
     const MeshVertex* const vertices = objects[o].vertices.data();
     const auto object = static_cast<std::uint16_t>(o);
     std::size_t first = 0;
+#if TIDEMARK_FORMS_X86
     if (form == DepthForm::kAvx512) {
       count += ListFacesAvx512(faces, vertices, object, list.data() + count);
       first = faces.size() / kFaceBatch * kFaceBatch;
     }
+#endif
     count += ListFaces(faces, first, vertices, object, list.data() + count);
   }
   return count;
 }
 
-void SortDepthList(std::span<DepthEntry> list, std::span<DepthEntry> buckets, DepthForm form) {
+void SortDepthList(std::span<DepthEntry> list, std::span<DepthEntry> buckets,
+                   [[maybe_unused]] DepthForm form) {
+#if TIDEMARK_FORMS_X86
   if (form == DepthForm::kAvx512 && list.size() <= kNetworkEntries) {
     SortDepthListAvx512(list, buckets);
     return;
   }
+#endif
   // Counting instead of filling fixed buckets: the bucket sizes of all four passes are
   // counted in one walk, and each pass writes every entry straight to its place, which is
   // where distributing and gathering back would put it. The passes alternate between the

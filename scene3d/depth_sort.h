@@ -3,10 +3,12 @@
 // list keyed by the sum of their vertices' camera Z, radix-sorted far to near.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "forms/forms.h"
 #include "scene3d/mesh.h"
 
 namespace tidemark::scene3d {
@@ -24,22 +26,27 @@ static_assert(sizeof(DepthEntry) == 8);  // 32 buckets of 16,384 bytes
 // The screen-space winding test: culled when >= 0 (facing away or edge-on).
 std::int64_t FacingCross(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c);
 
-// How BuildDepthList and SortDepthList run: plain loops, or in AVX-512 (F, BW and DQ)
-// registers: kFaceBatch faces at a time, and for lists of up to kNetworkEntries a sorting
-// network. Both forms give the same list and face fields.
+// How BuildDepthList and SortDepthList run: plain loops, or in AVX-512 registers:
+// kFaceBatch faces at a time, and for lists of up to kNetworkEntries a sorting network.
+// Both forms give the same list and face fields.
 enum class DepthForm { kPlain, kAvx512 };
+inline constexpr std::array<forms::Form, 2> kDepthFormList = {
+    {{"portable", forms::Level::kPortable}, {"avx512", forms::Level::kAvx512}}};
+inline constexpr forms::Loop kDepthForms{"depth", kDepthFormList};
 inline constexpr std::size_t kFaceBatch = 16;
 inline constexpr std::size_t kNetworkEntries = 256;
-// The fastest form the processor runs.
-DepthForm FastestDepthForm();
+// The form the program runs.
+inline DepthForm ChosenDepthForm() {
+  return forms::Chosen<DepthForm>(kDepthForms);
+}
 
 // Classifies the faces of `objects` (scene order) into `list`, which has room for every
 // face of them; returns how many entries were listed.
 std::size_t BuildDepthList(std::span<const Object3D> objects, std::span<DepthEntry> list,
-                           DepthForm form = FastestDepthForm());
+                           DepthForm form = ChosenDepthForm());
 // The AVX-512 classification (depth_sort_avx512.cpp) of the whole batches of kFaceBatch
-// faces of object `object`, listed from `out` on; returns how many were listed. Only where
-// FastestDepthForm() offers it.
+// faces of object `object`, listed from `out` on; returns how many were listed. x86-64
+// builds only, for processors at its level.
 std::size_t ListFacesAvx512(std::span<MeshFace> faces, const MeshVertex* vertices,
                             std::uint16_t object, DepthEntry* out);
 
@@ -47,9 +54,9 @@ std::size_t ListFacesAvx512(std::span<MeshFace> faces, const MeshVertex* vertice
 // kBucketEntries entries) as scratch. `list` holds at most kBucketEntries entries. The
 // plain form is a radix sort, five bits a pass.
 void SortDepthList(std::span<DepthEntry> list, std::span<DepthEntry> buckets,
-                   DepthForm form = FastestDepthForm());
-// The AVX-512 sort (depth_sort_avx512.cpp), for at most kNetworkEntries entries; only
-// where FastestDepthForm() offers it.
+                   DepthForm form = ChosenDepthForm());
+// The AVX-512 sort (depth_sort_avx512.cpp), for at most kNetworkEntries entries; x86-64
+// builds only, for processors at its level.
 void SortDepthListAvx512(std::span<DepthEntry> list, std::span<DepthEntry> buckets);
 
 // BuildDepthList, then SortDepthList: the faces to draw, farthest first.

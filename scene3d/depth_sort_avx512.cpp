@@ -6,15 +6,11 @@
 // so the words are distinct and ascending word order is the radix sort's order (ties in
 // list order); a bitonic network sorts the words in 16-lane registers, and the entries are
 // read back in the order of the positions. Compiled for any x86-64 processor; called only
-// where FastestDepthForm() offers it.
+// at the AVX-512 level.
 
-// GCC 12 reports the undefined vectors inside its own AVX-512 intrinsics as uninitialised.
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
+#include "forms/x86.h"
 
+#if TIDEMARK_FORMS_X86
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -23,8 +19,6 @@
 #include <cstring>
 
 #include "scene3d/depth_sort.h"
-
-#define TIDEMARK_DEPTH_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq")))
 
 namespace tidemark::scene3d {
 namespace {
@@ -56,7 +50,7 @@ constexpr std::array<std::uint64_t, 16> kFieldMasks = [] {
 }();
 static_assert(kNetworkEntries == 256);  // positions take the words' low 8 bits
 
-TIDEMARK_DEPTH_AVX512 inline __m512i LaneIndex() {
+TIDEMARK_AVX512 inline __m512i LaneIndex() {
   return _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
 }
 
@@ -69,7 +63,7 @@ constexpr __mmask16 LanesWith(std::size_t bit) {
 
 // Lane l ^ Partner of each lane: within 128-bit lanes or of whole ones where it can be.
 template <std::size_t Partner>
-TIDEMARK_DEPTH_AVX512 inline __m512i Partners(__m512i r) {
+TIDEMARK_AVX512 inline __m512i Partners(__m512i r) {
   if constexpr (Partner == 1) return _mm512_shuffle_epi32(r, _MM_PERM_CDAB);
   if constexpr (Partner == 2) return _mm512_shuffle_epi32(r, _MM_PERM_BADC);
   if constexpr (Partner == 3) return _mm512_shuffle_epi32(r, _MM_PERM_ABCD);
@@ -84,7 +78,7 @@ TIDEMARK_DEPTH_AVX512 inline __m512i Partners(__m512i r) {
 // One step inside each register: lane l against lane l ^ Partner, the larger to the lanes
 // with bit High set.
 template <std::size_t Partner, std::size_t High, std::size_t R>
-TIDEMARK_DEPTH_AVX512 inline void InRegisters(__m512i (&v)[R]) {
+TIDEMARK_AVX512 inline void InRegisters(__m512i (&v)[R]) {
   constexpr __mmask16 kTakeMax = LanesWith(High);
 #pragma GCC unroll 16
   for (std::size_t r = 0; r < R; ++r) {
@@ -96,7 +90,7 @@ TIDEMARK_DEPTH_AVX512 inline void InRegisters(__m512i (&v)[R]) {
 // The first step of merging blocks of Blocks registers: element i against the element
 // mirrored in its block, the smaller to the first half.
 template <std::size_t Blocks, std::size_t R>
-TIDEMARK_DEPTH_AVX512 inline void Mirror(__m512i (&v)[R]) {
+TIDEMARK_AVX512 inline void Mirror(__m512i (&v)[R]) {
 #pragma GCC unroll 16
   for (std::size_t r = 0; r < R; ++r) {
     if ((r & (Blocks / 2)) != 0) continue;
@@ -110,7 +104,7 @@ TIDEMARK_DEPTH_AVX512 inline void Mirror(__m512i (&v)[R]) {
 
 // Register r against register r ^ Distance, lane by lane.
 template <std::size_t Distance, std::size_t R>
-TIDEMARK_DEPTH_AVX512 inline void AcrossRegisters(__m512i (&v)[R]) {
+TIDEMARK_AVX512 inline void AcrossRegisters(__m512i (&v)[R]) {
 #pragma GCC unroll 16
   for (std::size_t r = 0; r < R; ++r) {
     if ((r & Distance) != 0) continue;
@@ -122,7 +116,7 @@ TIDEMARK_DEPTH_AVX512 inline void AcrossRegisters(__m512i (&v)[R]) {
 
 // The half-cleaning steps of a merge, Step elements apart down to neighbours.
 template <std::size_t Step, std::size_t R>
-TIDEMARK_DEPTH_AVX512 inline void Steps(__m512i (&v)[R]) {
+TIDEMARK_AVX512 inline void Steps(__m512i (&v)[R]) {
   if constexpr (Step > 0) {
     if constexpr (Step >= kLanes) {
       AcrossRegisters<Step / kLanes>(v);
@@ -136,7 +130,7 @@ TIDEMARK_DEPTH_AVX512 inline void Steps(__m512i (&v)[R]) {
 // Bitonic sort of 16 R words, ascending through the registers: merges of blocks of Block
 // elements on up. Unrolled at compile time, so the words stay in registers.
 template <std::size_t Block = 2, std::size_t R>
-TIDEMARK_DEPTH_AVX512 inline void SortWords(__m512i (&v)[R]) {
+TIDEMARK_AVX512 inline void SortWords(__m512i (&v)[R]) {
   if constexpr (Block <= kLanes * R) {
     if constexpr (Block <= kLanes) {
       InRegisters<Block - 1, Block / 2>(v);
@@ -149,7 +143,7 @@ TIDEMARK_DEPTH_AVX512 inline void SortWords(__m512i (&v)[R]) {
 }
 
 template <std::size_t R>
-TIDEMARK_DEPTH_AVX512 void SortNetwork(std::span<DepthEntry> list, std::span<DepthEntry> buckets) {
+TIDEMARK_AVX512 void SortNetwork(std::span<DepthEntry> list, std::span<DepthEntry> buckets) {
   const std::size_t n = list.size();
   const __m512i keyDwords =
       _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
@@ -180,8 +174,8 @@ TIDEMARK_DEPTH_AVX512 void SortNetwork(std::span<DepthEntry> list, std::span<Dep
 
 // One vertex's piece for faces g, g + 4, g + 8 and g + 12 (slot `slot`), a 128-bit lane
 // each.
-TIDEMARK_DEPTH_AVX512 inline __m512i Pieces(const std::uint8_t* vertices, const MeshFace* faces,
-                                            std::size_t slot, std::size_t g) {
+TIDEMARK_AVX512 inline __m512i Pieces(const std::uint8_t* vertices, const MeshFace* faces,
+                                      std::size_t slot, std::size_t g) {
   const auto piece = [&](std::size_t f) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(
         vertices + std::size_t{faces[f].vertex[slot]} * sizeof(MeshVertex) + kPiece));
@@ -197,8 +191,8 @@ struct Slot {
   __m512i z, screenY, screenX, flags;
 };
 
-TIDEMARK_DEPTH_AVX512 inline Slot SlotOf(const std::uint8_t* vertices, const MeshFace* faces,
-                                         std::size_t slot) {
+TIDEMARK_AVX512 inline Slot SlotOf(const std::uint8_t* vertices, const MeshFace* faces,
+                                   std::size_t slot) {
   const __m512i q0 = Pieces(vertices, faces, slot, 0), q1 = Pieces(vertices, faces, slot, 1);
   const __m512i q2 = Pieces(vertices, faces, slot, 2), q3 = Pieces(vertices, faces, slot, 3);
   const __m512i t0 = _mm512_unpacklo_epi32(q0, q1), t1 = _mm512_unpackhi_epi32(q0, q1);
@@ -208,15 +202,15 @@ TIDEMARK_DEPTH_AVX512 inline Slot SlotOf(const std::uint8_t* vertices, const Mes
 }
 
 // Lanes 8 half to 8 half + 7 of a column.
-TIDEMARK_DEPTH_AVX512 inline __m256i Half(__m512i column, int half) {
+TIDEMARK_AVX512 inline __m256i Half(__m512i column, int half) {
   return half == 0 ? _mm512_castsi512_si256(column) : _mm512_extracti64x4_epi64(column, 1);
 }
-TIDEMARK_DEPTH_AVX512 inline __m512i Wide(__m512i column, int half) {
+TIDEMARK_AVX512 inline __m512i Wide(__m512i column, int half) {
   return _mm512_cvtepi32_epi64(Half(column, half));
 }
 
 // FacingCross < 0 for eight faces (half `half` of the sixteen), in 64-bit lanes.
-TIDEMARK_DEPTH_AVX512 inline __mmask8 FrontFacing(const Slot (&v)[3], int half) {
+TIDEMARK_AVX512 inline __mmask8 FrontFacing(const Slot (&v)[3], int half) {
   const __m512i ax = Wide(v[0].screenX, half), ay = Wide(v[0].screenY, half);
   const __m512i bx = _mm512_sub_epi64(Wide(v[1].screenX, half), ax);
   const __m512i by = _mm512_sub_epi64(Wide(v[1].screenY, half), ay);
@@ -228,9 +222,8 @@ TIDEMARK_DEPTH_AVX512 inline __mmask8 FrontFacing(const Slot (&v)[3], int half) 
 
 // The entries (key, object, face) of the listed ones of sixteen faces from face `first`
 // on, packed in order from `out` on; returns how many.
-TIDEMARK_DEPTH_AVX512 inline std::size_t StoreEntries(__m512i key, __mmask16 listed,
-                                                      std::uint16_t object, std::size_t first,
-                                                      DepthEntry* out) {
+TIDEMARK_AVX512 inline std::size_t StoreEntries(__m512i key, __mmask16 listed, std::uint16_t object,
+                                                std::size_t first, DepthEntry* out) {
   const __m512i objectField = _mm512_set1_epi64(std::int64_t{object} << 32);
   std::size_t count = 0;
   for (int half = 0; half < 2; ++half) {
@@ -251,8 +244,7 @@ TIDEMARK_DEPTH_AVX512 inline std::size_t StoreEntries(__m512i key, __mmask16 lis
 
 // Clip summary and behind count (`fields`: the low 16 bits of each lane) into bytes 6 and
 // 7 of the records of the listed ones of sixteen faces.
-TIDEMARK_DEPTH_AVX512 inline void StoreFaceFields(MeshFace* faces, __mmask16 listed,
-                                                  __m512i fields) {
+TIDEMARK_AVX512 inline void StoreFaceFields(MeshFace* faces, __mmask16 listed, __m512i fields) {
   const __m512i high = _mm512_slli_epi32(fields, 16);
   auto* records = reinterpret_cast<std::uint8_t*>(faces);
   for (int k = 0; k < 4; ++k) {
@@ -266,9 +258,8 @@ TIDEMARK_DEPTH_AVX512 inline void StoreFaceFields(MeshFace* faces, __mmask16 lis
 
 }  // namespace
 
-TIDEMARK_DEPTH_AVX512 std::size_t ListFacesAvx512(std::span<MeshFace> faces,
-                                                  const MeshVertex* vertices, std::uint16_t object,
-                                                  DepthEntry* out) {
+TIDEMARK_AVX512 std::size_t ListFacesAvx512(std::span<MeshFace> faces, const MeshVertex* vertices,
+                                            std::uint16_t object, DepthEntry* out) {
   const auto* vertexBytes = reinterpret_cast<const std::uint8_t*>(vertices);
   const __m512i byte = _mm512_set1_epi32(0xFF), outcodes = _mm512_set1_epi32(0xFF00);
   std::size_t count = 0;
@@ -302,8 +293,8 @@ TIDEMARK_DEPTH_AVX512 std::size_t ListFacesAvx512(std::span<MeshFace> faces,
   return count;
 }
 
-TIDEMARK_DEPTH_AVX512 void SortDepthListAvx512(std::span<DepthEntry> list,
-                                               std::span<DepthEntry> buckets) {
+TIDEMARK_AVX512 void SortDepthListAvx512(std::span<DepthEntry> list,
+                                         std::span<DepthEntry> buckets) {
   const std::size_t n = list.size();
   if (n < 2) return;
   if (n <= 16) {
@@ -320,3 +311,5 @@ TIDEMARK_DEPTH_AVX512 void SortDepthListAvx512(std::span<DepthEntry> list,
 }
 
 }  // namespace tidemark::scene3d
+
+#endif

@@ -18,8 +18,8 @@ bool Facing(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c) {
 
 }  // namespace
 
-MeshVertex* NearPoint(const MeshVertex& b, const MeshVertex& f, ClipVertexPool& pool,
-                      const video::ScreenWindow& w) {
+MeshVertex* NearPoint(const MeshVertex& b, const MeshVertex& f, raster::ClipVertexPool& pool,
+                      const raster::ScreenWindow& w) {
   MeshVertex* n = pool.Take();
   if (!n) return nullptr;
   const std::int32_t t = (b.Z * 32768) / (b.Z - f.Z);
@@ -108,8 +108,8 @@ bool FaceDrawer::BehindTwo(MeshVertex* v[3]) {
 }
 
 bool FaceDrawer::Fan(std::uint8_t any) {
-  const PolygonList* p = &lists_.one;
-  if (any != 0) p = ClipToWindow(lists_, pool_, window_);
+  const raster::PolygonList* p = &lists_.one;
+  if (any != 0) p = raster::ClipToWindow(lists_, pool_, window_);
   if (!p || p->count < 3) return false;
   for (std::size_t i = 1; i + 1 < p->count; ++i) {
     Draw(*p->vertex[0], *p->vertex[i], *p->vertex[i + 1]);

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <span>
 
+#include "raster/polygon_clipper.h"
 #include "scene3d/depth_sort.h"
 #include "scene3d/mesh.h"
-#include "scene3d/polygon_clipper.h"
 #include "scene3d/rasteriser.h"
 #include "video/frame_buffer.h"
 
@@ -17,13 +17,13 @@ namespace tidemark::scene3d {
 
 // Where edge B-F (B behind the viewer, F in front) crosses Z = 0, projected as if at
 // Z = -2, as a new pool vertex; nullptr when the pool is used up.
-MeshVertex* NearPoint(const MeshVertex& b, const MeshVertex& f, ClipVertexPool& pool,
-                      const video::ScreenWindow& window);
+MeshVertex* NearPoint(const MeshVertex& b, const MeshVertex& f, raster::ClipVertexPool& pool,
+                      const raster::ScreenWindow& window);
 
 class FaceDrawer {
  public:
-  // Lends `target` its ShadeColumns for as long as it lives.
-  FaceDrawer(RasterTarget& target, ClipVertexPool& pool, const video::ScreenWindow& window)
+  // Lends `target` its RecentShadeColumns for as long as it lives.
+  FaceDrawer(RasterTarget& target, raster::ClipVertexPool& pool, const raster::ScreenWindow& window)
       : target_(target), pool_(pool), window_(window) {
     target_.columns = &columns_;
   }
@@ -46,10 +46,10 @@ class FaceDrawer {
   bool Fan(std::uint8_t any);
 
   RasterTarget& target_;
-  ClipVertexPool& pool_;
-  const video::ScreenWindow& window_;
-  PolygonLists lists_;
-  ShadeColumns columns_;
+  raster::ClipVertexPool& pool_;
+  const raster::ScreenWindow& window_;
+  raster::PolygonLists lists_;
+  RecentShadeColumns columns_;
 };
 
 }  // namespace tidemark::scene3d

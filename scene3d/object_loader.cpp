@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "scene3d/int_sqrt.h"
+#include "raster/int_sqrt.h"
 
 namespace tidemark::scene3d {
 namespace {
@@ -242,8 +242,9 @@ class FaceBuilder {
       return true;
     }
     // Join mode wraps the strip round the outline, and finds the next ring from the
-    // largest index of the first list: a list for unequal rings must reach ring k's last
-    // point (the original's rule, kept).
+    // largest index of the first list.
+    // Kept: the original's rule, so a list for unequal rings must reach ring k's last
+    // point, and the object files are written for it.
     a.push_back(a.front());
     b.push_back(b.front());
     Emit(a, b, aOffset, aOffset + *std::max_element(a.begin(), a.end()));
@@ -298,7 +299,7 @@ std::int32_t Length(std::int32_t x, std::int32_t y, std::int32_t z) {
     return static_cast<std::uint32_t>(v) * static_cast<std::uint32_t>(v);
   };
   return static_cast<std::int32_t>(
-      IntSqrt(square(x) + square(y) + square(z), kNormalSqrtIterations));
+      raster::IntSqrt(square(x) + square(y) + square(z), kNormalSqrtIterations));
 }
 
 bool FaceNormal(const MeshVertex& p0, const MeshVertex& p1, const MeshVertex& p2, MeshFace& f) {

@@ -1,17 +1,11 @@
 #include "scene3d/rasteriser.h"
 
-// GCC 12 reports the undefined vectors inside its own AVX-512 intrinsics as uninitialised.
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
 
+#include "forms/x86.h"
 #include "scene3d/round_span_fill.h"
 
 namespace tidemark::scene3d {
@@ -23,7 +17,8 @@ constexpr std::uint32_t kRowStep = 320u << 16;
 // one addition steps both. U's carries pile up in bits 16-31, which the at most 323
 // steps of a row cannot fill, and never reach V.
 using Cursor = std::uint64_t;
-constexpr Cursor kTexelBits = 0xFF00'0000'FF00;  // the integer parts: V >> 8, U >> 8
+// The integer parts, V >> 8 and U >> 8 (the chunked fill's; unused where it is not built).
+[[maybe_unused]] constexpr Cursor kTexelBits = 0xFF00'0000'FF00;
 
 Cursor TextureCursor(std::uint16_t u, std::uint16_t v) {
   return (Cursor{v} << 32) | u;
@@ -59,14 +54,16 @@ void FillPixelByPixel(std::uint8_t* out, std::uint32_t count, Cursor c, Cursor s
   }
 }
 
+#if TIDEMARK_FORMS_X86
+static_assert(std::endian::native == std::endian::little);  // a word's first byte is its lowest
+
 // The same pixels four to a word, each word stored whole, one bit extraction forming
 // each texel offset: the loop's trip count changes four times less often from row to row
 // (eight to a word do more work past the ends of the short rows than they save). The last
 // word of a row is merged under a mask, so the bytes after the row keep their values (the
 // FrameBuffer's 1,536 spare bytes cover a word past the visible frame).
-__attribute__((target("bmi2"))) inline void FillChunked(std::uint8_t* out, std::uint32_t count,
-                                                        Cursor c, Cursor step,
-                                                        const SpanTables& tables) {
+TIDEMARK_AVX2 inline void FillChunked(std::uint8_t* out, std::uint32_t count, Cursor c, Cursor step,
+                                      const SpanTables& tables) {
   for (;;) {
     std::uint32_t word = 0;
     for (int i = 0; i < 4; ++i) {
@@ -88,6 +85,7 @@ __attribute__((target("bmi2"))) inline void FillChunked(std::uint8_t* out, std::
     out += 4;
   }
 }
+#endif
 
 struct Corner {
   std::int32_t k;  // x << 16 | y, both their low 16 bits
@@ -113,20 +111,28 @@ struct Spans {
   std::uint16_t duDx = 0, dvDx = 0;
   std::int32_t u = 0, v = 0;             // texture at the left edge, integer, between the halves
   const std::uint8_t* column = nullptr;  // for the chunked and round fills
-  const video::RoundLightMap* round = nullptr;  // for the round one
+  const raster::RoundLightMap* round = nullptr;  // for the round one
 
   // The row loop is compiled once per filler, each for what its filler needs, so each
   // inlines its filler.
   void Rows(int n) {
+#if TIDEMARK_FORMS_X86
     if (round) {
       RowsRound(n);
-    } else if (target.fill == SpanFill::kPixelByPixel) {
-      RowLoop<FillPixelByPixel>(n);
-    } else {
+    } else if (target.fill != SpanFill::kPixelByPixel) {
       RowsChunked(n);
+    } else {
+      RowLoop<FillPixelByPixel>(n);
     }
+#else
+    RowLoop<FillPixelByPixel>(n);
+#endif
   }
-  __attribute__((target("bmi2"))) void RowsChunked(int n) { RowLoop<FillChunked>(n); }
+#if TIDEMARK_FORMS_X86
+  TIDEMARK_AVX2 void RowsChunked(int n) {
+    RowLoop<FillChunked>(n);
+  }
+#endif
 
   // The two edges and the texture at the left one, stepped a row at a time in locals,
   // which the frame's stores cannot touch.
@@ -147,7 +153,9 @@ struct Spans {
                                      static_cast<std::uint32_t>(s->dvLeft));
     }
   };
-  Walk Start() const { return {left, right, u * 65536, v * 65536, this}; }
+  Walk Start() const {
+    return {left, right, u * 65536, v * 65536, this};
+  }
   void Finish(const Walk& w) {
     left = w.l;
     right = w.r;
@@ -168,10 +176,11 @@ struct Spans {
     Finish(w);
   }
 
+#if TIDEMARK_FORMS_X86
   // Eight rows to a 64-lane pass where each has at most 8 pixels, else four where each has
   // at most 16, else two where each has at most 32, else one at a time, 64 pixels a pass.
   // The rows of a triangle share no pixel, so the order of their stores does not matter.
-  TIDEMARK_ROUND_FILL void RowsRound(int n) {
+  TIDEMARK_AVX512 void RowsRound(int n) {
     Walk w = Start();
     RoundRowTables tables{duDx, dvDx, *round, {}, PassStepsOf(duDx, dvDx, duLeft, dvLeft)};
     CountPixels(*round, column, tables.pixels);
@@ -194,7 +203,7 @@ struct Spans {
   // Fills the next `rows` rows in one pass and steps past them, if each has at most
   // 64 / rows pixels.
   template <int rows>
-  TIDEMARK_ROUND_FILL bool Together(Walk& w, const RoundRowTables& tables) {
+  TIDEMARK_AVX512 bool Together(Walk& w, const RoundRowTables& tables) {
     Walk at = w;
     std::uint8_t* out[rows];
     std::uint32_t count[rows];
@@ -209,13 +218,18 @@ struct Spans {
     return true;
   }
   // The 8.8 texture coordinates at a walk's left edge.
-  static std::uint16_t U(const Walk& w) { return static_cast<std::uint16_t>(w.cursor()); }
-  static std::uint16_t V(const Walk& w) { return static_cast<std::uint16_t>(w.cursor() >> 32); }
+  static std::uint16_t U(const Walk& w) {
+    return static_cast<std::uint16_t>(w.cursor());
+  }
+  static std::uint16_t V(const Walk& w) {
+    return static_cast<std::uint16_t>(w.cursor() >> 32);
+  }
+#endif
 };
 
 // The texture step across a row, 8.8, from the differences at B's height.
-std::uint16_t RowStep(const DivisionTable& div, std::int32_t a, std::int32_t b, std::int32_t c,
-                      int dyAC, int dyAB, std::int32_t w) {
+std::uint16_t RowStep(const raster::DivisionTable& div, std::int32_t a, std::int32_t b,
+                      std::int32_t c, int dyAC, int dyAB, std::int32_t w) {
   const auto e = static_cast<std::int16_t>((div.Mid(a - c, dyAC) * dyAB) >> 8);
   const auto delta = static_cast<std::int16_t>(e - a + b);
   // delta * 65536 fits in 32 bits; only w = -1 could overflow the quotient, and any
@@ -226,12 +240,12 @@ std::uint16_t RowStep(const DivisionTable& div, std::int32_t a, std::int32_t b, 
 
 }  // namespace
 
-void ShadeColumns::Build(const std::uint8_t* shade, std::uint8_t colour, Column& column) {
+void RecentShadeColumns::Build(const std::uint8_t* shade, std::uint8_t colour, Column& column) {
   for (std::size_t level = 0; level < column.size(); ++level)
     column[level] = shade[level * 256 + colour];
 }
 
-const std::uint8_t* ShadeColumns::For(const std::uint8_t* shade, std::uint8_t colour) {
+const std::uint8_t* RecentShadeColumns::For(const std::uint8_t* shade, std::uint8_t colour) {
   if (shade != shade_) {
     colours_.fill(-1);
     shade_ = shade;
@@ -246,12 +260,6 @@ const std::uint8_t* ShadeColumns::For(const std::uint8_t* shade, std::uint8_t co
   return columns_[slot].data();
 }
 
-SpanFill FastestSpanFill() {
-  static_assert(std::endian::native == std::endian::little);  // a word's first byte is its lowest
-  if (!__builtin_cpu_supports("bmi2")) return SpanFill::kPixelByPixel;
-  return RoundRowFill() ? SpanFill::kRound : SpanFill::kChunked;
-}
-
 void DrawTriangle(const RasterTarget& target, const MeshVertex& v0, const MeshVertex& v1,
                   const MeshVertex& v2) {
   Corner a = Pack(v0), b = Pack(v1), c = Pack(v2);
@@ -261,7 +269,7 @@ void DrawTriangle(const RasterTarget& target, const MeshVertex& v0, const MeshVe
   if (a.y == b.y && a.k >= b.k) std::swap(a, b);  // the left one of two top vertices first
   const int dyAB = b.y - a.y, dyAC = c.y - a.y, dyBC = c.y - b.y;
   if (dyAC == 0) return;
-  const DivisionTable& div = target.division;
+  const raster::DivisionTable& div = target.division;
   const std::int32_t sAB = div.Div(b.x - a.x, dyAB);
   const std::int32_t sAC = div.Div(c.x - a.x, dyAC);
   const std::int32_t sBC = div.Div(c.x - b.x, dyBC);
@@ -276,12 +284,12 @@ void DrawTriangle(const RasterTarget& target, const MeshVertex& v0, const MeshVe
   if (w == 0) return;
 
   Spans s{target};
-  ShadeColumns::Column own;
+  RecentShadeColumns::Column own;
   if (target.fill != SpanFill::kPixelByPixel) {
     if (target.columns) {
       s.column = target.columns->For(target.shade, target.colour);
     } else {
-      ShadeColumns::Build(target.shade, target.colour, own);
+      RecentShadeColumns::Build(target.shade, target.colour, own);
       s.column = own.data();
     }
   }

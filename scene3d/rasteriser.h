@@ -7,29 +7,35 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "scene3d/division_table.h"
+#include "forms/forms.h"
+#include "raster/division_table.h"
 #include "scene3d/mesh.h"
 
-namespace tidemark::video {
+namespace tidemark::raster {
 class RoundLightMap;
 }
 
 namespace tidemark::scene3d {
 
 // How the pixels of a row are computed: one at a time, or four to a word with the
-// processor's bit-extraction instruction (BMI2), or, where the target carries the texture's
-// round model, 64 lanes at a time with AVX-512 byte permutes, each level computed from the
-// model and short rows sharing a pass (kRound; without a model it fills as kChunked). All
-// give the same pixels.
+// processor's bit-extraction instruction (BMI2, at the AVX2 level), or, where the target
+// carries the texture's round model, 64 lanes at a time with AVX-512 byte permutes, each
+// level computed from the model and short rows sharing a pass (kRound; without a model it
+// fills as kChunked). All give the same pixels.
 enum class SpanFill : std::uint8_t { kPixelByPixel, kChunked, kRound };
-// kRound where the processor has BMI2 and AVX-512 (BW, VL, VBMI), else kChunked where it
-// has BMI2, else kPixelByPixel.
-SpanFill FastestSpanFill();
+inline constexpr std::array<forms::Form, 3> kSpanFillList = {{{"portable", forms::Level::kPortable},
+                                                              {"chunked", forms::Level::kAvx2},
+                                                              {"round", forms::Level::kAvx512}}};
+inline constexpr forms::Loop kSpanFills{"span", kSpanFillList};
+// The fill the program runs.
+inline SpanFill ChosenSpanFill() {
+  return forms::Chosen<SpanFill>(kSpanFills);
+}
 
 // The ShadeTable columns of the last few face colours, each level's entry at the level,
 // so the chunked fill reads 256 contiguous bytes instead of a table strided by 256.
 // Valid while the ShadeTable does not change: a frame's faces.
-class ShadeColumns {
+class RecentShadeColumns {
  public:
   using Column = std::array<std::uint8_t, 256>;
   // Entry l = shade[l * 256 + colour].
@@ -49,13 +55,13 @@ struct RasterTarget {
   std::uint8_t* frame;          // FrameBuffer, 65,536 bytes
   const std::uint8_t* texture;  // 256 x 256 texels, (U, V) at V * 256 + U
   const std::uint8_t* shade;    // the 64 KB ShadeTable block: level * 256 + colour
-  DivisionTable division;
+  raster::DivisionTable division;
   std::uint8_t colour = 0;
-  SpanFill fill = FastestSpanFill();
+  SpanFill fill = ChosenSpanFill();
   // Columns the chunked fill may take; without them it builds its column per triangle.
-  ShadeColumns* columns = nullptr;
+  RecentShadeColumns* columns = nullptr;
   // The texture's round model (every texel checked against it), where it has one.
-  const video::RoundLightMap* round = nullptr;
+  const raster::RoundLightMap* round = nullptr;
 };
 
 // Fills rows from the top vertex's row up to, not including, the bottom one's; in each

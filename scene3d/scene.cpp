@@ -20,13 +20,13 @@ constexpr std::uint16_t kNameOffset = 0x2000;
 
 std::string DosReason(std::uint16_t error) {
   switch (error) {
-    case 2:
+    case dosapi::kFileNotFound:
       return "file not found";
-    case 3:
+    case dosapi::kPathNotFound:
       return "path not found (only names in the current directory)";
-    case 4:
+    case dosapi::kTooManyOpenFiles:
       return "too many open files";
-    case 5:
+    case dosapi::kAccessDenied:
       return "access denied";
     default:
       return "DOS error " + std::to_string(error);
@@ -46,15 +46,15 @@ std::span<const std::int16_t> Scene::Sine() const {
   return ArenaArray<const std::int16_t>(m_, memory_.sineTable, video::kSineEntries);
 }
 
-std::span<const std::uint8_t, kLightMapBytes> Scene::lightMap() const {
-  return std::span<const std::uint8_t, kLightMapBytes>(
-      m_.memory().Pointer(memory_.textureWindow, kLightMapBytes), kLightMapBytes);
+std::span<const std::uint8_t, raster::kLightMapBytes> Scene::lightMap() const {
+  return std::span<const std::uint8_t, raster::kLightMapBytes>(
+      m_.memory().Pointer(memory_.textureWindow, raster::kLightMapBytes), raster::kLightMapBytes);
 }
 
-std::span<const std::int32_t, kDivisionEntries> Scene::divisionTable() const {
-  return std::span<const std::int32_t, kDivisionEntries>(
-      ArenaArray<const std::int32_t>(m_, memory_.divisionTable, kDivisionEntries).data(),
-      kDivisionEntries);
+std::span<const std::int32_t, raster::kDivisionEntries> Scene::divisionTable() const {
+  return std::span<const std::int32_t, raster::kDivisionEntries>(
+      ArenaArray<const std::int32_t>(m_, memory_.divisionTable, raster::kDivisionEntries).data(),
+      raster::kDivisionEntries);
 }
 
 bool Scene::CommandLineFile(std::string& name) const {
@@ -175,20 +175,20 @@ void Scene::ReserveDepthList(const ArenaAllocator& allocate) {
 }
 
 void Scene::BuildDivisionTable() {
-  scene3d::BuildDivisionTable(
-      DivisionEntries(ArenaArray<std::int32_t>(m_, memory_.divisionTable, kDivisionEntries).data(),
-                      kDivisionEntries));
+  raster::BuildDivisionTable(raster::DivisionEntries(
+      ArenaArray<std::int32_t>(m_, memory_.divisionTable, raster::kDivisionEntries).data(),
+      raster::kDivisionEntries));
 }
 
 void Scene::BuildLightMap() {
-  scene3d::BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(
-      m_.memory().Pointer(memory_.textureWindow, kLightMapBytes), kLightMapBytes));
+  raster::BuildLightMap(std::span<std::uint8_t, raster::kLightMapBytes>(
+      m_.memory().Pointer(memory_.textureWindow, raster::kLightMapBytes), raster::kLightMapBytes));
 }
 
 void Scene::StartPart1(std::int32_t period, const ArenaAllocator& allocate) {
   scene_ = 0;
   period_ = period;
-  round_ = video::RoundLightMap::Of(lightMap());
+  round_ = raster::RoundLightMap::Of(lightMap());
   if (track_ == 0) track_ = allocate(kTrackBlockBytes);
   const auto path = CameraPath();
   std::memcpy(m_.memory().Pointer(track_, kTrackBlockBytes), path.data(), path.size());
@@ -209,9 +209,10 @@ void Scene::Part1Frame(std::uint32_t tick) {
   video_.CopyBackgroundWindow();
   RasterTarget target{video_.FrameBuffer().data(), lightMap().data(),
                       m_.memory().Pointer(memory_.shadeTable, 65'536),
-                      DivisionTable(divisionTable().data())};
+                      raster::DivisionTable(divisionTable().data())};
   target.round = roundLightMap();
-  ClipVertexPool pool(ArenaArray<MeshVertex>(m_, memory_.clipVertexPool, kClipPoolRecords).data());
+  raster::ClipVertexPool pool(
+      ArenaArray<MeshVertex>(m_, memory_.clipVertexPool, raster::kClipPoolRecords).data());
   FaceDrawer drawer(target, pool, video_.window);
   faces_ += drawer.DrawDepthList(list, sceneObjects);
   ++frames_;

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "platform/machine/machine_interface.h"
+#include "raster/division_table.h"
+#include "raster/light_map.h"
+#include "raster/round_light_map.h"
 #include "scene3d/camera_path.h"
 #include "scene3d/depth_sort.h"
-#include "scene3d/division_table.h"
-#include "scene3d/light_map.h"
 #include "scene3d/mesh.h"
 #include "scene3d/transform.h"
 #include "video/frame_buffer.h"
-#include "video/round_light_map.h"
 #include "video/sine_table.h"
 
 namespace tidemark::scene3d {
@@ -72,8 +72,8 @@ class Scene {
   void Part1Frame(std::uint32_t tick);
 
   // Built tables and what was loaded, for --dump-tables and the tests.
-  std::span<const std::uint8_t, kLightMapBytes> lightMap() const;
-  std::span<const std::int32_t, kDivisionEntries> divisionTable() const;
+  std::span<const std::uint8_t, raster::kLightMapBytes> lightMap() const;
+  std::span<const std::int32_t, raster::kDivisionEntries> divisionTable() const;
   const EnvTable& envTable() const { return env_; }
   const std::vector<std::uint8_t>& objectDescription() const { return description_; }
   std::span<const Object3D> objects() const { return {objects_.data(), objectCount_}; }
@@ -82,7 +82,7 @@ class Scene {
   std::uint64_t facesDrawn() const { return faces_; }
   // The light map's round model from the start of part 1 on, where it has one; part 2
   // lights its pages through the same map.
-  const video::RoundLightMap* roundLightMap() const { return round_ ? &*round_ : nullptr; }
+  const raster::RoundLightMap* roundLightMap() const { return round_ ? &*round_ : nullptr; }
 
  private:
   std::span<const std::int16_t> Sine() const;
@@ -107,7 +107,7 @@ class Scene {
   std::uint32_t frames_ = 0;
   std::uint64_t faces_ = 0;
   // Made as part 1 starts (none for a map that is not round).
-  std::optional<video::RoundLightMap> round_;
+  std::optional<raster::RoundLightMap> round_;
 };
 
 }  // namespace tidemark::scene3d

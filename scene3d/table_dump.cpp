@@ -8,7 +8,7 @@ std::vector<video::DumpFile> DumpSceneTables(const Scene& scene) {
   files.push_back({"lightmap.bin", {map.begin(), map.end()}});
   files.push_back({"env.bin", {scene.envTable().begin(), scene.envTable().end()}});
   video::DumpFile division{"division.bin", {}};
-  division.bytes.reserve(kDivisionTableBytes);
+  division.bytes.reserve(raster::kDivisionTableBytes);
   for (const std::int32_t e : scene.divisionTable()) {
     const auto u = static_cast<std::uint32_t>(e);
     for (int shift = 0; shift < 32; shift += 8)

@@ -72,30 +72,24 @@ std::int16_t RowProduct(const std::array<std::int32_t, 3>& row, std::int16_t a0,
                                    term(row[2], a2));
 }
 
-std::uint8_t Outcode(std::int32_t x, std::int32_t y, const video::ScreenWindow& w) {
+std::uint8_t Outcode(std::int32_t x, std::int32_t y, const raster::ScreenWindow& w) {
   std::uint8_t code = 0;
-  if (x < w.xMin) code |= kOutLeft;
-  if (x > w.xMax) code |= kOutRight;
-  if (y < w.yMin) code |= kOutAbove;
-  if (y > w.yMax) code |= kOutBelow;
+  if (x < w.xMin) code |= raster::kOutLeft;
+  if (x > w.xMax) code |= raster::kOutRight;
+  if (y < w.yMin) code |= raster::kOutAbove;
+  if (y > w.yMax) code |= raster::kOutBelow;
   return code;
 }
 
-TransformForm FastestTransformForm() {
-  static const TransformForm form = __builtin_cpu_supports("avx512f") &&
-                                            __builtin_cpu_supports("avx512bw") &&
-                                            __builtin_cpu_supports("avx512vbmi")
-                                        ? TransformForm::kAvx512
-                                        : TransformForm::kPlain;
-  return form;
-}
-
 void TransformObject(const ObjectPlacement& placement, std::span<MeshVertex> vertices,
-                     const EnvTable& env, const video::ScreenWindow& window, TransformForm form) {
+                     const EnvTable& env, const raster::ScreenWindow& window,
+                     [[maybe_unused]] TransformForm form) {
+#if TIDEMARK_FORMS_X86
   if (form == TransformForm::kAvx512) {
     TransformObjectAvx512(placement, vertices, env, window);
     return;
   }
+#endif
   const Matrix& c = placement.combined;
   for (MeshVertex& v : vertices) {
     v.X = static_cast<std::int16_t>(RowProduct(c[0], v.x, v.y, v.z) - placement.offset[0]);
@@ -121,7 +115,7 @@ void TransformObject(const ObjectPlacement& placement, std::span<MeshVertex> ver
 
 void TransformScene(const PoseState& pose, std::span<const std::int16_t> sine,
                     std::span<const Object3D> objects, const EnvTable& env,
-                    const video::ScreenWindow& window, TransformForm form) {
+                    const raster::ScreenWindow& window, TransformForm form) {
   const Matrix camera =
       RotationMatrix(sine, pose.cameraAngle(0), pose.cameraAngle(1), pose.cameraAngle(2));
   for (std::size_t j = 0; j < objects.size(); ++j) {

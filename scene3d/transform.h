@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "forms/forms.h"
 #include "scene3d/camera_path.h"
 #include "scene3d/mesh.h"
 #include "video/frame_buffer.h"
@@ -33,7 +34,7 @@ std::int16_t RowProduct(const std::array<std::int32_t, 3>& row, std::int16_t a0,
                         std::int16_t a2);
 
 // Where a screen point lies relative to the window.
-std::uint8_t Outcode(std::int32_t x, std::int32_t y, const video::ScreenWindow& window);
+std::uint8_t Outcode(std::int32_t x, std::int32_t y, const raster::ScreenWindow& window);
 
 struct ObjectPlacement {
   Matrix combined;         // C = M x R
@@ -41,23 +42,29 @@ struct ObjectPlacement {
 };
 
 // How TransformObject runs: the plain loop, or sixteen vertices at a time in AVX-512
-// lanes (F, BW and VBMI). Both write the same records.
+// lanes. Both write the same records.
 enum class TransformForm { kPlain, kAvx512 };
-// The fastest form the processor runs.
-TransformForm FastestTransformForm();
+inline constexpr std::array<forms::Form, 2> kTransformFormList = {
+    {{"portable", forms::Level::kPortable}, {"avx512", forms::Level::kAvx512}}};
+inline constexpr forms::Loop kTransformForms{"transform", kTransformFormList};
+// The form the program runs.
+inline TransformForm ChosenTransformForm() {
+  return forms::Chosen<TransformForm>(kTransformForms);
+}
 
 // Moves, projects and environment-maps every vertex of one object.
 void TransformObject(const ObjectPlacement& placement, std::span<MeshVertex> vertices,
-                     const EnvTable& env, const video::ScreenWindow& window,
-                     TransformForm form = FastestTransformForm());
-// The AVX-512 form (transform_avx512.cpp); only where FastestTransformForm() offers it.
+                     const EnvTable& env, const raster::ScreenWindow& window,
+                     TransformForm form = ChosenTransformForm());
+// The AVX-512 form (transform_avx512.cpp; x86-64 builds only), for processors at its level.
 void TransformObjectAvx512(const ObjectPlacement& placement, std::span<MeshVertex> vertices,
-                           const EnvTable& env, const video::ScreenWindow& window);
+                           const EnvTable& env, const raster::ScreenWindow& window);
 
 // The camera matrix once, then each object of the scene (scene-list order, object j
 // posed by slot j of `pose`) placed and transformed.
 void TransformScene(const PoseState& pose, std::span<const std::int16_t> sine,
                     std::span<const Object3D> objects, const EnvTable& env,
-                    const video::ScreenWindow& window, TransformForm form = FastestTransformForm());
+                    const raster::ScreenWindow& window,
+                    TransformForm form = ChosenTransformForm());
 
 }  // namespace tidemark::scene3d

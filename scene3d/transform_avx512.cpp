@@ -2,23 +2,16 @@
 // (one 32-bit lane a vertex), moved, projected and mapped there, and turned back into
 // records, stored under a byte mask that leaves the model fields alone and, for vertices
 // behind the viewer, the old screen fields and outcode. Compiled for any x86-64 processor;
-// called only where FastestTransformForm() offers it.
+// called only at the AVX-512 level.
+#include "forms/x86.h"
 
-// GCC 12 reports the undefined vectors inside its own AVX-512 intrinsics as uninitialised.
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-
+#if TIDEMARK_FORMS_X86
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "scene3d/transform.h"
-
-#define TIDEMARK_TRANSFORM_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 namespace tidemark::scene3d {
 namespace {
@@ -59,10 +52,10 @@ constexpr std::array<std::uint64_t, 16> kPairMasks = [] {
   return masks;
 }();
 
-TIDEMARK_TRANSFORM_AVX512 inline __m512i Low16(__m512i v) {
+TIDEMARK_AVX512 inline __m512i Low16(__m512i v) {
   return _mm512_srai_epi32(_mm512_slli_epi32(v, 16), 16);
 }
-TIDEMARK_TRANSFORM_AVX512 inline __m512i High16(__m512i v) {
+TIDEMARK_AVX512 inline __m512i High16(__m512i v) {
   return _mm512_srai_epi32(v, 16);
 }
 
@@ -71,34 +64,32 @@ struct Row {
   __m512i c0, c1, c2, offset;
 };
 
-TIDEMARK_TRANSFORM_AVX512 inline __m512i Factor(std::int32_t entry) {
+TIDEMARK_AVX512 inline __m512i Factor(std::int32_t entry) {
   return _mm512_set1_epi32(static_cast<std::int16_t>(entry));
 }
-TIDEMARK_TRANSFORM_AVX512 inline Row RowOf(const std::array<std::int32_t, 3>& row,
-                                           std::int16_t offset) {
+TIDEMARK_AVX512 inline Row RowOf(const std::array<std::int32_t, 3>& row, std::int16_t offset) {
   return {Factor(row[0]), Factor(row[1]), Factor(row[2]), _mm512_set1_epi32(offset)};
 }
 
-TIDEMARK_TRANSFORM_AVX512 inline __m512i Term(__m512i c, __m512i a) {
+TIDEMARK_AVX512 inline __m512i Term(__m512i c, __m512i a) {
   return _mm512_srai_epi32(_mm512_mullo_epi32(c, a), 14);
 }
 
 // RowProduct minus the offset: each term's low 16 bits are those of its shifted 32-bit
 // product, and 16-bit sums wrap like 32-bit ones cut to 16 bits, so only the total is cut.
-TIDEMARK_TRANSFORM_AVX512 inline __m512i Product(const Row& row, __m512i a0, __m512i a1,
-                                                 __m512i a2) {
+TIDEMARK_AVX512 inline __m512i Product(const Row& row, __m512i a0, __m512i a1, __m512i a2) {
   const __m512i sum =
       _mm512_add_epi32(_mm512_add_epi32(Term(row.c0, a0), Term(row.c1, a1)), Term(row.c2, a2));
   return Low16(_mm512_sub_epi32(sum, row.offset));
 }
 
-TIDEMARK_TRANSFORM_AVX512 inline __m256i Quotient(__m256i a, __m256i z) {
+TIDEMARK_AVX512 inline __m256i Quotient(__m256i a, __m256i z) {
   return _mm512_cvttpd_epi32(_mm512_div_pd(_mm512_cvtepi32_pd(a), _mm512_cvtepi32_pd(z)));
 }
 
 // trunc(c * 16384 / z) for z < 0: |c * 16384| < 2^30, so the double quotient is never
 // within rounding of an integer it does not reach, and truncating it is exact.
-TIDEMARK_TRANSFORM_AVX512 inline __m512i Project(__m512i c, __m512i z) {
+TIDEMARK_AVX512 inline __m512i Project(__m512i c, __m512i z) {
   const __m512i a = _mm512_slli_epi32(c, 14);
   const __m256i low = Quotient(_mm512_castsi512_si256(a), _mm512_castsi512_si256(z));
   const __m256i high = Quotient(_mm512_extracti64x4_epi64(a, 1), _mm512_extracti64x4_epi64(z, 1));
@@ -106,27 +97,28 @@ TIDEMARK_TRANSFORM_AVX512 inline __m512i Project(__m512i c, __m512i z) {
 }
 
 // The outcode bit `bit` where `where`, in the second byte of each lane.
-TIDEMARK_TRANSFORM_AVX512 inline __m512i Mark(__m512i outcode, __mmask16 where, std::uint8_t bit) {
+TIDEMARK_AVX512 inline __m512i Mark(__m512i outcode, __mmask16 where, std::uint8_t bit) {
   return _mm512_mask_or_epi32(outcode, where, outcode, _mm512_set1_epi32(bit << 8));
 }
 
 // The outcodes of sixteen screen points, in the second byte of each lane.
-TIDEMARK_TRANSFORM_AVX512 inline __m512i Outcodes(__m512i screenX, __m512i screenY,
-                                                  const video::ScreenWindow& window) {
+TIDEMARK_AVX512 inline __m512i Outcodes(__m512i screenX, __m512i screenY,
+                                        const raster::ScreenWindow& window) {
   __m512i outcode =
       _mm512_maskz_mov_epi32(_mm512_cmplt_epi32_mask(screenX, _mm512_set1_epi32(window.xMin)),
-                             _mm512_set1_epi32(kOutLeft << 8));
-  outcode =
-      Mark(outcode, _mm512_cmpgt_epi32_mask(screenX, _mm512_set1_epi32(window.xMax)), kOutRight);
-  outcode =
-      Mark(outcode, _mm512_cmplt_epi32_mask(screenY, _mm512_set1_epi32(window.yMin)), kOutAbove);
-  return Mark(outcode, _mm512_cmpgt_epi32_mask(screenY, _mm512_set1_epi32(window.yMax)), kOutBelow);
+                             _mm512_set1_epi32(raster::kOutLeft << 8));
+  outcode = Mark(outcode, _mm512_cmpgt_epi32_mask(screenX, _mm512_set1_epi32(window.xMax)),
+                 raster::kOutRight);
+  outcode = Mark(outcode, _mm512_cmplt_epi32_mask(screenY, _mm512_set1_epi32(window.yMin)),
+                 raster::kOutAbove);
+  return Mark(outcode, _mm512_cmpgt_epi32_mask(screenY, _mm512_set1_epi32(window.yMax)),
+              raster::kOutBelow);
 }
 
 // The environment table indices 256 + n1 and 256 + n2 (modulo 512) of sixteen normals: u's
 // in the low half of each lane, v's in the high half.
-TIDEMARK_TRANSFORM_AVX512 inline __m512i EnvIndices(const Row (&rows)[2], __m512i nx, __m512i ny,
-                                                    __m512i nz) {
+TIDEMARK_AVX512 inline __m512i EnvIndices(const Row (&rows)[2], __m512i nx, __m512i ny,
+                                          __m512i nz) {
   const __m512i n1 = _mm512_and_si512(Product(rows[0], nx, ny, nz), _mm512_set1_epi32(0xFFFF));
   const __m512i n2 = _mm512_slli_epi32(Product(rows[1], nx, ny, nz), 16);
   return _mm512_and_si512(_mm512_add_epi16(_mm512_or_si512(n1, n2), _mm512_set1_epi16(256)),
@@ -138,10 +130,10 @@ TIDEMARK_TRANSFORM_AVX512 inline __m512i EnvIndices(const Row (&rows)[2], __m512
 struct EnvLanes {
   __m512i part[8];
 
-  TIDEMARK_TRANSFORM_AVX512 explicit EnvLanes(const EnvTable& env) {
+  TIDEMARK_AVX512 explicit EnvLanes(const EnvTable& env) {
     for (std::size_t i = 0; i < 8; ++i) part[i] = _mm512_loadu_si512(env.data() + 64 * i);
   }
-  TIDEMARK_TRANSFORM_AVX512 __m512i Look(__m512i index) const {
+  TIDEMARK_AVX512 __m512i Look(__m512i index) const {
     const __m512i t0 = _mm512_permutex2var_epi8(part[0], index, part[1]);
     const __m512i t1 = _mm512_permutex2var_epi8(part[2], index, part[3]);
     const __m512i t2 = _mm512_permutex2var_epi8(part[4], index, part[5]);
@@ -159,7 +151,7 @@ struct InputColumns {
   __m512i d0, d1, d6, d7;
 };
 
-TIDEMARK_TRANSFORM_AVX512 inline InputColumns Columns(const __m512i (&records)[8]) {
+TIDEMARK_AVX512 inline InputColumns Columns(const __m512i (&records)[8]) {
   // Four records to a register, one 128-bit lane a dword; then eight, then sixteen.
   const __m512i byFour = _mm512_set_epi32(31, 23, 15, 7, 30, 22, 14, 6, 25, 17, 9, 1, 24, 16, 8, 0);
   __m512i t[4];
@@ -177,7 +169,7 @@ TIDEMARK_TRANSFORM_AVX512 inline InputColumns Columns(const __m512i (&records)[8
 }
 
 // Eight columns back into sixteen records, two to a register.
-TIDEMARK_TRANSFORM_AVX512 inline void Records(const __m512i (&d)[8], __m512i (&records)[8]) {
+TIDEMARK_AVX512 inline void Records(const __m512i (&d)[8], __m512i (&records)[8]) {
   // Pairs of dwords, then halves of records (lane l of q[h][r] is record 4l + r, dwords
   // 4h to 4h + 3), then whole records by a 4 x 4 exchange of 128-bit lanes.
   __m512i pair[4][2];
@@ -206,10 +198,9 @@ TIDEMARK_TRANSFORM_AVX512 inline void Records(const __m512i (&d)[8], __m512i (&r
 
 }  // namespace
 
-TIDEMARK_TRANSFORM_AVX512 void TransformObjectAvx512(const ObjectPlacement& placement,
-                                                     std::span<MeshVertex> vertices,
-                                                     const EnvTable& env,
-                                                     const video::ScreenWindow& window) {
+TIDEMARK_AVX512 void TransformObjectAvx512(const ObjectPlacement& placement,
+                                           std::span<MeshVertex> vertices, const EnvTable& env,
+                                           const raster::ScreenWindow& window) {
   const Matrix& c = placement.combined;
   const Row rows[3] = {RowOf(c[0], placement.offset[0]), RowOf(c[1], placement.offset[1]),
                        RowOf(c[2], placement.offset[2])};
@@ -273,3 +264,5 @@ TIDEMARK_TRANSFORM_AVX512 void TransformObjectAvx512(const ObjectPlacement& plac
 }
 
 }  // namespace tidemark::scene3d
+
+#endif

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tools/end_screen_art.h"
-#include "tools/glyph_font.h"
+#include "tools/glyph_art.h"
 #include "tools/object_glyphs.h"
 #include "tools/page_art.h"
 #include "tools/page_text.h"

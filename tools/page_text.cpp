@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "part3/text_pages.h"
-#include "tools/glyph_font.h"
+#include "tools/glyph_art.h"
 
 namespace tidemark::tools {
 namespace {

@@ -50,7 +50,6 @@ class LowPass {
  public:
   explicit LowPass(std::int32_t coefficient) : a_(coefficient) {}
   std::int32_t Next(std::int32_t x);
-  void set_coefficient(std::int32_t a) { a_ = a; }
 
  private:
   std::int64_t y_ = 0;

@@ -1,7 +1,7 @@
 #include "video/colour_tables.h"
 
 #include <algorithm>
-#include <optional>
+#include <array>
 
 #include "video/cache_file.h"
 
@@ -25,19 +25,26 @@ platform::FarPtr Offset(platform::FarPtr base, std::uint16_t by) {
   return {static_cast<std::uint16_t>(base.offset + by), base.segment};
 }
 
-// The search is built only when a table has to be calculated.
-class LazySearch {
- public:
-  explicit LazySearch(std::span<const std::uint8_t, kPaletteBytes> palette) : palette_(palette) {}
-  const NearestColourSearch& operator()() {
-    if (!search_) search_.emplace(palette_);
-    return *search_;
-  }
+// The tables depend on the base palette alone, so a process calculates each at most once:
+// a run that finds no usable file pays for it, and so does a fuzzer feeding damaged files
+// thousands of times a second, only the first time.
+const std::array<std::uint8_t, kShadeTableBytes>& BaseShadeTable() {
+  static const auto* table = [] {
+    auto* t = new std::array<std::uint8_t, kShadeTableBytes>;
+    ComputeShadeTable(NearestColourSearch(BasePalette()), BasePalette(), *t);
+    return t;
+  }();
+  return *table;
+}
 
- private:
-  std::span<const std::uint8_t, kPaletteBytes> palette_;
-  std::optional<NearestColourSearch> search_;
-};
+const std::array<std::uint8_t, kBlendTableBytes>& BaseBlendTable() {
+  static const auto* table = [] {
+    auto* t = new std::array<std::uint8_t, kBlendTableBytes>;
+    ComputeBlendTable(NearestColourSearch(BasePalette()), BasePalette(), *t);
+    return t;
+  }();
+  return *table;
+}
 
 }  // namespace
 
@@ -91,25 +98,28 @@ void ComputeBlendTable(const NearestColourSearch& search,
 void BuildColourTables(platform::MachineInterface& m, const ColourTableBuffers& buffers) {
   const auto base = BasePalette();
   std::copy(base.begin(), base.end(), buffers.paletteCopy.begin());
-  const std::span<const std::uint8_t, kPaletteBytes> palette = buffers.paletteCopy;
-  LazySearch search(palette);
   CacheFiles files(m, Offset(buffers.shadeBlock, kShadeBlockNameArea));
 
-  const std::span<std::uint8_t, kShadeTableBytes> shade(
-      m.memory().Pointer(buffers.shadeBlock.Linear(), kShadeTableBytes), kShadeTableBytes);
+  std::uint8_t* shade = m.memory().Pointer(buffers.shadeBlock.Linear(), kShadeTableBytes);
   files.LoadOrCompute({'C', buffers.shadeBlock, static_cast<std::uint16_t>(kShadeTableBytes)},
-                      [&] { ComputeShadeTable(search(), palette, shade); });
+                      [&] {
+                        const auto& table = BaseShadeTable();
+                        std::copy(table.begin(), table.end(), shade);
+                      });
 
   // "B" passes through FrameBuffer, a block DOS can reach.
   std::uint8_t* frame = m.memory().Pointer(buffers.frameBuffer.Linear(), kBlendTableBytes);
   const CacheFile blendFile{'B', buffers.frameBuffer, kBlendFileBytes};
   if (files.Load(blendFile)) {
     std::copy(frame, frame + kBlendFileBytes, buffers.blendTable.begin());
-    buffers.blendTable[kBlendFileBytes] = BlendEntry(search(), palette, 255, 255);
+    static const std::uint8_t last =
+        BlendEntry(NearestColourSearch(BasePalette()), BasePalette(), 255, 255);
+    buffers.blendTable[kBlendFileBytes] = last;
     return;
   }
-  ComputeBlendTable(search(), palette, buffers.blendTable);
-  std::copy(buffers.blendTable.begin(), buffers.blendTable.end(), frame);
+  const auto& blend = BaseBlendTable();
+  std::copy(blend.begin(), blend.end(), buffers.blendTable.begin());
+  std::copy(blend.begin(), blend.end(), frame);
   files.Save(blendFile);
 }
 

@@ -1,5 +1,5 @@
-// The off-screen FrameBuffer every visual part draws into, the ScreenWindow that bounds
-// drawing and background restoration, the current BackgroundImage, the switches between
+// The off-screen FrameBuffer every visual part draws into, the ScreenWindow (raster/) that
+// bounds its drawing, the current BackgroundImage, the switches between
 // text mode 3 and mode 13h, and palette uploads to the VGA colour table.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <span>
 
 #include "platform/machine/machine_interface.h"
+#include "raster/screen_window.h"
 
 namespace tidemark::video {
 
@@ -17,16 +18,6 @@ inline constexpr std::uint32_t kScreenHeight = 200;
 inline constexpr std::uint32_t kScreenBytes = kScreenWidth * kScreenHeight;
 inline constexpr std::uint32_t kScreenMemory = 0xA0000;  // mode 13h frame at A000:0000
 inline constexpr std::uint16_t kNoFadePalette = 0xFFFF;
-
-// The half-open drawing rectangle and the projection centre.
-struct ScreenWindow {
-  std::int32_t xMin = 0;
-  std::int32_t xMax = 320;
-  std::int32_t yMin = 0;
-  std::int32_t yMax = 200;
-  std::int32_t centreX = 160;
-  std::int32_t centreY = 100;
-};
 
 class VideoOutput {
  public:
@@ -38,7 +29,7 @@ class VideoOutput {
   platform::FarPtr frameBufferAddress() const { return {0, frameSegment_}; }
   // 65,536 bytes; the first 64,000 are the visible 320x200 frame, the rest scratch.
   std::span<std::uint8_t, 65'536> FrameBuffer() const { return frame_; }
-  ScreenWindow window;
+  raster::ScreenWindow window;
   // Linear address of StreakImage or BorderImage.
   std::uint32_t BackgroundImage = 0;
 
@@ -59,7 +50,6 @@ class VideoOutput {
 
   // Where FadePalettes lives (32 x 768 bytes), once built.
   void SetFadePalettes(std::uint32_t address) { fadePalettes_ = address; }
-  std::uint16_t lastFadePalette() const { return lastFade_; }
   // Called after each frame reaches screen memory (the runner's shots and --until).
   void SetPresentObserver(std::function<void()> observer) { onPresent_ = std::move(observer); }
   // Called with each fade palette index actually sent.

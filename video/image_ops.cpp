@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "scene3d/int_sqrt.h"
+#include "raster/int_sqrt.h"
 
 namespace tidemark::video {
 namespace {
@@ -156,7 +156,7 @@ void RadialFill(Image image, const RadialParameters& p, std::uint8_t baseColour,
       const std::int32_t dy = y - p.cy;
       const std::int32_t dx = x - p.cx;
       const auto d = static_cast<std::int32_t>(
-          scene3d::IntSqrt(static_cast<std::uint32_t>(dy * dy + dx * dx), 7));
+          raster::IntSqrt(static_cast<std::uint32_t>(dy * dy + dx * dx), 7));
       const std::int32_t scaled = d * p.levels;
       std::int32_t value = p.levels - scaled / p.radius;
       // The remainder dithers between two neighbouring levels.

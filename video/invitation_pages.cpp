@@ -74,46 +74,20 @@ void LightPagePortable(const PageLighting& p, std::int16_t lx, std::int16_t ly) 
 }
 }  // namespace
 
-// The vector paths exist on x86 processors only.
-#if defined(__x86_64__) || defined(__i386__)
-bool LightPathAvailable(LightPath path) {
-  switch (path) {
-    case LightPath::kAvx512:
-      return HasAvx512();
-    case LightPath::kAvx2:
-      return HasAvx2();
-    case LightPath::kPortable:
-      break;
-  }
-  return true;
-}
-
-void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly, LightPath path) {
-  switch (path) {
-    case LightPath::kAvx512:
+void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly, LightForm form) {
+#if TIDEMARK_FORMS_X86
+  switch (form) {
+    case LightForm::kAvx512:
       return LightPageAvx512(p, lx, ly);
-    case LightPath::kAvx2:
+    case LightForm::kAvx2:
       return LightPageAvx2(p, lx, ly);
-    case LightPath::kPortable:
+    case LightForm::kPortable:
       break;
   }
-  LightPagePortable(p, lx, ly);
-}
 #else
-bool LightPathAvailable(LightPath path) {
-  return path == LightPath::kPortable;
-}
-
-void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly, LightPath) {
-  LightPagePortable(p, lx, ly);
-}
+  static_cast<void>(form);
 #endif
-
-void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly) {
-  static const LightPath fastest = LightPathAvailable(LightPath::kAvx512) ? LightPath::kAvx512
-                                   : LightPathAvailable(LightPath::kAvx2) ? LightPath::kAvx2
-                                                                          : LightPath::kPortable;
-  LightPage(p, lx, ly, fastest);
+  LightPagePortable(p, lx, ly);
 }
 
 }  // namespace tidemark::video

@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <span>
 
+#include "forms/forms.h"
+#include "raster/round_light_map.h"
 #include "video/image_ops.h"
 #include "video/picture_pack.h"
-#include "video/round_light_map.h"
 
 namespace tidemark::video {
 
@@ -48,24 +49,32 @@ class PictureStore {
 struct PageLighting {
   const std::uint8_t* heights;  // WorkImage 0, 64,000 bytes
   const std::uint8_t* colours;  // FrameBuffer, the page's colours
-  std::span<const std::uint8_t, kLightMapBytes> lightMap;
+  std::span<const std::uint8_t, raster::kLightMapBytes> lightMap;
   std::span<const std::uint8_t, kShadeBytes> shade;
   std::uint8_t* out;  // WorkImage 1, 64,000 bytes
   // The light map's round model, where it has one: the AVX-512 path then computes the
   // levels of chunks that would read many light-map rows.
-  const RoundLightMap* round = nullptr;
+  const raster::RoundLightMap* round = nullptr;
 };
+
+// The forms of the light pass, all with the same result: the plain loop, and ones with
+// AVX2 and AVX-512 vectors.
+enum class LightForm { kPortable, kAvx2, kAvx512 };
+inline constexpr std::array<forms::Form, 3> kLightFormList = {
+    {{"portable", forms::Level::kPortable},
+     {"avx2", forms::Level::kAvx2},
+     {"avx512", forms::Level::kAvx512}}};
+inline constexpr forms::Loop kLightForms{"light", kLightFormList};
+// The form the program runs.
+inline LightForm ChosenLightForm() {
+  return forms::Chosen<LightForm>(kLightForms);
+}
 
 // Light page at the light position (lx, ly): rows 1 to 198 get the light map's level at
 // the spot moved by the height map's slopes, shaded to their colour. Rows 0 and 199 have
-// no vertical neighbour; they take the levels of rows 1 and 198.
-void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly);
-
-// The ways of running the light pass, all with the same result: a portable loop, and ones
-// with AVX2 and AVX-512 vectors. LightPage above takes the fastest the processor has.
-enum class LightPath { kPortable, kAvx2, kAvx512 };
-bool LightPathAvailable(LightPath path);
-// Light page on the given path, which must be available.
-void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly, LightPath path);
+// no vertical neighbour; they take the levels of rows 1 and 198. `form` must be one the
+// processor runs.
+void LightPage(const PageLighting& p, std::int16_t lx, std::int16_t ly,
+               LightForm form = ChosenLightForm());
 
 }  // namespace tidemark::video

@@ -1,18 +1,16 @@
 // The light pass with AVX2, 32 pixels at a time. Compiled for any x86-64 processor and
-// called only where the processor has AVX2 (see LightPathAvailable).
-#include "video/invitation_pages_simd.h"
+// called only at the AVX2 level or above.
+#include "forms/x86.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-
+#if TIDEMARK_FORMS_X86
 #include <array>
+
+#include "video/invitation_pages_simd.h"
 
 namespace tidemark::video {
 namespace {
 
 constexpr int kBlock = 32;
-
-#define TIDEMARK_AVX2 __attribute__((target("avx2")))
 
 TIDEMARK_AVX2 inline __m256i Load(const std::uint8_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -52,7 +50,7 @@ TIDEMARK_AVX2 inline __m256i Shuffle32(const std::uint8_t* column, __m256i level
 }
 
 // ShadeTable[levels][colours] for one block, one shuffle per distinct colour in it.
-TIDEMARK_AVX2 inline __m256i Shade(ShadeColumns& columns, const std::uint8_t* colourAt,
+TIDEMARK_AVX2 inline __m256i Shade(PageShadeColumns& columns, const std::uint8_t* colourAt,
                                    __m256i levels) {
   const __m256i colours = Load(colourAt);
   __m256i result = _mm256_setzero_si256();
@@ -102,7 +100,7 @@ TIDEMARK_AVX2 inline __m256i FlatLevels(const std::uint8_t* at) {
 
 // Row `row` lit with the slopes and light row of row `from` (rows 0 and 199 take those of
 // rows 1 and 198).
-TIDEMARK_AVX2 void LightRow(const PageLighting& p, ShadeColumns& columns, __m256i uRamp, int lx,
+TIDEMARK_AVX2 void LightRow(const PageLighting& p, PageShadeColumns& columns, __m256i uRamp, int lx,
                             int ly, int row, int from) {
   const std::uint8_t* s = p.heights + from * kPageWidth;
   const int v = ly + ((from + 1) >> 1);
@@ -129,17 +127,13 @@ TIDEMARK_AVX2 void LightRow(const PageLighting& p, ShadeColumns& columns, __m256
 }  // namespace
 
 TIDEMARK_AVX2 void LightPageAvx2(const PageLighting& p, std::int16_t lx, std::int16_t ly) {
-  ShadeColumns columns(p.shade.data());
+  PageShadeColumns columns(p.shade.data());
   // lx + (x >> 1) for the first 16 pixels of a block; later ones add x / 2.
   alignas(32) std::array<std::uint16_t, 16> ramp;
   for (int x = 0; x < 16; ++x) ramp[x] = static_cast<std::uint16_t>(lx + (x >> 1));
   const __m256i uRamp = _mm256_load_si256(reinterpret_cast<const __m256i*>(ramp.data()));
   ForEachLitRow([&](int row, int from)
                     TIDEMARK_AVX2 { LightRow(p, columns, uRamp, lx, ly, row, from); });
-}
-
-bool HasAvx2() {
-  return __builtin_cpu_supports("avx2");
 }
 
 }  // namespace tidemark::video

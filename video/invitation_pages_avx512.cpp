@@ -1,30 +1,20 @@
 // The light pass with AVX-512 (byte and word lanes, byte permutes), 64 pixels at a time.
-// Compiled for any x86-64 processor and called only where the processor has it (see
-// LightPathAvailable).
-#include "video/invitation_pages_simd.h"
+// Compiled for any x86-64 processor and called only at the AVX-512 level.
+#include "forms/x86.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-// GCC 12 reports the undefined vectors inside its own AVX-512 intrinsics as uninitialised.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-
+#if TIDEMARK_FORMS_X86
 #include <array>
 
-#include "video/round_light_map_avx512.h"
+#include "raster/round_light_map_avx512.h"
+#include "video/invitation_pages_simd.h"
 
 namespace tidemark::video {
 namespace {
 
-using round_avx512::LowBytes;
+using raster::round_avx512::LowBytes;
 
 constexpr int kChunk = 64;
 constexpr int kMaxPermutedRows = 8;
-
-#define TIDEMARK_AVX512 __attribute__((target("avx512f,avx512bw,avx512cd,avx512vl,avx512vbmi")))
 
 // Heights `offset` bytes from `at`, 32 of them as 16-bit lanes.
 TIDEMARK_AVX512 inline __m512i Heights32(const std::uint8_t* at, int offset) {
@@ -71,9 +61,9 @@ TIDEMARK_AVX512 inline __m512i OnOneRow(const std::uint8_t* at, __m512i u) {
 }
 
 // The round map's levels of 64 pixels at u0, v0 and u1, v1.
-TIDEMARK_AVX512 inline __m512i RoundLevels(const RoundLightMap& round, __m512i u0, __m512i v0,
-                                           __m512i u1, __m512i v1) {
-  return _mm512_permutexvar_epi8(round_avx512::RoundCounts(round, u0, v0, u1, v1),
+TIDEMARK_AVX512 inline __m512i RoundLevels(const raster::RoundLightMap& round, __m512i u0,
+                                           __m512i v0, __m512i u1, __m512i v1) {
+  return _mm512_permutexvar_epi8(raster::round_avx512::RoundCounts(round, u0, v0, u1, v1),
                                  _mm512_load_si512(round.levels().data()));
 }
 
@@ -231,16 +221,6 @@ TIDEMARK_AVX512 void LightPageAvx512(const PageLighting& p, std::int16_t lx, std
                     TIDEMARK_AVX512 { LightRow(p, columns, uRamp, ly, row, from); });
 }
 
-bool HasAvx512() {
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("avx512vbmi");
-}
-
 }  // namespace tidemark::video
-
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 #endif

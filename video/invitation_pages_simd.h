@@ -1,4 +1,4 @@
-// The light pass written with x86 vector extensions, behind LightPage's choice of path.
+// What the light pass's forms share, and its vector forms, behind LightPage's choice of form.
 #pragma once
 
 #include <array>
@@ -21,18 +21,16 @@ void ForEachLitRow(LightRow lightRow) {
   lightRow(kPageHeight - 1, kPageHeight - 2);
 }
 
-// Whether the processor runs each path's code.
-bool HasAvx2();
-bool HasAvx512();
-// LightPage's result, 32 or 64 pixels at a time; only where the processor has the path.
+// LightPage's result, 32 or 64 pixels at a time: x86-64 builds only, for processors at
+// the form's level.
 void LightPageAvx2(const PageLighting& p, std::int16_t lx, std::int16_t ly);
 void LightPageAvx512(const PageLighting& p, std::int16_t lx, std::int16_t ly);
 
 // The 32 levels of a ShadeTable column, one per colour, filled the first time a colour is
 // met in a frame: a page has few colours, so the shade look-up becomes a shuffle of one.
-class ShadeColumns {
+class PageShadeColumns {
  public:
-  explicit ShadeColumns(const std::uint8_t* shade) : shade_(shade) {}
+  explicit PageShadeColumns(const std::uint8_t* shade) : shade_(shade) {}
 
   const std::uint8_t* Column(std::uint8_t colour) {
     std::uint8_t* column = columns_[colour].data();

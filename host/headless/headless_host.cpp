@@ -77,6 +77,10 @@ void HeadlessHost::WaitForKey() {
   keys_.Deliver(now_, *keyboard_);
 }
 
+Clocks HeadlessHost::PollActsAt() const {
+  return keyboard_ && !keys_.empty() ? keys_.NextAt() : kNever;
+}
+
 void HeadlessHost::Poll() {
   if (keyboard_ && !keys_.empty()) keys_.Deliver(now_, *keyboard_);
 }

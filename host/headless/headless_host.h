@@ -64,6 +64,10 @@ class HeadlessHost final : public Host {
 
   Clocks Now() override { return now_; }
   void OnStatusPoll() override { now_ += kStatusPollStep; }
+  Clocks StatusPollStep() const override { return kStatusPollStep; }
+  void OnStatusPolls(std::int64_t polls) override { now_ += polls * kStatusPollStep; }
+  // Poll() delivers the scripted key events that are due.
+  Clocks PollActsAt() const override;
   void OnPresent() override;
   void WaitForKey() override;
   void Poll() override;

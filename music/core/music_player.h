@@ -9,15 +9,15 @@
 #include <functional>
 #include <span>
 
-#include "platform/machine/machine_interface.h"
 #include "music/core/loaded_module.h"
 #include "music/core/music_clock.h"
-#include "music/core/player_module.h"
+#include "music/core/player_entries.h"
 #include "music/core/sequencer.h"
+#include "platform/machine/machine_interface.h"
 
 namespace tidemark::music {
 
-class MusicPlayer : public PlayerModule {
+class MusicPlayer : public PlayerEntries {
  public:
   ~MusicPlayer() override;
 

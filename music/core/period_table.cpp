@@ -59,8 +59,8 @@ const std::array<PeriodRow, kFinetunes> PeriodTable = BuildPeriodTable();
 int NearestNote(int period) {
   const PeriodRow& row = PeriodTable[0];
   if (period > row[0]) return 0;
-  // The original gives 59 to the last note (56), not to its nearer neighbour 60. Kept on
-  // purpose: a module written for this player sounds that way.
+  // Kept: the original gives 59 to the last note (56), not to its nearer neighbour 60; a
+  // module written for this player sounds that way.
   if (period < 60) return kNotes - 1;
   int best = 0;
   for (int n = 1; n < kNotes; ++n) {
@@ -76,6 +76,9 @@ int FirstNoteNotAbove(const PeriodRow& row, int period) {
   return kNotes;
 }
 
+// Kept: the values are pitch / 24 rounded, which the card plays exactly only at 24,576 Hz;
+// at its real 24,696 Hz for 25 voices the GUS path sounds 0.49 % (8 cents) sharp, as on the
+// card the program was written for.
 FrequencyTable::FrequencyTable() {
   for (int p = kFirst; p <= kLast; ++p) {
     values_[p - kFirst] = static_cast<std::uint16_t>((3'579'364 / p + 12) / 24);

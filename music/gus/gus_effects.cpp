@@ -76,7 +76,7 @@ void GusSequencer::TickEffect(GusChannelState& ch) {
       VibratoTick(ch);
       break;
     case Effect::kTonePortamentoVolumeSlide:
-      // This path slides by x - y at once, where the SB path takes x or else y.
+      // Kept: this path slides by x - y at once, where the SB path takes x or else y.
       ch.volume = ClampVolume(ch.volume + High(xy) - Low(xy));
       TonePortamentoTick(ch);
       break;
@@ -90,7 +90,7 @@ void GusSequencer::TickEffect(GusChannelState& ch) {
     case Effect::kExtended:
       ExtendedTick(ch);
       break;
-    default:  // tremolo does nothing on this path
+    default:  // Kept: tremolo does nothing on this path, as in the original GUS player
       break;
   }
 }
@@ -171,7 +171,7 @@ void GusSequencer::ExtendedRow(GusChannelState& ch) {
     case ExtendedEffect::kFineVolumeDown:
       ch.volume = ClampVolume(ch.volume - y);
       break;
-    default:  // glissando, waveforms, finetune, pattern loop and delay: SB path only
+    default:  // Kept: glissando, waveforms, finetune, pattern loop and delay: SB path only
       break;
   }
 }

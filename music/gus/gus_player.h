@@ -47,7 +47,6 @@ class GusPlayer : public MusicPlayer {
   PlayerResult Enter(int slot, const PlayerCall& call) override;
 
   const GusSequencer& sequencer() const override { return sequencer_; }
-  std::uint16_t VoicePhase() const { return voicePhase_; }
   std::uint8_t musicScale() const { return musicScale_; }
 
  private:

@@ -72,8 +72,9 @@ void GusSequencer::ReadCell(GusChannelState& ch, const NoteCell& cell) {
   ch.arpeggioPhase = 0;
   ch.effect = cell.effect;
   ch.parameter = cell.parameter;
-  // Effects 0..6 keep the frequency the previous row left (an arpeggio or vibrato offset
-  // stays in the pitch); the others return to the base period, except note cut and delay.
+  // Kept: effects 0..6 keep the frequency the previous row left (an arpeggio or vibrato
+  // offset stays in the pitch), as the original GUS player does; the others return to the
+  // base period, except note cut and delay.
   const bool keeps_frequency =
       cell.effect <= static_cast<std::uint8_t>(Effect::kVibratoVolumeSlide) ||
       IsExtended(cell.effect, cell.parameter, ExtendedEffect::kNoteCut) ||

@@ -25,7 +25,9 @@ constexpr MixBlockLayout PlaceMixBlock(std::uint16_t segment) {
 }
 
 // VolumeTable entry of row r for the sample byte s (signed): s * (r + 1) / 128, truncated
-// toward zero. The formula gives -1 for s = -128 in row 0, and the table keeps it.
+// toward zero.
+// Kept: the formula gives -1 for s = -128 in row 0, where a row of zeros would be
+// expected; the table's own arithmetic makes it, and --dump-tables writes it.
 constexpr std::int8_t VolumeEntry(int row, int s) {
   return static_cast<std::int8_t>(s * (row + 1) / 128);
 }

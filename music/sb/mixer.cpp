@@ -7,7 +7,9 @@ namespace tidemark::music {
 namespace {
 
 // The end test of one slot: at the end a looping channel jumps back to its loop start
-// (the fraction kept, the overshoot dropped) and tests again; false once the channel stops.
+// and tests again; false once the channel stops.
+// Kept: the fraction stays and the whole bytes past the end are dropped, as the original's
+// mixer does, so a loop's restart loses the overshoot.
 // A loop too short to hold one output position would repeat the test forever; it stops.
 bool PassEnd(const MixChannel& m, std::uint32_t& position, std::uint32_t& end) {
   while (position + 1 >= end) {

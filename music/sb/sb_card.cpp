@@ -17,12 +17,14 @@ constexpr std::uint16_t kDmaMasterClear = 0x0D;
 // Single transfer, address increment, auto-initialise, read from memory to the card.
 constexpr std::uint8_t kDmaAutoInitPlayback = 0x58;
 
-constexpr std::uint16_t kPitChannel0 = 0x40;
 constexpr std::uint16_t kClocksPerMs = 0x4A9;  // 1,193
 constexpr int kPollsPerMs = 500'000;
 
 }  // namespace
 
+// Kept: the low byte is taken after the stereo shift, as the original does; it differs
+// from the byte of the whole time constant only below about 3,900 Hz, under the setup
+// screen's rates.
 std::uint8_t TimeConstant(std::uint16_t rate, bool stereo) {
   const std::uint32_t quotient = rate == 0 ? 0 : 1'000'000u / rate;
   return static_cast<std::uint8_t>(256 - ((quotient >> (stereo ? 1 : 0)) & 0xFF));
@@ -36,17 +38,8 @@ SbCard::SbCard(platform::MachineInterface& machine) : machine_(machine) {
 }
 
 void SbCard::WaitMs(int n) {
-  const auto read_count = [this] {
-    const std::uint8_t low = machine_.In(kPitChannel0);
-    return static_cast<std::uint16_t>(low | machine_.In(kPitChannel0) << 8);
-  };
-  for (int ms = 0; ms < n; ++ms) {
-    const std::uint16_t start = read_count();
-    for (int poll = 0; poll < kPollsPerMs; ++poll) {
-      // The count falls; the 16-bit difference is the time gone (a reload shortens it).
-      if (static_cast<std::uint16_t>(start - read_count()) >= kClocksPerMs) break;
-    }
-  }
+  // The count falls; the 16-bit difference is the time gone (a reload shortens it).
+  machine_.WaitOnTimer(n, kClocksPerMs, kPollsPerMs);
 }
 
 void SbCard::DspWrite(std::uint8_t value) {
@@ -82,8 +75,11 @@ void SbCard::ResetPulse() {
 }
 
 void SbCard::HaltCard() {
+  // Kept: the form follows stereo_, which only the mixer chip's set-up sets, so the first
+  // reset on a stereo setting halts the card in mono form, as the original does.
   if (!stereo_) {
-    // The channel's mask bit is written clear here, as the original does.
+    // Kept: the channel is written with its mask bit clear (unmasking it), as the original
+    // does; the DSP's halt that follows stops the transfer all the same.
     machine_.Out(kDmaSingleMask, static_cast<std::uint8_t>(settings.dmaChannel & 3));
     DspWrite(0xD0);  // halt 8-bit DMA
   } else {

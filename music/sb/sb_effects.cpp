@@ -126,7 +126,8 @@ void SbSequencer::TickEffect(SbChannelState& ch) {
       TremoloTick(ch);
       break;
     case Effect::kSyncMarker:
-      // Counted on the row's later ticks: a marker in a row at speed 1 goes uncounted.
+      // Kept: counted on the row's later ticks, as the original SB player counts it, so a
+      // marker in a row at speed 1 goes uncounted.
       SyncMarker(xy);
       break;
     case Effect::kVolumeSlide:
@@ -320,7 +321,7 @@ void SbSequencer::ExtendedEffects(SbChannelState& ch, int tick) {
         sbSong.patternDelayRequest = static_cast<std::uint8_t>(y + 1);
       }
       break;
-    default:  // filter, pan, and F: nothing on this path
+    default:  // Kept: filter, pan and EFx do nothing on this path, as in the original SB player
       break;
   }
 }

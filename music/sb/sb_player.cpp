@@ -26,6 +26,7 @@ PlayerResult SbPlayer::Init(const PlayerCall& call) {
   const SoundConfig& c = *call.config;
   card_.settings = {
       .port = c.basePort,
+      // Kept: the setting AND 7, as the original takes it, so 8 and 9 play on 0 and 1.
       .dmaChannel = static_cast<std::uint8_t>(c.dmaChannel & 7),
       .irqLine = static_cast<std::uint8_t>(c.irqLine & 0x0F),
       .rate = c.outputRate,
@@ -159,6 +160,8 @@ void SbPlayer::OnClockInterrupt() {
   busy_ = false;
 }
 
+// Kept: in Paused and Ended the tick work runs no sequencer tick but still mixes, the
+// reading of the original's tick routine this player follows.
 void SbPlayer::TickWork() {
   if (state_ != PlayerState::kPaused && state_ != PlayerState::kEnded) TickAndObserve();
   if (sequencer_.song.ended && state_ != PlayerState::kPaused) state_ = PlayerState::kEnded;

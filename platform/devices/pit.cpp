@@ -1,5 +1,7 @@
 #include "platform/devices/pit.h"
 
+#include <algorithm>
+
 #include "platform/machine/machine.h"
 
 namespace tidemark::platform {
@@ -27,7 +29,10 @@ Pit::Pit(Machine& machine) : machine_(machine), ports_(machine.ports()) {
     ++bios_ticks_;
   }));
   machine_.AddMainDevice(*this);
+  machine_.SetTimerCount(this);
 }
+
+Pit::~Pit() { machine_.SetTimerCount(nullptr); }
 
 Clocks Pit::NextEventAt() const {
   if (!running_) return kNever;
@@ -50,6 +55,54 @@ std::uint16_t Pit::CurrentCount(Clocks now) const {
   const Clocks high = (n + 1) / 2;
   const Clocks q = p < high ? p : p - high;
   return static_cast<std::uint16_t>(n - 1 - 2 * q);
+}
+
+// The count falls linearly between reloads, by 1 a clock in mode 2 and by 2 in mode 3 (each
+// half period its own stretch), so the reads are taken a stretch at a time: within one the
+// difference start - count grows by a fixed amount a read.
+std::int64_t Pit::FirstReadFallen(Clocks now, Clocks step, std::uint16_t start,
+                                  std::uint16_t fall, std::int64_t reads) const {
+  // The 16-bit difference is v mod 65,536 for v = start - count, count being 0..65,536, so
+  // a read meets it when v lies in [fall - 65,536, -1] or in [fall, 65,535].
+  const auto met = [fall](std::int64_t v) {
+    return (v >= fall - 65536 && v <= -1) || v >= fall;
+  };
+  if (fall == 0) return 1;
+  const Clocks n = period_;
+  if (!running_) return met(start - n) ? 1 : 0;
+  std::int64_t i = 1;
+  while (i <= reads) {
+    const Clocks p = (now + i * step - start_) % n;
+    Clocks lo = 0;
+    Clocks hi = n;
+    Clocks top = n;  // the count at lo
+    Clocks rate = 1;
+    if (mode_ == 3) {
+      rate = 2;
+      const Clocks half = n % 2 == 0 ? n / 2 : (n + 1) / 2;
+      if (n % 2 != 0) top = n - 1;
+      if (p < half) {
+        hi = half;
+      } else {
+        lo = half;
+      }
+    }
+    // Reads i, i + 1, ... up to the stretch's end (or the last read).
+    const std::int64_t in_stretch = std::min((hi - p + step - 1) / step, reads - i + 1);
+    const std::int64_t v0 = start - (top - rate * (p - lo));
+    const std::int64_t dv = rate * step;
+    const auto first_at_least = [&](std::int64_t bound) -> std::int64_t {
+      return v0 >= bound ? 0 : (bound - v0 + dv - 1) / dv;
+    };
+    const std::int64_t j1 = first_at_least(fall - 65536);
+    if (j1 < in_stretch) {
+      if (v0 + j1 * dv <= -1) return i + j1;
+      const std::int64_t j2 = first_at_least(fall);
+      if (j2 < in_stretch) return i + j2;
+    }
+    i += in_stretch;
+  }
+  return 0;
 }
 
 std::uint8_t Pit::ReadData() {

@@ -20,14 +20,19 @@ namespace tidemark::platform {
 
 class Machine;
 
-class Pit final : public TimedDevice {
+class Pit final : public TimedDevice, public TimerCount {
  public:
   explicit Pit(Machine& machine);
+  ~Pit() override;
   Pit(const Pit&) = delete;
   Pit& operator=(const Pit&) = delete;
 
   Clocks NextEventAt() const override;
   void RunEvent() override;
+  bool ReadsArePlain() const override { return !latched_ && !read_high_next_; }
+  std::uint16_t CountAt(Clocks t) const override { return CurrentCount(t); }
+  std::int64_t FirstReadFallen(Clocks now, Clocks step, std::uint16_t start, std::uint16_t fall,
+                               std::int64_t reads) const override;
 
   // Input clocks per full period (1..65,536); 65,536 at power-on.
   std::uint32_t period() const { return period_; }

@@ -105,16 +105,10 @@ void Rtc::RunEvent() {
       if (!line_active_ && !machine_.pic().IsMasked(kIrq)) {
         line_active_ = true;
         deliver = true;
-        ++delivered_;
       }
     }
   }
   if (deliver) machine_.DeliverSoundIrq(kIrq);
-}
-
-std::uint64_t Rtc::interrupts_delivered() const {
-  std::lock_guard lock(mutex_);
-  return delivered_;
 }
 
 }  // namespace tidemark::platform

@@ -32,9 +32,6 @@ class Rtc : public TimedDevice {
   Clocks NextEventAt() const override;
   void RunEvent() override;
 
-  // Periodic interrupts the clock has delivered (for tests and traces).
-  std::uint64_t interrupts_delivered() const;
-
  private:
   std::uint8_t Read();
   void Write(std::uint8_t value);
@@ -52,7 +49,6 @@ class Rtc : public TimedDevice {
   std::uint64_t divisor_ = 0;  // time-base cycles per periodic event; 0 = off
   std::uint64_t count_ = 0;    // events run since the anchor
   bool line_active_ = false;   // IRQ delivered and register C not read yet
-  std::uint64_t delivered_ = 0;
   PortClaim ports_;  // last: released before the state its handlers use
 };
 

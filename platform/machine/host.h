@@ -18,6 +18,14 @@ class Host {
   virtual Clocks Now() = 0;
   // The program polled the display status port; a virtual clock moves on a little.
   virtual void OnStatusPoll() {}
+  // A virtual clock's move per status poll; 0 for a real clock. With a step the machine may
+  // make a run of a busy-wait's polls at once (OnStatusPolls) where nothing is due before
+  // the run ends, the host's own Poll() included, which must not act before PollActsAt().
+  virtual Clocks StatusPollStep() const { return 0; }
+  virtual void OnStatusPolls(std::int64_t polls) {
+    for (std::int64_t i = 0; i < polls; ++i) OnStatusPoll();
+  }
+  virtual Clocks PollActsAt() const { return kNever; }
   // The program finished copying a frame to screen memory.
   virtual void OnPresent() {}
   // The program waits for a key and none is queued: make at least one key event reach

@@ -1,5 +1,6 @@
 #include "platform/machine/machine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -80,6 +81,57 @@ void Machine::Sti() {
 void Machine::FramePresented() {
   host_.OnPresent();
   Service();
+}
+
+// With a virtual clock, reads of the count between which nothing is due change nothing but
+// the clock, so they are counted, not made. Each read's service points (one before each
+// byte) must then lie before the next moment a device or the host may act, and the machine
+// must have been serviced at the present moment: after a read it made or reads it counted.
+void Machine::WaitOnTimer(int waits, std::uint16_t fall, int max_reads) {
+  const Clocks step = host_.StatusPollStep();
+  if (step <= 0 || timer_count_ == nullptr) {
+    MachineInterface::WaitOnTimer(waits, fall, max_reads);
+    return;
+  }
+  bool settled = false;
+  const auto read = [&] {
+    const std::uint8_t low = In(0x40);
+    settled = true;
+    return static_cast<std::uint16_t>(low | In(0x40) << 8);
+  };
+  const auto quiet_reads = [&]() -> std::int64_t {
+    if (!settled || !timer_count_->ReadsArePlain()) return 0;
+    const Clocks now = host_.Now();
+    const Clocks quiet = QuietUntil();
+    return quiet <= now ? 0 : (quiet - now - 1) / step;
+  };
+  for (int wait = 0; wait < waits; ++wait) {
+    std::uint16_t start = 0;
+    if (quiet_reads() >= 1) {
+      host_.OnStatusPolls(1);
+      start = timer_count_->CountAt(host_.Now());
+    } else {
+      start = read();
+    }
+    for (int made = 0; made < max_reads;) {
+      const std::int64_t reads = std::min<std::int64_t>(quiet_reads(), max_reads - made);
+      if (reads > 0) {
+        const std::int64_t first = timer_count_->FirstReadFallen(host_.Now(), step, start, fall, reads);
+        host_.OnStatusPolls(first == 0 ? reads : first);
+        if (first != 0) break;
+        made += static_cast<int>(reads);
+        continue;
+      }
+      ++made;
+      if (static_cast<std::uint16_t>(start - read()) >= fall) break;
+    }
+  }
+}
+
+Clocks Machine::QuietUntil() const {
+  Clocks quiet = host_.PollActsAt();
+  for (const TimedDevice* d : main_devices_) quiet = std::min(quiet, d->NextEventAt());
+  return quiet;
 }
 
 void Machine::Service() {

@@ -43,6 +43,7 @@ class Machine final : public MachineInterface {
   FarPtr GetVector(std::uint8_t n) override { return FarPtr::FromPacked(memory_.Read32(n * 4u)); }
   void SetVector(std::uint8_t n, FarPtr p) override { memory_.Write32(n * 4u, p.Packed()); }
   void FramePresented() override;
+  void WaitOnTimer(int waits, std::uint16_t fall, int max_reads) override;
   PhysicalMemory& memory() override { return memory_; }
   RoutineTable& routines() override { return routines_; }
   const Cpu& cpu() const override { return cpu_; }
@@ -58,6 +59,8 @@ class Machine final : public MachineInterface {
   Clocks PresentTime();
 
   void AddMainDevice(TimedDevice& device) { main_devices_.push_back(&device); }
+  // The interval timer, for busy-waits on its count; nullptr takes it away.
+  void SetTimerCount(const TimerCount* timer) { timer_count_ = timer; }
   // Safe while the sound side runs (a card installed once the setup screen chose it).
   void AddSoundDevice(TimedDevice& device);
   // Takes a sound device out, waiting for an event of it that runs (a card removed while
@@ -73,6 +76,8 @@ class Machine final : public MachineInterface {
 
  private:
   void DeliverMainInterrupts();
+  // The first moment after which a main-thread device or the host may act.
+  Clocks QuietUntil() const;
   TimedDevice* NextSoundEvent(Clocks until, Clocks& at);
   void CallVector(std::uint8_t vector, Regs& regs);
 
@@ -89,6 +94,7 @@ class Machine final : public MachineInterface {
   std::atomic<Clocks> sound_time_{0};  // the sound event being run
   std::atomic<TimedDevice*> running_sound_device_{nullptr};
   bool servicing_ = false;
+  const TimerCount* timer_count_ = nullptr;
   FarPtr iret_stub_;
 };
 

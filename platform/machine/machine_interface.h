@@ -33,6 +33,24 @@ class MachineInterface {
   // The program finished copying a frame to screen memory.
   virtual void FramePresented() = 0;
 
+  // `waits` busy-waits in a row on the interval timer: each reads channel 0's live count
+  // (port 40h, low byte then high byte) once for its start, then again until a count lies
+  // `fall` or more below the start as a 16-bit difference (so a reload ends it too), at
+  // most `max_reads` times. The machine makes the same reads at the same moments of
+  // machine time, but may only count those between which nothing can happen.
+  virtual void WaitOnTimer(int waits, std::uint16_t fall, int max_reads) {
+    const auto read = [this] {
+      const std::uint8_t low = In(0x40);
+      return static_cast<std::uint16_t>(low | In(0x40) << 8);
+    };
+    for (int wait = 0; wait < waits; ++wait) {
+      const std::uint16_t start = read();
+      for (int made = 0; made < max_reads; ++made) {
+        if (static_cast<std::uint16_t>(start - read()) >= fall) break;
+      }
+    }
+  }
+
   virtual PhysicalMemory& memory() = 0;
   // Code addresses for the program's own interrupt handlers and driver entry points.
   virtual RoutineTable& routines() = 0;

@@ -53,6 +53,7 @@ std::optional<int> Pic::Pending(IrqContext context) const {
   const int c = static_cast<int>(context);
   const Chip& master = chips_[0];
   const Chip& slave = chips_[1];
+  if ((master.irr | slave.irr) == 0) return std::nullopt;  // the common case: no request
   for (int irq = 0; irq < 16; ++irq) {
     if (irq == kCascadeLine) continue;
     const bool sound_line = (sound_lines_ >> irq) & 1;

@@ -36,6 +36,7 @@ class PortBus {
   void Out(std::uint16_t port, std::uint8_t value) const;
 
   std::size_t ranges_claimed() const { return ranges_.size(); }
+  bool claimed(std::uint16_t port) const { return Owner(port) != nullptr; }
 
  private:
   // Only through a PortClaim, which releases what it claimed.

@@ -133,10 +133,19 @@ DosResult DosFiles::Create(std::string_view name) {
   if (const DosError e = ExistingPathFor(name, path); e != DosError::kNone) {
     return DosResult::Fail(e);
   }
-  const DosResult fd = OpenRegular(path, O_RDWR | O_CREAT | O_TRUNC, DosError::kPathNotFound,
-                                   DosError::kAccessDenied);
-  if (!fd.ok()) return fd;
-  return Install(static_cast<int>(fd.value), true, true);
+  // Truncating what is there would follow a link planted under the name (the cache's
+  // temporary names are known in advance) to a file outside the directory. So only a
+  // regular file is taken away, and the new one is made afresh, never through a link;
+  // anything else in the way refuses the create, and the program saves nothing.
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return DosResult::Fail(DosError::kAccessDenied);
+    if (::unlink(path.c_str()) != 0) return DosResult::Fail(FromErrno(errno, DosError::kAccessDenied));
+  }
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // EEXIST: something was put there since the look; it is left as it is.
+  if (fd < 0) return DosResult::Fail(FromErrno(errno, DosError::kPathNotFound));
+  return Install(fd, true, true);
 }
 
 DosResult DosFiles::Open(std::string_view name, std::uint8_t access_mode) {

@@ -5,7 +5,10 @@
 // devices and are not backed here; the program's files get 5 to 19, the 20 entries of the
 // handle table in its prefix. A FIFO, device or socket is no file to DOS: opening,
 // deleting or renaming one is "file not found" and creating over one is refused, so the
-// program never waits on it (its cache files are then computed and not saved).
+// program never waits on it (its cache files are then computed and not saved). Create
+// never writes through what is in the way: it removes only a regular file of the name and
+// makes the new one exclusively (O_EXCL | O_NOFOLLOW); a link, directory or other special
+// file there refuses it with "access denied" and stays as it is.
 #pragma once
 
 #include <array>

@@ -14,7 +14,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <span>
 #include <string>
@@ -60,10 +63,20 @@ class Input {
     return f;
   }
   void Fill(FileSpec& f, std::uint32_t size, std::size_t phase) const {
-    f.bytes.resize(size);
+    f.bytes.assign(size, 0);
     const std::size_t rest = size_ - std::min(at_, size_);
-    for (std::uint32_t i = 0; i < size; ++i) {
-      f.bytes[i] = rest == 0 ? 0 : data_[at_ + (i + phase) % rest];
+    if (rest == 0 || size == 0) return;
+    // Byte i is the rest's byte (i + phase) % rest: one turn of the rest, then copies of
+    // what is filled, doubling (the filled part stays a whole number of turns).
+    const std::size_t from = phase % rest;
+    const std::size_t turn = std::min<std::size_t>(rest, size);
+    const std::size_t head = std::min(rest - from, turn);
+    std::memcpy(f.bytes.data(), data_ + at_ + from, head);
+    std::memcpy(f.bytes.data() + head, data_ + at_, turn - head);
+    for (std::size_t filled = turn; filled < size;) {
+      const std::size_t n = std::min<std::size_t>(filled, size - filled);
+      std::memcpy(f.bytes.data() + filled, f.bytes.data(), n);
+      filled += n;
     }
   }
 
@@ -73,6 +86,17 @@ class Input {
   std::size_t at_ = 0;
 };
 
+// Where the directory goes: TMPDIR when set, else shared memory where the system has it
+// (every input writes and removes files of up to 256 KiB, which a disk makes the most of
+// the cost), else the system's temporary directory.
+fs::path ScratchRoot() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  if (tmpdir != nullptr && *tmpdir != '\0') return tmpdir;
+  std::error_code ignored;
+  if (fs::is_directory("/dev/shm", ignored) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return fs::temp_directory_path();
+}
+
 // The emulated PC and DOS, reused: one current directory per fuzzing process.
 struct Rig {
   Rig() { fs::create_directories(directory); }
@@ -81,7 +105,7 @@ struct Rig {
     fs::remove_all(directory, ignored);
   }
   fs::path directory =
-      fs::temp_directory_path() / ("tidemark-cache-fuzz-" + std::to_string(::getpid()));
+      ScratchRoot() / ("tidemark-cache-fuzz-" + std::to_string(::getpid()));
   testing::FakeHost host;
   platform::Machine machine{host, platform::CpuModel::k386, 0};
   platform::Dos dos{machine, platform::DosConfig{{}, {}, directory}};
@@ -98,7 +122,10 @@ void Place(const Rig& rig, const FileSpec& f) {
 
 Bytes Contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  Bytes bytes(fs::file_size(path));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  FUZZ_CHECK(in.gcount() == static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 Bytes Memory(Rig& rig, platform::FarPtr at, std::size_t size) {
@@ -111,19 +138,24 @@ bool Trusted(const FileSpec& f, std::size_t size) {
 }
 
 // After the run: a directory stays one, a file holds `want`; nothing else is left.
-void CheckDirectory(const Rig& rig, const std::vector<std::pair<FileSpec, Bytes>>& files) {
+struct Expected {
+  const FileSpec& spec;
+  const Bytes& bytes;  // what a regular file of that name holds
+};
+
+void CheckDirectory(const Rig& rig, std::initializer_list<Expected> files) {
   std::size_t entries = 0;
   for (const auto& entry : fs::directory_iterator(rig.directory)) {
     ++entries;
     const std::string name = entry.path().filename().string();
     const auto it = std::find_if(files.begin(), files.end(), [&](const auto& f) {
-      return name == std::string(1, f.first.name);
+      return name == std::string(1, f.spec.name);
     });
     FUZZ_CHECK(it != files.end());  // no temporary or stray file
-    if (it->first.kind == Kind::kDirectory) {
+    if (it->spec.kind == Kind::kDirectory) {
       FUZZ_CHECK(entry.is_directory());
     } else {
-      FUZZ_CHECK(entry.is_regular_file() && Contents(entry.path()) == it->second);
+      FUZZ_CHECK(entry.is_regular_file() && Contents(entry.path()) == it->bytes);
     }
   }
   // A regular file is always there afterwards; a directory in its place stays.

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "raster/light_map.h"
 #include "scene3d/camera_path.h"
 #include "scene3d/depth_sort.h"
 #include "scene3d/face_drawing.h"
-#include "scene3d/light_map.h"
 #include "scene3d/object_loader.h"
 #include "scene3d/transform.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -22,10 +22,10 @@ namespace {
 using namespace scene3d;
 
 struct Tables {
-  std::vector<std::uint8_t> light = std::vector<std::uint8_t>(kLightMapBytes);
+  std::vector<std::uint8_t> light = std::vector<std::uint8_t>(raster::kLightMapBytes);
   std::vector<std::uint8_t> shade = std::vector<std::uint8_t>(65'536, 1);
   EnvTable env = BuildEnvTable();
-  Tables() { BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(light)); }
+  Tables() { raster::BuildLightMap(std::span<std::uint8_t, raster::kLightMapBytes>(light)); }
 };
 
 void Draw(BuiltMesh& mesh, std::uint32_t tick) {
@@ -33,7 +33,7 @@ void Draw(BuiltMesh& mesh, std::uint32_t tick) {
   const auto& sine = scene3d::testing::Sine();
   PoseState pose;
   EvaluatePath(CameraPath(), 1, 1'101, tick, pose);
-  const video::ScreenWindow window;
+  const raster::ScreenWindow window;
   const Object3D o{mesh.vertices, mesh.faces};
   TransformScene(pose, sine, {&o, 1}, tables.env, window);
   std::vector<DepthEntry> entries(mesh.faces.size());
@@ -42,9 +42,9 @@ void Draw(BuiltMesh& mesh, std::uint32_t tick) {
   for (std::size_t i = 1; i < list.size(); ++i) FUZZ_CHECK(list[i - 1].key <= list[i].key);
   std::vector<std::uint8_t> frame(65'536);
   RasterTarget target{frame.data(), tables.light.data(), tables.shade.data(),
-                      DivisionTable(scene3d::testing::Divisions().data()), 0};
-  std::vector<MeshVertex> pool(kClipPoolRecords);
-  ClipVertexPool clipPool(pool.data());
+                      raster::DivisionTable(scene3d::testing::Divisions().data()), 0};
+  std::vector<MeshVertex> pool(raster::kClipPoolRecords);
+  raster::ClipVertexPool clipPool(pool.data());
   FaceDrawer drawer(target, clipPool, window);
   FUZZ_CHECK(drawer.DrawDepthList(list, {&o, 1}) <= list.size());
 }

@@ -234,6 +234,13 @@ TEST(ModOptions, ParsesAndNamesTheBadOption) {
     const char* mentions;
   } bad[] = {{{"a.mod", "--path", "awe"}, "--path"},
              {{"a.mod", "--seconds", "-1"}, "--seconds"},
+             // Read as tidemark reads --until: digits (and here one point) only.
+             {{"a.mod", "--seconds", "1e3"}, "--seconds"},
+             {{"a.mod", "--seconds", "0x10"}, "--seconds"},
+             {{"a.mod", "--seconds", " 3"}, "--seconds"},
+             {{"a.mod", "--seconds", "+2"}, "--seconds"},
+             {{"a.mod", "--seconds", "inf"}, "--seconds"},
+             {{"a.mod", "--order", "+1"}, "--order"},
              {{"a.mod", "--seconds"}, "--seconds"},
              {{"a.mod", "--order", "128"}, "--order"},
              {{"a.mod", "--frobnicate"}, "--frobnicate"},

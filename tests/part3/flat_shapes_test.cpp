@@ -25,8 +25,8 @@ struct Canvas {
   }
   static const std::vector<std::int32_t>& Division() {
     static const std::vector<std::int32_t> table = [] {
-      std::vector<std::int32_t> t(scene3d::kDivisionEntries);
-      scene3d::BuildDivisionTable(scene3d::DivisionEntries(t.data(), t.size()));
+      std::vector<std::int32_t> t(raster::kDivisionEntries);
+      raster::BuildDivisionTable(raster::DivisionEntries(t.data(), t.size()));
       return t;
     }();
     return table;
@@ -36,7 +36,7 @@ struct Canvas {
                         .window = &window,
                         .sine = sine.data(),
                         .blend = blend.data(),
-                        .division = scene3d::DivisionTable(Division().data()),
+                        .division = raster::DivisionTable(Division().data()),
                         .clipPool = pool.data()});
   }
   std::uint8_t At(int x, int y) const { return frame[y * 320 + x]; }
@@ -52,8 +52,8 @@ struct Canvas {
   }();
   std::array<std::int16_t, video::kSineEntries> sine{};
   std::array<std::uint8_t, kBlendBytes> blend{};
-  std::array<scene3d::MeshVertex, scene3d::kClipPoolRecords> pool{};
-  video::ScreenWindow window;
+  std::array<raster::MeshVertex, raster::kClipPoolRecords> pool{};
+  raster::ScreenWindow window;
 };
 
 // BuildShapes over a plain host buffer standing in for the arena.
@@ -171,8 +171,8 @@ TEST(DrawShape, AFaceStraddlingTheWindowIsClippedToItAndOneWhollyLeftIsSkipped) 
   OneFace straddling(
       {ShapeVertex{0, 0, 10, 100}, ShapeVertex{0, 0, 300, 100}, ShapeVertex{0, 0, 250, 240}});
   straddling.Pose(d);
-  ASSERT_EQ(straddling.vertices[0].outcode, scene3d::kOutLeft);
-  ASSERT_EQ(straddling.vertices[2].outcode, scene3d::kOutBelow);
+  ASSERT_EQ(straddling.vertices[0].outcode, raster::kOutLeft);
+  ASSERT_EQ(straddling.vertices[2].outcode, raster::kOutBelow);
   d.DrawShape(straddling.shape);
   EXPECT_GT(c.Covered(), 5000);
   for (int y = 0; y < 200; ++y) {
@@ -200,7 +200,7 @@ TEST(DrawShape, AFaceWithOneVertexLeftAndOneRightIsClippedNotRejected) {
   OneFace wide({ShapeVertex{0, 0, 0, 50}, ShapeVertex{0, 0, 400, 60}, ShapeVertex{0, 0, 200, 80}});
   wide.Pose(d);
   ASSERT_EQ(wide.vertices[0].outcode | wide.vertices[1].outcode,
-            scene3d::kOutLeft | scene3d::kOutRight);
+            raster::kOutLeft | raster::kOutRight);
   d.DrawShape(wide.shape);
   EXPECT_GT(c.Covered(), 1000);
   EXPECT_NE(c.At(200, 70), 200);

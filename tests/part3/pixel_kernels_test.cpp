@@ -62,7 +62,8 @@ TEST(PixelKernels, EveryVersionBlendsTheSpansOfThePlainLoop) {
                          at + (static_cast<std::uint32_t>(c.width) << 16) + 0x7FFF,
                          {c.upper, c.lower}});
   }
-  for (const PixelKernels& kernels : SupportedKernels()) {
+  for (const PixelForm form : forms::Runnable<PixelForm>(kPixelForms)) {
+    const PixelKernels& kernels = KernelsOf(form);
     // Each on its own, then all in one call, in order, over each other's pixels.
     for (std::size_t t = 0; t <= triangles.size(); ++t) {
       const std::span<const BlendTriangle> batch =
@@ -80,7 +81,8 @@ TEST(PixelKernels, EveryVersionCopiesOnlyTheNonZeroBytes) {
   const int stride = 80;
   Bytes image = Noise(stride * 40, 3);
   for (std::size_t i = 0; i < image.size(); i += 3) image[i] = 0;
-  for (const PixelKernels& kernels : SupportedKernels()) {
+  for (const PixelForm form : forms::Runnable<PixelForm>(kPixelForms)) {
+    const PixelKernels& kernels = KernelsOf(form);
     for (const int width : {1, 2, 15, 16, 17, 18, 37, 63, 64, 65, 80}) {
       Bytes frame = Noise(65'536, 4);
       Bytes expected = frame;
@@ -103,7 +105,7 @@ struct Part3Run {
   explicit Part3Run(const PixelKernels& kernels)
       : background(Noise(65'536, 5)), blend(Noise(65'536, 6)), frame(background) {
     video::BuildSineTable(std::span<std::int16_t, video::kSineEntries>(sine));
-    scene3d::BuildDivisionTable(scene3d::DivisionEntries(division.data(), division.size()));
+    raster::BuildDivisionTable(raster::DivisionEntries(division.data(), division.size()));
     window.xMin = 31;
     window.yMax = 175;
     shapes = BuildShapes(ShapeTable(), [this](std::size_t n) {
@@ -111,7 +113,7 @@ struct Part3Run {
       return arena.back().data();
     });
     show.emplace(ShapeCanvas{Frame(frame.data(), Frame::extent), &window, sine.data(), blend.data(),
-                             scene3d::DivisionTable(division.data()), pool.data(), &kernels},
+                             raster::DivisionTable(division.data()), pool.data(), &kernels},
                  shapes, pulses);
   }
   void Step(std::uint32_t tick) {
@@ -126,10 +128,9 @@ struct Part3Run {
 
   Bytes background, blend, frame;
   std::vector<std::int16_t> sine = std::vector<std::int16_t>(video::kSineEntries);
-  std::vector<std::int32_t> division = std::vector<std::int32_t>(scene3d::kDivisionEntries);
-  std::vector<scene3d::MeshVertex> pool =
-      std::vector<scene3d::MeshVertex>(scene3d::kClipPoolRecords);
-  video::ScreenWindow window;
+  std::vector<std::int32_t> division = std::vector<std::int32_t>(raster::kDivisionEntries);
+  std::vector<raster::MeshVertex> pool = std::vector<raster::MeshVertex>(raster::kClipPoolRecords);
+  raster::ScreenWindow window;
   std::vector<Bytes> arena;
   FlatShapes shapes{};
   std::array<std::int16_t, kMovingShapes> pulses{};
@@ -137,10 +138,10 @@ struct Part3Run {
 };
 
 TEST(PixelKernels, WholePart3FramesAreTheSameWithEveryVersion) {
-  const auto kernels = SupportedKernels();
-  if (kernels.size() < 2) GTEST_SKIP() << "this processor runs only the portable version";
+  const auto kernels = forms::Runnable<PixelForm>(kPixelForms);
+  if (kernels.size() < 2) GTEST_SKIP() << "this processor runs only the plain loops";
   std::vector<std::unique_ptr<Part3Run>> runs;
-  for (const PixelKernels& k : kernels) runs.push_back(std::make_unique<Part3Run>(k));
+  for (const PixelForm k : kernels) runs.push_back(std::make_unique<Part3Run>(KernelsOf(k)));
   // Over pages appearing, resting and vanishing, pulses and the shapes' paths in and out
   // of the window, one frame every 3 ticks.
   int differing = 0, drawn = 0;

@@ -233,6 +233,43 @@ TEST_F(DosTest, TemporaryFileIsRenamedOverADeletedOne) {
   EXPECT_FALSE(fs::exists(dir.path() / "1.TMP"));
 }
 
+// The cache's temporary names are known in advance, so anyone who can write the directory
+// can plant one. Create removes only a stale regular file and makes its own afresh; a link
+// (even one that dangles), a directory or a FIFO refuses it and is left alone, and the
+// file a link points at, outside the directory, is never touched.
+TEST_F(DosTest, CreateNeverWritesThroughWhatIsInTheWay) {
+  const fs::path outside = dir.path().parent_path() / (dir.path().filename().string() + "_outside");
+  std::ofstream(outside, std::ios::binary) << "precious";
+  const fs::path nowhere = dir.path().parent_path() / (dir.path().filename().string() + "_nowhere");
+  fs::remove(nowhere);
+  fs::create_symlink(outside, dir.path() / "C.TMP");
+  fs::create_symlink(nowhere, dir.path() / "B.TMP");
+  fs::create_directory(dir.path() / "1.TMP");
+  ASSERT_EQ(::mkfifo((dir.path() / "2.TMP").c_str(), 0644), 0);
+  for (const char* name : {"C.TMP", "c.tmp", "B.TMP", "1.TMP", "2.TMP"}) {
+    const Regs r = Call(0x3C, Name(name));
+    EXPECT_TRUE(r.carry) << name;
+    EXPECT_EQ(r.ax(), 5) << name;
+  }
+  EXPECT_EQ(HostFile(outside), "precious");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "C.TMP"));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "B.TMP"));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "1.TMP"));
+  EXPECT_TRUE(fs::is_fifo(dir.path() / "2.TMP"));
+
+  // A hard link is a regular file: its name is removed and a new file made, so the file it
+  // shares stays as it was.
+  fs::create_hard_link(outside, dir.path() / "H.TMP");
+  const std::uint16_t h = Create("H.TMP");
+  At("table");
+  EXPECT_EQ(Transfer(0x40, h, 5).ax(), 5);
+  EXPECT_EQ(HostFile(dir.path() / "H.TMP"), "table");
+  EXPECT_EQ(HostFile(outside), "precious");
+  EXPECT_EQ(fs::hard_link_count(outside), 1u);
+  fs::remove(outside);
+}
+
 TEST_F(DosTest, NamesMatchExistingFilesIgnoringCase) {
   std::ofstream(dir.path() / "myobj.3d", std::ios::binary) << "obj";
   const std::uint16_t h = Open("MYOBJ.3D", 0);

@@ -50,6 +50,16 @@ TEST(Options, UsageErrorsNameTheOffendingOption) {
       {{"--until"}, "--until"},
       {{"--until", "-3"}, "--until"},
       {{"--until", "12x"}, "--until"},
+      {{"--until", "-0"}, "--until"},
+      {{"--until", "+2"}, "--until"},
+      {{"--until", " 3"}, "--until"},
+      {{"--until", "1e3"}, "--until"},
+      {{"--until", "0x10"}, "--until"},
+      {{"--scale", "+2"}, "--scale"},
+      {{"--xms-kb", " 64"}, "--xms-kb"},
+      {{"--shot", "+5:x.png"}, "--shot"},
+      {{"--hardware", "sb16:-0"}, "--hardware"},
+      {{"--hardware", "sb16:220,+5"}, "--hardware"},
       {{"--cpu", "486"}, "--cpu"},
       {{"--card", "adlib"}, "--card"},
       {{"--shot", "nocolon"}, "--shot"},
@@ -60,11 +70,45 @@ TEST(Options, UsageErrorsNameTheOffendingOption) {
       {{"--headless=yes"}, "--headless"},
       {{"--shot="}, "--shot"},
       {{"--wav-rate", "48000"}, "--wav-rate"},
+      // No recorder is built: the option is not taken (nor listed, since every option the
+      // help shows parses).
+      {{"--record", "x.mkv"}, "--record"},
   };
   for (const auto& c : cases) {
     std::string error;
     EXPECT_FALSE(Parse(c.args, &error)) << c.args[0];
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+  }
+}
+
+TEST(Options, CardsOnThePcsOwnLinesOrPortsAreRefusedWithWhatTheCardOffers) {
+  const struct {
+    const char* hardware;
+    const char* why;
+    const char* offers;
+  } cases[] = {
+      {"sb16:220,0,1", "IRQ 0 is the interval timer's line", "IRQ 2, 5, 7 or 10"},
+      {"sb16:0,0,0", "IRQ 0 is the interval timer's line", "port 220, 240, 260 or 280"},
+      {"sb16:220,1,1", "IRQ 1 is the keyboard controller's line", "IRQ 2, 5, 7 or 10"},
+      {"sbpro:220,8", "IRQ 8 is the real-time clock's line", "an sbpro can be set to port 220 or 240"},
+      {"sb:240,0", "IRQ 0", "an sb can be set to port 220 or 240 and IRQ 2, 3, 5 or 7"},
+      {"gus:40", "ports 40-43 are the interval timer's", "210, 220, 230, 240, 250 or 260"},
+      {"gus:20", "ports 20-21 are the interrupt controller's", "a gus can be set to port 210"},
+      {"gus:60", "ports 60-64 are the keyboard controller's", "a gus can be set to port 210"},
+      {"sb16:3d0,7,1", "ports 3C0-3DF are the VGA's", "an sb16 can be set to"},
+      {"gus:240 awe32:3c0,5,1", "ports 3C0-3DF are the VGA's", "an awe32 can be set to"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(Parse({"--hardware", c.hardware}, &error)) << c.hardware;
+    EXPECT_EQ(error.rfind("bad value for --hardware: '", 0), 0u) << error;
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    EXPECT_NE(error.find(c.offers), std::string::npos) << error;
+  }
+  // Off the PC's own lines and ports a card may sit anywhere, as the setup screen offers.
+  for (const char* hardware : {"sb16:220,2,1", "sb:200,3,0", "sbpro:290,15,3", "gus:200"}) {
+    std::string error;
+    EXPECT_TRUE(Parse({"--hardware", hardware}, &error)) << hardware << ": " << error;
   }
 }
 
@@ -92,7 +136,14 @@ TEST(Options, HelpFitsEightyColumnsAndEveryOptionItShowsParses) {
     EXPECT_TRUE(parsed || error.rfind("bad value", 0) == 0) << line << ": " << error;
     ++options;
   }
-  EXPECT_EQ(options, 19);
+  EXPECT_EQ(options, 18);
+}
+
+TEST(Options, HelpNamesTheFormsSwitchAndEveryLevel) {
+  const std::string help = HelpText();
+  EXPECT_NE(help.find("\nEnvironment:\n  TIDEMARK_FORMS=portable|avx2|avx512\n"), std::string::npos)
+      << help;
+  EXPECT_NE(help.find("first line of --log names each loop's"), std::string::npos);
 }
 
 TEST(Options, HelpNamesEveryCardAndEveryExitStatus) {
@@ -106,12 +157,6 @@ TEST(Options, HelpNamesEveryCardAndEveryExitStatus) {
   for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "}) {
     EXPECT_NE(help.find(status), std::string::npos) << status;
   }
-}
-
-TEST(Options, FeaturesOfUnbuiltSubsystemsAreReported) {
-  EXPECT_TRUE(UnavailableFeature(*Parse({})).empty());
-  EXPECT_NE(UnavailableFeature(*Parse({"--record", "x.mkv"})).find("--record"), std::string::npos);
-  EXPECT_TRUE(UnavailableFeature(*Parse({"scene.obj"})).empty());
 }
 
 }  // namespace

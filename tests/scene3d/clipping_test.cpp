@@ -2,16 +2,16 @@
 
 #include <vector>
 
+#include "raster/polygon_clipper.h"
 #include "scene3d/depth_sort.h"
 #include "scene3d/face_drawing.h"
-#include "scene3d/polygon_clipper.h"
 #include "scene3d/transform.h"
 #include "tests/scene3d/test_tables.h"
 
 namespace tidemark::scene3d {
 namespace {
 
-const video::ScreenWindow kWindow;
+const raster::ScreenWindow kWindow;
 
 MeshVertex OnScreen(std::int32_t x, std::int32_t y, std::uint16_t u = 0) {
   MeshVertex v{};
@@ -23,14 +23,14 @@ MeshVertex OnScreen(std::int32_t x, std::int32_t y, std::uint16_t u = 0) {
 }
 
 struct Clip {
-  std::vector<MeshVertex> records = std::vector<MeshVertex>(kClipPoolRecords);
-  ClipVertexPool pool{records.data()};
-  PolygonLists lists;
+  std::vector<MeshVertex> records = std::vector<MeshVertex>(raster::kClipPoolRecords);
+  raster::ClipVertexPool pool{records.data()};
+  raster::PolygonLists lists;
 
-  const PolygonList* Run(std::vector<MeshVertex>& polygon) {
+  const raster::PolygonList* Run(std::vector<MeshVertex>& polygon) {
     lists.one.count = 0;
     for (MeshVertex& v : polygon) lists.one.Add(&v);
-    return ClipToWindow(lists, pool, kWindow);
+    return raster::ClipToWindow(lists, pool, kWindow);
   }
 };
 
@@ -38,7 +38,7 @@ TEST(WindowClipper, VerticesOnDifferentSidesAreClippedNotRejected) {
   Clip c;
   std::vector<MeshVertex> tri = {OnScreen(-40, 100, 0), OnScreen(360, 80, 200),
                                  OnScreen(160, 150, 100)};
-  const PolygonList* out = c.Run(tri);
+  const raster::PolygonList* out = c.Run(tri);
   ASSERT_NE(out, nullptr);
   ASSERT_EQ(out->count, 5u);
   for (std::size_t i = 0; i < out->count; ++i) {
@@ -66,15 +66,15 @@ TEST(WindowClipper, AllOutsideOnDifferentSidesMayLeaveNothing) {
 TEST(WindowClipper, PointsOnTheBoundsAreInside) {
   Clip c;
   std::vector<MeshVertex> tri = {OnScreen(320, 0), OnScreen(320, 200), OnScreen(0, 200)};
-  const PolygonList* out = c.Run(tri);
+  const raster::PolygonList* out = c.Run(tri);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->count, 3u);
   EXPECT_EQ(c.pool.used(), 0u);
 }
 
 TEST(NearPoint, CrossesTheViewersPlaneAndProjectsAtZMinusTwo) {
-  std::vector<MeshVertex> records(kClipPoolRecords);
-  ClipVertexPool pool(records.data());
+  std::vector<MeshVertex> records(raster::kClipPoolRecords);
+  raster::ClipVertexPool pool(records.data());
   MeshVertex behind{}, front{};
   behind.X = 100;
   behind.Y = -4;
@@ -91,7 +91,7 @@ TEST(NearPoint, CrossesTheViewersPlaneAndProjectsAtZMinusTwo) {
   EXPECT_EQ(n->u, 150);
   EXPECT_EQ(n->screenX, 160 - 128 * 50);
   EXPECT_EQ(n->screenY, 100);
-  EXPECT_EQ(n->outcode, kOutLeft);
+  EXPECT_EQ(n->outcode, raster::kOutLeft);
 }
 
 // A face in camera space, moved and projected with the identity and classified, then
@@ -102,7 +102,7 @@ struct Camera {
   std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(65'536, 0);
   std::vector<std::uint8_t> light = std::vector<std::uint8_t>(65'536, 3);
   std::vector<std::uint8_t> shade = std::vector<std::uint8_t>(65'536, 9);
-  std::vector<MeshVertex> pool = std::vector<MeshVertex>(kClipPoolRecords);
+  std::vector<MeshVertex> pool = std::vector<MeshVertex>(raster::kClipPoolRecords);
 
   void Vertex(std::int16_t x, std::int16_t y, std::int16_t z) {
     MeshVertex v{};
@@ -122,8 +122,8 @@ struct Camera {
     list.resize(BuildDepthList({&o, 1}, list));
     std::fill(frame.begin(), frame.end(), 0);
     RasterTarget target{frame.data(), light.data(), shade.data(),
-                        DivisionTable(testing::Divisions().data()), 5};
-    ClipVertexPool clipPool(pool.data());
+                        raster::DivisionTable(testing::Divisions().data()), 5};
+    raster::ClipVertexPool clipPool(pool.data());
     FaceDrawer drawer(target, clipPool, kWindow);
     const std::size_t drawn = drawer.DrawDepthList(list, {&o, 1});
     int pixels = 0;

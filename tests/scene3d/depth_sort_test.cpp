@@ -49,19 +49,19 @@ TEST(DepthList, ClassifiesByBehindCountOutcodesAndFacing) {
   m.Face(0, 1, 2);  // listed, key -60
   m.Face(0, 2, 1);  // faces away
   // Wholly left of the window: every outcode has bit 1.
-  m.vertices.push_back(At(-5, 10, -10, kOutLeft));
-  m.vertices.push_back(At(-5, 50, -10, kOutLeft));
-  m.vertices.push_back(At(-9, 10, -10, kOutLeft | kOutAbove));
+  m.vertices.push_back(At(-5, 10, -10, raster::kOutLeft));
+  m.vertices.push_back(At(-5, 50, -10, raster::kOutLeft));
+  m.vertices.push_back(At(-9, 10, -10, raster::kOutLeft | raster::kOutAbove));
   m.Face(3, 4, 5);
   // One left, one right: clipped later, so listed.
-  m.vertices.push_back(At(-5, 10, -10, kOutLeft));
-  m.vertices.push_back(At(400, 10, -10, kOutRight));
-  m.vertices.push_back(At(-5, 50, -10, kOutLeft));
+  m.vertices.push_back(At(-5, 10, -10, raster::kOutLeft));
+  m.vertices.push_back(At(400, 10, -10, raster::kOutRight));
+  m.vertices.push_back(At(-5, 50, -10, raster::kOutLeft));
   m.Face(6, 7, 8);
   // Two behind the viewer and one in front at Z = -40: key -40, no facing test.
-  m.vertices.push_back(At(0, 0, 5, kOutLeft));
-  m.vertices.push_back(At(0, 0, 0, kOutLeft));
-  m.vertices.push_back(At(100, 100, -40, kOutLeft));
+  m.vertices.push_back(At(0, 0, 5, raster::kOutLeft));
+  m.vertices.push_back(At(0, 0, 0, raster::kOutLeft));
+  m.vertices.push_back(At(100, 100, -40, raster::kOutLeft));
   m.Face(9, 10, 11);
   m.Face(9, 11, 10);
   // All three behind: dropped whatever the outcodes say.
@@ -75,7 +75,7 @@ TEST(DepthList, ClassifiesByBehindCountOutcodesAndFacing) {
   EXPECT_EQ(listed[0].face, 0);
   EXPECT_EQ(listed[0].key, -60);
   EXPECT_EQ(listed[1].face, 3);
-  EXPECT_EQ(m.faces[3].clipSummary, kOutLeft | kOutRight);
+  EXPECT_EQ(m.faces[3].clipSummary, raster::kOutLeft | raster::kOutRight);
   EXPECT_EQ(listed[2].face, 4);
   EXPECT_EQ(listed[2].key, -40);
   EXPECT_EQ(m.faces[4].behindCount, 2);
@@ -93,9 +93,7 @@ TEST(DepthList, SortsFarthestFirstAndKeepsTiesInListOrder) {
 }
 
 std::vector<DepthForm> Forms() {
-  std::vector<DepthForm> forms = {DepthForm::kPlain};
-  if (FastestDepthForm() == DepthForm::kAvx512) forms.push_back(DepthForm::kAvx512);
-  return forms;
+  return forms::Runnable<DepthForm>(kDepthForms);
 }
 
 // The order the sort must give: the keys' low 20 bits as unsigned, ties in list order.
@@ -221,7 +219,7 @@ TEST(DepthList, TheWholeFlightIsListedAndSortedAsTheRulesSay) {
   for (std::uint32_t tick = 0; tick < 1'101; ++tick) {
     PoseState pose;
     EvaluatePath(CameraPath(), 1, 1'101, tick, pose);
-    TransformScene(pose, testing::Sine(), {&o, 1}, env, video::ScreenWindow{});
+    TransformScene(pose, testing::Sine(), {&o, 1}, env, raster::ScreenWindow{});
     std::vector<MeshFace> faces = mesh.faces;
     std::vector<DepthEntry> expected;
     for (std::size_t f = 0; f < faces.size(); ++f) {

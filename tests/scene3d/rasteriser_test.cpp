@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "data/assets.h"
+#include "raster/light_map.h"
+#include "raster/round_light_map.h"
 #include "scene3d/camera_path.h"
 #include "scene3d/depth_sort.h"
 #include "scene3d/face_drawing.h"
-#include "scene3d/light_map.h"
 #include "scene3d/object_loader.h"
 #include "scene3d/transform.h"
 #include "tests/scene3d/test_tables.h"
-#include "video/round_light_map.h"
 
 namespace tidemark::scene3d {
 namespace {
@@ -32,7 +32,7 @@ struct Canvas {
   std::vector<std::uint8_t> texture = std::vector<std::uint8_t>(65'536);
   std::vector<std::uint8_t> shade = std::vector<std::uint8_t>(65'536);
   RasterTarget target{frame.data(), texture.data(), shade.data(),
-                      DivisionTable(testing::Divisions().data()), 7};
+                      raster::DivisionTable(testing::Divisions().data()), 7};
   Canvas() {
     for (std::size_t i = 0; i < texture.size(); ++i)
       texture[i] = static_cast<std::uint8_t>(i & 0xFF);
@@ -109,13 +109,13 @@ TEST(Rasteriser, GeneralTriangleFillsBetweenItsEdgesOnly) {
   for (std::size_t i = 64'000; i < c.frame.size(); ++i) ASSERT_EQ(c.frame[i], kUnwritten) << i;
 }
 
-TEST(ShadeColumns, EachColourGetsItsOwnLevelsAsSlotsAreReused) {
+TEST(RecentShadeColumns, EachColourGetsItsOwnLevelsAsSlotsAreReused) {
   std::vector<std::uint8_t> shade(65'536), other(65'536);
   for (std::size_t i = 0; i < shade.size(); ++i) {
     shade[i] = static_cast<std::uint8_t>(i * 31 + (i >> 8));
     other[i] = static_cast<std::uint8_t>(~shade[i]);
   }
-  ShadeColumns columns;
+  RecentShadeColumns columns;
   // More colours than slots, asked for in turn and again, then another table.
   for (int round = 0; round < 3; ++round) {
     for (const std::uint8_t colour : {182, 89, 0, 255, 7, 182}) {
@@ -132,37 +132,36 @@ TEST(ShadeColumns, EachColourGetsItsOwnLevelsAsSlotsAreReused) {
 // pattern of every byte value, which has no round model (so kRound fills it as kChunked).
 struct Texture {
   const char* name;
-  std::vector<std::uint8_t> texels = std::vector<std::uint8_t>(kLightMapBytes);
-  std::optional<video::RoundLightMap> round;
+  std::vector<std::uint8_t> texels = std::vector<std::uint8_t>(raster::kLightMapBytes);
+  std::optional<raster::RoundLightMap> round;
 };
 
 std::vector<Texture> Textures() {
   std::vector<Texture> textures(3);
   textures[0].name = "light map";
-  BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(textures[0].texels));
+  raster::BuildLightMap(std::span<std::uint8_t, raster::kLightMapBytes>(textures[0].texels));
   textures[1].name = "rings";
   textures[2].name = "pattern";
   for (int v = 0; v < 256; ++v) {
     for (int u = 0; u < 256; ++u) {
       const auto i = static_cast<std::size_t>(v * 256 + u);
-      const std::uint32_t d = video::RoundLightMap::SquaredDistance(static_cast<std::uint8_t>(u),
-                                                                    static_cast<std::uint8_t>(v));
+      const std::uint32_t d = raster::RoundLightMap::SquaredDistance(static_cast<std::uint8_t>(u),
+                                                                     static_cast<std::uint8_t>(v));
       textures[1].texels[i] =
           static_cast<std::uint8_t>(100 + 37 * std::min<std::uint32_t>(20, d >> 25));
       textures[2].texels[i] = static_cast<std::uint8_t>(u * 37 + v * 101);
     }
   }
   for (Texture& t : textures)
-    t.round = video::RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(t.texels));
+    t.round =
+        raster::RoundLightMap::Of(std::span<const std::uint8_t, raster::kLightMapBytes>(t.texels));
   return textures;
 }
 
 // The fills this processor runs besides the plain one.
 std::vector<SpanFill> FastFills() {
-  const SpanFill fastest = FastestSpanFill();
-  std::vector<SpanFill> fills;
-  if (fastest != SpanFill::kPixelByPixel) fills.push_back(SpanFill::kChunked);
-  if (fastest == SpanFill::kRound) fills.push_back(SpanFill::kRound);
+  std::vector<SpanFill> fills = forms::Runnable<SpanFill>(kSpanFills);
+  fills.erase(fills.begin());
   return fills;
 }
 
@@ -177,7 +176,7 @@ std::vector<std::uint8_t> DistinctShades() {
 class SpanFills : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (FastFills().empty()) GTEST_SKIP() << "no BMI2 on this processor";
+    if (FastFills().empty()) GTEST_SKIP() << "no vector forms on this processor";
   }
   const std::vector<Texture> textures = Textures();
   const std::vector<std::uint8_t> shade = DistinctShades();
@@ -197,9 +196,9 @@ TEST_F(SpanFills, WholeFramesAlongTheFlightAreTheSame) {
       *ParseObject(ObjectTableEntries(data::kObjectTable)[0], testing::Sine(), problem);
   const Object3D o{mesh.vertices, mesh.faces};
   std::vector<DepthEntry> list(mesh.faces.size()), buckets(kBuckets * kBucketEntries);
-  std::vector<MeshVertex> pool(kClipPoolRecords);
+  std::vector<MeshVertex> pool(raster::kClipPoolRecords);
   const EnvTable env = BuildEnvTable();
-  const video::ScreenWindow window;
+  const raster::ScreenWindow window;
   const auto frame = [&](std::uint32_t tick, const Texture& texture, SpanFill fill) {
     PoseState pose;
     EvaluatePath(CameraPath(), 1, 1'101, tick, pose);
@@ -210,11 +209,11 @@ TEST_F(SpanFills, WholeFramesAlongTheFlightAreTheSame) {
     RasterTarget target{pixels.data(),
                         texture.texels.data(),
                         shade.data(),
-                        DivisionTable(testing::Divisions().data()),
+                        raster::DivisionTable(testing::Divisions().data()),
                         0,
                         fill};
     target.round = texture.round ? &*texture.round : nullptr;
-    ClipVertexPool clip(pool.data());
+    raster::ClipVertexPool clip(pool.data());
     FaceDrawer(target, clip, window).DrawDepthList(sorted, {&o, 1});
     return pixels;
   };

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "scene3d/division_table.h"
+#include "raster/division_table.h"
 #include "video/sine_table.h"
 
 namespace tidemark::scene3d::testing {
@@ -19,8 +19,8 @@ inline const std::vector<std::int16_t>& Sine() {
 
 inline const std::vector<std::int32_t>& Divisions() {
   static const std::vector<std::int32_t> table = [] {
-    std::vector<std::int32_t> t(kDivisionEntries);
-    BuildDivisionTable(DivisionEntries(t));
+    std::vector<std::int32_t> t(raster::kDivisionEntries);
+    raster::BuildDivisionTable(raster::DivisionEntries(t));
     return t;
   }();
   return table;

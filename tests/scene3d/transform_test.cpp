@@ -48,7 +48,7 @@ MeshVertex Projected(std::int16_t x, std::int16_t y, std::int16_t z) {
   v.screenX = 12'345;  // stale fields of a vertex behind stay as they were
   v.outcode = 0x55;
   const EnvTable env = BuildEnvTable();
-  TransformObject(p, {&v, 1}, env, video::ScreenWindow{});
+  TransformObject(p, {&v, 1}, env, raster::ScreenWindow{});
   return v;
 }
 
@@ -72,19 +72,19 @@ TEST(Transform, NearZAndBehind) {
 }
 
 TEST(Transform, OutcodesOnAndPastTheBounds) {
-  const video::ScreenWindow w;
+  const raster::ScreenWindow w;
   const struct {
     std::int32_t x, y;
     std::uint8_t code;
   } cases[] = {
       {0, 0, 0},
       {320, 200, 0},
-      {-1, 100, kOutLeft},
-      {321, 100, kOutRight},
-      {160, -1, kOutAbove},
-      {160, 201, kOutBelow},
-      {-5, 300, kOutLeft | kOutBelow},
-      {400, -7, kOutRight | kOutAbove},
+      {-1, 100, raster::kOutLeft},
+      {321, 100, raster::kOutRight},
+      {160, -1, raster::kOutAbove},
+      {160, 201, raster::kOutBelow},
+      {-5, 300, raster::kOutLeft | raster::kOutBelow},
+      {400, -7, raster::kOutRight | raster::kOutAbove},
   };
   for (const auto& c : cases) EXPECT_EQ(Outcode(c.x, c.y, w), c.code) << c.x << "," << c.y;
 }
@@ -109,8 +109,9 @@ TEST(Transform, RowProductKeepsSixteenBits) {
 
 // The forms this processor runs besides the plain loop.
 std::vector<TransformForm> FastForms() {
-  if (FastestTransformForm() == TransformForm::kPlain) return {};
-  return {TransformForm::kAvx512};
+  std::vector<TransformForm> fast = forms::Runnable<TransformForm>(kTransformForms);
+  fast.erase(fast.begin());
+  return fast;
 }
 
 bool SameRecords(std::span<const MeshVertex> a, std::span<const MeshVertex> b) {
@@ -137,8 +138,8 @@ TEST_F(TransformForms, TheWholeFlightIsTheSame) {
       PoseState pose;
       EvaluatePath(CameraPath(), 1, 1'101, tick, pose);
       const Object3D a{plain, {}}, b{fast, {}};
-      TransformScene(pose, Sine(), {&a, 1}, env, video::ScreenWindow{}, TransformForm::kPlain);
-      TransformScene(pose, Sine(), {&b, 1}, env, video::ScreenWindow{}, form);
+      TransformScene(pose, Sine(), {&a, 1}, env, raster::ScreenWindow{}, TransformForm::kPlain);
+      TransformScene(pose, Sine(), {&b, 1}, env, raster::ScreenWindow{}, form);
       ASSERT_TRUE(SameRecords(plain, fast)) << "tick " << tick;
       for (const MeshVertex& v : plain) behind += v.behind;
     }
@@ -176,15 +177,15 @@ TEST_F(TransformForms, EdgeVerticesAreTheSame) {
       for (std::size_t count = 1; count <= 35; ++count) {
         std::vector<MeshVertex> plain(vertices.begin(), vertices.begin() + count + 2);
         std::vector<MeshVertex> fast = plain;
-        TransformObject(placement, std::span(plain).subspan(1, count), env, video::ScreenWindow{},
+        TransformObject(placement, std::span(plain).subspan(1, count), env, raster::ScreenWindow{},
                         TransformForm::kPlain);
-        TransformObject(placement, std::span(fast).subspan(1, count), env, video::ScreenWindow{},
+        TransformObject(placement, std::span(fast).subspan(1, count), env, raster::ScreenWindow{},
                         form);
         ASSERT_TRUE(SameRecords(plain, fast)) << count;
       }
       std::vector<MeshVertex> plain = vertices, fast = vertices;
-      TransformObject(placement, plain, env, video::ScreenWindow{}, TransformForm::kPlain);
-      TransformObject(placement, fast, env, video::ScreenWindow{}, form);
+      TransformObject(placement, plain, env, raster::ScreenWindow{}, TransformForm::kPlain);
+      TransformObject(placement, fast, env, raster::ScreenWindow{}, form);
       ASSERT_TRUE(SameRecords(plain, fast));
     }
   }
@@ -208,13 +209,13 @@ TEST(Transform, ExtremesInEveryForm) {
       v[i].screenY = -999;
       v[i].outcode = 0x55;
     }
-    TransformObject({Diagonal(16'384), {0, 0, 0}}, v, env, video::ScreenWindow{}, form);
+    TransformObject({Diagonal(16'384), {0, 0, 0}}, v, env, raster::ScreenWindow{}, form);
     const int f = static_cast<int>(form);
     EXPECT_EQ(v[0].Z, -2) << f;
     EXPECT_EQ(v[0].behind, 0) << f;
     EXPECT_EQ(v[0].screenX, 4'194'304 + 160) << f;
     EXPECT_EQ(v[0].screenY, 4'194'304 + 100) << f;
-    EXPECT_EQ(v[0].outcode, kOutRight | kOutBelow) << f;
+    EXPECT_EQ(v[0].outcode, raster::kOutRight | raster::kOutBelow) << f;
     for (std::size_t i = 1; i < 3; ++i) {
       EXPECT_EQ(v[i].Z, static_cast<std::int16_t>(i - 1)) << f;
       EXPECT_EQ(v[i].behind, 1) << f;
@@ -246,8 +247,8 @@ TEST_F(TransformForms, RandomVerticesAreTheSame) {
              0,     0x33,  0,     0,     s16(), s16(), s16()};
       }
       std::vector<MeshVertex> fast = plain;
-      TransformObject(placement, plain, env, video::ScreenWindow{}, TransformForm::kPlain);
-      TransformObject(placement, fast, env, video::ScreenWindow{}, form);
+      TransformObject(placement, plain, env, raster::ScreenWindow{}, TransformForm::kPlain);
+      TransformObject(placement, fast, env, raster::ScreenWindow{}, form);
       ASSERT_TRUE(SameRecords(plain, fast)) << round;
     }
   }

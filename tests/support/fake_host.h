@@ -14,6 +14,8 @@ class FakeHost : public platform::Host {
  public:
   platform::Clocks Now() override { return now; }
   void OnStatusPoll() override { now += status_poll_step; }
+  platform::Clocks StatusPollStep() const override { return status_poll_step; }
+  void OnStatusPolls(std::int64_t polls) override { now += polls * status_poll_step; }
   void OnPresent() override {
     ++presents;
     if (on_present) on_present();

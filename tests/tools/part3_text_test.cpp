@@ -8,7 +8,7 @@
 #include "data/assets.h"
 #include "part3/glyph_font.h"
 #include "part3/text_pages.h"
-#include "tools/glyph_font.h"
+#include "tools/glyph_art.h"
 #include "tools/page_text.h"
 
 namespace tidemark {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/assets.h"
-#include "scene3d/light_map.h"
+#include "raster/light_map.h"
 
 namespace tidemark::video {
 namespace {
@@ -21,11 +21,11 @@ using Bytes = std::vector<std::uint8_t>;
 struct LightFixture {
   Bytes heights = Bytes(kWorkImageBytes, 100);
   Bytes colours = Bytes(65'536, 7);
-  Bytes lightMap = Bytes(kLightMapBytes);
+  Bytes lightMap = Bytes(raster::kLightMapBytes);
   Bytes shade = Bytes(kShadeBytes);
   Bytes out = Bytes(kWorkImageBytes, 0xEE);
-  std::optional<LightPath> path;
-  std::optional<RoundLightMap> round;
+  std::optional<LightForm> path;
+  std::optional<raster::RoundLightMap> round;
 
   LightFixture() {
     for (std::size_t i = 0; i < lightMap.size(); ++i)
@@ -34,15 +34,16 @@ struct LightFixture {
   }
   // The program's own light map, with its round model.
   void UseTheLightMap() {
-    scene3d::BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(lightMap));
-    round = RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(lightMap));
+    raster::BuildLightMap(std::span<std::uint8_t, raster::kLightMapBytes>(lightMap));
+    round =
+        raster::RoundLightMap::Of(std::span<const std::uint8_t, raster::kLightMapBytes>(lightMap));
     ASSERT_TRUE(round.has_value());
   }
   // On `path`, or on the path LightPage chooses when there is none.
   void Light(std::int16_t lx, std::int16_t ly) {
     const PageLighting lighting{heights.data(),
                                 colours.data(),
-                                std::span<const std::uint8_t, kLightMapBytes>(lightMap),
+                                std::span<const std::uint8_t, raster::kLightMapBytes>(lightMap),
                                 std::span<const std::uint8_t, kShadeBytes>(shade),
                                 out.data(),
                                 round ? &*round : nullptr};
@@ -57,16 +58,15 @@ struct LightFixture {
   std::uint8_t& Height(int x, int y) { return heights[static_cast<std::size_t>(y * 320 + x)]; }
 };
 
-// Every path the processor has, and LightPage's own choice: each must give the same result.
-std::string PathName(const std::optional<LightPath>& path) {
-  return path ? "path " + std::to_string(static_cast<int>(*path)) : "LightPage's choice";
+// Every form the processor runs, and LightPage's own choice: each must give the same
+// result.
+std::string PathName(const std::optional<LightForm>& path) {
+  return path ? "form " + std::string(forms::NameOf(kLightForms, *path)) : "LightPage's choice";
 }
 
-std::vector<std::optional<LightPath>> Paths() {
-  std::vector<std::optional<LightPath>> paths = {std::nullopt};
-  for (const LightPath path : {LightPath::kPortable, LightPath::kAvx2, LightPath::kAvx512}) {
-    if (LightPathAvailable(path)) paths.push_back(path);
-  }
+std::vector<std::optional<LightForm>> Paths() {
+  std::vector<std::optional<LightForm>> paths = {std::nullopt};
+  for (const LightForm form : forms::Runnable<LightForm>(kLightForms)) paths.push_back(form);
   return paths;
 }
 
@@ -207,57 +207,6 @@ TEST(LightPage, MatchesTheTwoPassesOnPreparedPages) {
           << "page " << page;
     }
   });
-}
-
-// A map whose level is `level(squared distance)` at every texel.
-Bytes RingMap(const std::function<std::uint8_t(std::uint32_t)>& level) {
-  Bytes map(kLightMapBytes);
-  for (int v = 0; v < 256; ++v) {
-    for (int u = 0; u < 256; ++u) {
-      map[static_cast<std::size_t>(v * 256 + u)] = level(RoundLightMap::SquaredDistance(
-          static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(v)));
-    }
-  }
-  return map;
-}
-
-std::optional<RoundLightMap> ModelOf(const Bytes& map) {
-  return RoundLightMap::Of(std::span<const std::uint8_t, kLightMapBytes>(map));
-}
-
-TEST(RoundLightMap, ModelsOnlyARoundMap) {
-  Bytes map(kLightMapBytes);
-  scene3d::BuildLightMap(std::span<std::uint8_t, kLightMapBytes>(map));
-  const auto round = ModelOf(map);
-  ASSERT_TRUE(round.has_value());
-  // The centre, a corner and a texel on the map's middle row, from the model.
-  EXPECT_EQ(round->Level(127, 128), 30);
-  EXPECT_EQ(round->Level(0, 0), 1);
-  EXPECT_EQ(round->Level(128, 64), 14);
-
-  // A single ring; a plain disc; two rings' edges in buckets of their own.
-  const auto one = ModelOf(RingMap([](std::uint32_t) { return 5; }));
-  ASSERT_TRUE(one.has_value());
-  EXPECT_EQ(one->Level(0, 0), 5);
-  EXPECT_EQ(one->Level(128, 127), 5);
-  const auto disc = ModelOf(RingMap([](std::uint32_t s) { return s < 400'000'000 ? 9 : 2; }));
-  ASSERT_TRUE(disc.has_value());
-  EXPECT_EQ(disc->Level(128, 128), 9);
-  EXPECT_EQ(disc->Level(0, 128), 2);
-  EXPECT_TRUE(ModelOf(RingMap([](std::uint32_t s) {
-    return s < 96u << 15 ? 3 : s < 160u << 15 ? 2 : 1;
-  })));
-
-  // One texel off its ring; more rings than the levels table holds; two rings' edges in
-  // one bucket (keys 96 and 112 lie in the bucket of 96 to 127); a map that is not round.
-  Bytes changed = map;
-  changed[200 * 256 + 31] ^= 1;
-  EXPECT_FALSE(ModelOf(changed));
-  EXPECT_FALSE(ModelOf(RingMap([](std::uint32_t s) { return s / 20'000'000; }))) << "69 rings";
-  EXPECT_FALSE(ModelOf(RingMap([](std::uint32_t s) {
-    return s < 96u << 15 ? 3 : s < 112u << 15 ? 2 : 1;
-  })));
-  EXPECT_FALSE(ModelOf(LightFixture().lightMap));
 }
 
 TEST(PictureStore, APageBroughtBackIsThePagePrepared) {

@@ -9,9 +9,9 @@
 #include <optional>
 #include <span>
 
-namespace tidemark::video {
+#include "raster/light_map.h"
 
-inline constexpr std::size_t kLightMapBytes = 65'536;
+namespace tidemark::raster {
 
 class RoundLightMap {
  public:
@@ -64,4 +64,4 @@ class RoundLightMap {
   alignas(64) std::array<std::uint8_t, 64> levels_{};
 };
 
-}  // namespace tidemark::video
+}  // namespace tidemark::raster

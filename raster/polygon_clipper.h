@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <span>
 
-#include "scene3d/mesh.h"
-#include "video/frame_buffer.h"
+#include "raster/screen_window.h"
+#include "raster/vertex.h"
 
-namespace tidemark::scene3d {
+namespace tidemark::raster {
 
 inline constexpr std::size_t kClipPoolRecords = 48;
 inline constexpr std::size_t kPolygonListEntries = 24;
@@ -58,6 +58,6 @@ struct PolygonLists {
 // Returns the surviving polygon (in one of the two lists), or nullptr when the right or
 // the top stage leaves nothing. Texture coordinates are carried along.
 const PolygonList* ClipToWindow(PolygonLists& lists, ClipVertexPool& pool,
-                                const video::ScreenWindow& window);
+                                const ScreenWindow& window);
 
-}  // namespace tidemark::scene3d
+}  // namespace tidemark::raster

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace tidemark::scene3d {
+namespace tidemark::raster {
 
 inline constexpr std::size_t kDivisionRows = 256;
 inline constexpr std::size_t kDivisionColumns = 1024;
@@ -23,7 +23,9 @@ class DivisionTable {
  public:
   explicit DivisionTable(const std::int32_t* entries) : entries_(entries) {}
 
-  // m / d in 16.16; both are cut to the table's 10 and 8 bits, as the index forms them.
+  // m / d in 16.16.
+  // Kept: both are cut to the table's 10 and 8 bits, as the original's index forms them,
+  // so a numerator or divisor outside the table wraps instead of faulting.
   std::int32_t Div(std::int32_t m, std::int32_t d) const {
     return entries_[(static_cast<std::uint32_t>(d) & 0xFF) * kDivisionColumns +
                     (static_cast<std::uint32_t>(m) & 0x3FF)];
@@ -37,4 +39,4 @@ class DivisionTable {
   const std::int32_t* entries_;
 };
 
-}  // namespace tidemark::scene3d
+}  // namespace tidemark::raster

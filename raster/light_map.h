@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-namespace tidemark::scene3d {
+namespace tidemark::raster {
 
 inline constexpr std::size_t kLightMapSide = 256;
 inline constexpr std::size_t kLightMapBytes = kLightMapSide * kLightMapSide;
@@ -27,4 +27,4 @@ std::uint8_t LightLevel(int x, int y, const std::array<std::int16_t, kCosEntries
 // mirrored from it.
 void BuildLightMap(std::span<std::uint8_t, kLightMapBytes> map);
 
-}  // namespace tidemark::scene3d
+}  // namespace tidemark::raster

@@ -1,6 +1,6 @@
-#include "scene3d/division_table.h"
+#include "raster/division_table.h"
 
-namespace tidemark::scene3d {
+namespace tidemark::raster {
 
 void BuildDivisionTable(DivisionEntries table) {
   for (std::int32_t d = 0; d < static_cast<std::int32_t>(kDivisionRows); ++d) {
@@ -11,4 +11,4 @@ void BuildDivisionTable(DivisionEntries table) {
   }
 }
 
-}  // namespace tidemark::scene3d
+}  // namespace tidemark::raster

@@ -1,10 +1,10 @@
-#include "video/round_light_map.h"
+#include "raster/round_light_map.h"
 
 #include <algorithm>
 #include <limits>
 #include <vector>
 
-namespace tidemark::video {
+namespace tidemark::raster {
 namespace {
 
 constexpr std::uint32_t kKeyStep = std::uint32_t{1} << RoundLightMap::kKeyShift;
@@ -128,4 +128,4 @@ std::optional<RoundLightMap> RoundLightMap::Of(std::span<const std::uint8_t, kLi
   return m;
 }
 
-}  // namespace tidemark::video
+}  // namespace tidemark::raster

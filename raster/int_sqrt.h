@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
-namespace tidemark::scene3d {
+namespace tidemark::raster {
 
 // Starts from 255; once past the first step the guess never falls below the root, so few
 // iterations overestimate it. Never 0 after an iteration (x = 0 gives 1 after 7).
+// Kept: the original's fixed counts (7 for the loader's normals, 30 for the light map),
+// whose overestimates are in the normals and the light map's levels.
 constexpr std::uint32_t IntSqrt(std::uint32_t x, int iterations) {
   std::uint32_t g = 255;
   for (int i = 0; i < iterations; ++i) {
@@ -19,4 +21,4 @@ constexpr std::uint32_t IntSqrt(std::uint32_t x, int iterations) {
   return g;
 }
 
-}  // namespace tidemark::scene3d
+}  // namespace tidemark::raster

@@ -1,5 +1,6 @@
-// GlyphFont for the zooming text of part 3: 50 glyphs of 18 x 16 palette indices,
-// rasterised from a DejaVu outline and shaded as a bevelled cyan ramp with a drop shadow.
+// The art of GlyphFont (part3/glyph_font.h), the zooming text of part 3: 50 glyphs of 18 x 16
+// palette indices, rasterised from a DejaVu outline and shaded as a bevelled cyan ramp with a drop
+// shadow.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "scene3d/polygon_clipper.h"
+#include "raster/polygon_clipper.h"
 
 #include <utility>
 
-namespace tidemark::scene3d {
+namespace tidemark::raster {
 namespace {
 
 // One window edge: its outcode bit, its boundary, and whether it bounds x (left, right)
@@ -24,7 +24,7 @@ std::uint16_t TowardsTexture(std::uint16_t o, std::uint16_t i, std::int32_t t) {
 
 // The crossing of edge O-I (O outside) with the boundary, as a new pool vertex.
 MeshVertex* Intersect(const MeshVertex& o, const MeshVertex& i, const Edge& e, ClipVertexPool& pool,
-                      const video::ScreenWindow& w) {
+                      const ScreenWindow& w) {
   MeshVertex* n = pool.Take();
   if (!n) return nullptr;
   const std::int32_t oc = e.vertical ? o.screenX : o.screenY;
@@ -50,7 +50,7 @@ MeshVertex* Intersect(const MeshVertex& o, const MeshVertex& i, const Edge& e, C
 
 // One Sutherland-Hodgman stage from `in` to `out`; false when the pool or list ran out.
 bool Stage(const PolygonList& in, PolygonList& out, const Edge& e, ClipVertexPool& pool,
-           const video::ScreenWindow& w) {
+           const ScreenWindow& w) {
   out.count = 0;
   for (std::size_t k = 0; k < in.count; ++k) {
     MeshVertex* s = in.vertex[k];
@@ -68,8 +68,7 @@ bool Stage(const PolygonList& in, PolygonList& out, const Edge& e, ClipVertexPoo
 
 }  // namespace
 
-const PolygonList* ClipToWindow(PolygonLists& lists, ClipVertexPool& pool,
-                                const video::ScreenWindow& w) {
+const PolygonList* ClipToWindow(PolygonLists& lists, ClipVertexPool& pool, const ScreenWindow& w) {
   const Edge edges[4] = {{kOutLeft, w.xMin, true},
                          {kOutRight, w.xMax, true},
                          {kOutAbove, w.yMin, false},
@@ -85,4 +84,4 @@ const PolygonList* ClipToWindow(PolygonLists& lists, ClipVertexPool& pool,
   return in;
 }
 
-}  // namespace tidemark::scene3d
+}  // namespace tidemark::raster

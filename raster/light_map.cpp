@@ -1,10 +1,10 @@
-#include "scene3d/light_map.h"
+#include "raster/light_map.h"
 
 #include <cmath>
 
-#include "scene3d/int_sqrt.h"
+#include "raster/int_sqrt.h"
 
-namespace tidemark::scene3d {
+namespace tidemark::raster {
 namespace {
 
 constexpr int kCentre = 128;
@@ -81,4 +81,4 @@ void BuildLightMap(std::span<std::uint8_t, kLightMapBytes> map) {
   }
 }
 
-}  // namespace tidemark::scene3d
+}  // namespace tidemark::raster

@@ -1,10 +1,10 @@
-#include "scene3d/division_table.h"
+#include "raster/division_table.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace tidemark::scene3d {
+namespace tidemark::raster {
 namespace {
 
 TEST(DivisionTable, QuotientsTruncateTowardZeroAndDivisorZeroGivesZero) {
@@ -41,4 +41,4 @@ TEST(DivisionTable, IndicesWrapInsideTheTable) {
 }
 
 }  // namespace
-}  // namespace tidemark::scene3d
+}  // namespace tidemark::raster

@@ -37,9 +37,9 @@ struct MainEntrySlots {
   int free;
 };
 
-class PlayerModule {
+class PlayerEntries {
  public:
-  virtual ~PlayerModule() = default;
+  virtual ~PlayerEntries() = default;
   virtual int SlotCount() const = 0;
   virtual MainEntrySlots MainSlots() const = 0;
   // Runs entry `slot`; a slot outside the table fails and does nothing.

@@ -1,12 +1,12 @@
-#include "scene3d/light_map.h"
+#include "raster/light_map.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "scene3d/int_sqrt.h"
+#include "raster/int_sqrt.h"
 
-namespace tidemark::scene3d {
+namespace tidemark::raster {
 namespace {
 
 struct Map {
@@ -81,4 +81,4 @@ TEST(LightMap, MirrorsBothWaysAndAboutTheDiagonalsWithNoLevelZero) {
 }
 
 }  // namespace
-}  // namespace tidemark::scene3d
+}  // namespace tidemark::raster

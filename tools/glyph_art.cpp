@@ -1,4 +1,4 @@
-#include "tools/glyph_font.h"
+#include "tools/glyph_art.h"
 
 #include <ft2build.h>
 

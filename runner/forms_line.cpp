@@ -1,0 +1,17 @@
+#include "runner/forms_line.h"
+
+#include "forms/forms.h"
+#include "part3/pixel_kernels.h"
+#include "scene3d/depth_sort.h"
+#include "scene3d/rasteriser.h"
+#include "scene3d/transform.h"
+#include "video/invitation_pages.h"
+
+namespace tidemark::runner {
+
+std::string FormsLine() {
+  return forms::Describe({&scene3d::kTransformForms, &scene3d::kDepthForms, &scene3d::kSpanFills,
+                          &video::kLightForms, &part3::kPixelForms});
+}
+
+}  // namespace tidemark::runner
