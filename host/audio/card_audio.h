@@ -57,7 +57,8 @@ class CardAudio {
   SoundOutput* AddSource();
   // Writes what is pulled from now on to a WAV file; throws std::runtime_error naming the
   // file when it cannot be created. With WavRate::kCard the file holds the stream of the
-  // first card that plays a sound, from that sound on, exactly as the card plays it: the
+  // first card that plays a sound, from that sound on (from the piece the card handed
+  // over that holds it: 64 bytes of the DSP, 256 frames of the GF1), as the card plays it: the
   // Sound Blaster DSP's 8-bit unsigned bytes (mono or stereo), other cards' 16-bit
   // stereo frames, at the card's rate (rounded to whole Hz in the header). A card that
   // then plays sound at another rate or in another form ends the recording with an error
