@@ -166,6 +166,27 @@ class CardAudio::Source final : public SoundOutput {
     GiveBack(taken_);
   }
 
+  // Real time: the first time this source's frames are converted with the sound side at
+  // machine time `sound_time`, the machine time of its first frame is worked out (its
+  // newest frame is about `sound_time`).
+  void NoteOrigin(Clocks sound_time, std::size_t new_frames) {
+    if (origin_ || new_frames == 0 || rate_ == 0) return;
+    origin_ = sound_time - static_cast<Clocks>(static_cast<double>(new_frames) * kPitHz / rate_);
+  }
+  // When the stream first comes out at the device's machine time `device_time`, what it
+  // played before then (its converter's start) is dropped: the stream starts in step.
+  void AlignOnce(Clocks device_time) {
+    if (aligned_ || !origin_ || !live()) return;
+    aligned_ = true;
+    if (device_time > *origin_) Owe(static_cast<std::size_t>((device_time - *origin_) * kRate / kPitHz));
+  }
+  std::size_t pendingFrames() {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (const Segment& g : pending_) n += g.frames.size() / kChannels;
+    return n;
+  }
+
   void Convert(const std::vector<Segment>& segments) {
     for (const Segment& seg : segments) {
       if (seg.rate != rate_) {
@@ -212,13 +233,19 @@ class CardAudio::Source final : public SoundOutput {
 
   // After an underrun: what the device lacked is skipped when it arrives.
   void Owe(std::size_t frames) { owed_ += frames; }
-  bool started() const { return rate_ != 0; }
+  // Whether the stream has begun to come out: before that (a card just installed, its
+  // converter filling) a pull that finds nothing is no underrun, and owes nothing.
+  bool live() {
+    if (!live_ && out_.size() > head_) live_ = true;
+    return live_;
+  }
   double rate() const { return rate_; }
 
   // The end of the stream: everything the converter holds comes out.
   void Flush() {
     Drain();
     rate_ = 0;
+    live_ = false;
   }
 
  private:
@@ -271,6 +298,9 @@ class CardAudio::Source final : public SoundOutput {
   std::vector<float> out_;   // converted frames, interleaved, from head_ on
   std::size_t head_ = 0;
   std::size_t owed_ = 0;
+  bool live_ = false;
+  std::optional<Clocks> origin_;  // the window's pulls: machine time of the first frame
+  bool aligned_ = false;
 };
 
 CardAudio::CardAudio() = default;
@@ -387,7 +417,7 @@ void CardAudio::PullLocked(std::int16_t* out, int frames, bool pad_silently) {
   bool first = true;
   bool short_of_frames = false;
   for (const auto& s : sources_) {
-    const bool started = s->started();
+    const bool started = s->live();
     const std::size_t got = s->AddTo(sum_.data(), n, first);
     first = false;
     if (got < n && started && !pad_silently) {
@@ -404,6 +434,17 @@ void CardAudio::PullLocked(std::int16_t* out, int frames, bool pad_silently) {
 void CardAudio::Pull(std::int16_t* out, int frames) {
   std::lock_guard lock(mutex_);
   ConvertPendingLocked();
+  PullLocked(out, frames, false);
+}
+
+void CardAudio::Pull(std::int16_t* out, int frames, Clocks device_time, Clocks sound_time) {
+  std::lock_guard lock(mutex_);
+  for (const auto& s : sources_) {
+    const std::size_t n = s->pendingFrames();
+    s->ConvertPending();
+    s->NoteOrigin(sound_time, n);
+    s->AlignOnce(device_time);
+  }
   PullLocked(out, frames, false);
 }
 
@@ -432,6 +473,14 @@ void CardAudio::FinishLocked(Clocks start, Clocks t, std::size_t sources) {
   if (!wav_ && sinks_.empty()) return;
   // Rounded, so that a whole number of milliseconds (--seconds) is that many frames.
   PullDueLocked(((t - start) * kRate + kPitHz / 2) / kPitHz);
+}
+
+void CardAudio::Skip(std::int64_t frames) {
+  std::lock_guard lock(mutex_);
+  ConvertPendingLocked();
+  for (const auto& s : sources_) {
+    if (s->live()) s->Owe(static_cast<std::size_t>(frames));
+  }
 }
 
 void CardAudio::SkipUntil(Clocks t) {

@@ -78,6 +78,13 @@ class CardAudio {
   // The next `frames` frames of every source, summed, into `out` (and the sinks); what a
   // source lacks is silence and counts as an underrun.
   void Pull(std::int16_t* out, int frames);
+  // The same for a device in real time: `device_time` is the machine time of the first
+  // frame asked for, `sound_time` the sound side's. A source's stream starts in step with
+  // the device: what it played before its first frames came out is dropped.
+  void Pull(std::int16_t* out, int frames, Clocks device_time, Clocks sound_time);
+  // Real time: the device missed `frames` frames of time (it stalled); every source that
+  // plays drops as many, so it stays in step with the clock.
+  void Skip(std::int64_t frames);
   // Virtual time: pulls what is due at machine time `t` since `start` (LeadFrames()
   // behind it), but no more than every source holds.
   void CatchUp(Clocks start, Clocks t);

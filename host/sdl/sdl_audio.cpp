@@ -9,6 +9,8 @@ namespace tidemark::platform::host {
 namespace {
 
 constexpr Uint16 kBufferFrames = 1024;  // 23 ms per callback
+// A device that asked for nothing this long has stalled.
+constexpr Clocks kStall = kPitHz / 20;
 
 }  // namespace
 
@@ -37,16 +39,26 @@ void SdlAudio::Callback(void* self, Uint8* stream, int length) {
 }
 
 void SdlAudio::Fill(std::int16_t* samples, int frames) {
+  const Clocks now = machine_.host().Now();
   if (!started_) {
-    // Audio time from the first callback: the sound side has not run since `start`, so
-    // it starts there, and what it plays is heard from now on.
+    // Audio time from the first callback: what the device takes in at its start is heard
+    // from now on.
     started_ = true;
-    start_ = std::max(start_, machine_.host().Now());
+    start_ = std::max(start_, now);
   }
   frames_done_ += frames;
+  // The device asks ahead of what it plays, so these frames' machine time is normally
+  // ahead of the clock. Behind it, the device stopped asking for a while (a slow start, a
+  // stall): audio time moves to the present, and what the cards play for the time missed
+  // is dropped, so the music stays in step with the picture instead of lagging for ever.
+  const Clocks at = start_ + frames_done_ * kPitHz / kRate;
+  if (at < now - kStall) {
+    start_ += now - at;
+    cards_.Skip(static_cast<std::int64_t>((now - at) * kRate / kPitHz));
+  }
   const Clocks until = start_ + (frames_done_ + cards_.LeadFrames()) * kPitHz / kRate;
   machine_.RunSoundUntil(until);
-  cards_.Pull(samples, frames);
+  cards_.Pull(samples, frames, start_ + (frames_done_ - frames) * kPitHz / kRate, until);
 }
 
 }  // namespace tidemark::platform::host

@@ -94,6 +94,7 @@ class SdlHost final : public Host {
 
   ConsoleSink console_;
   std::chrono::steady_clock::time_point epoch_;
+  bool vsync_;
   std::unique_ptr<SdlDisplay> display_;
   CardAudio cards_;  // outlives the device that pulls from it
   std::unique_ptr<SdlAudio> audio_;
