@@ -265,8 +265,8 @@ std::string HelpText() {
       "  2  a usage error: a bad option, value, font or TIDEMARK_FORMS level, named on\n"
       "     standard error\n"
       "  3  a failure of the host, in one line on standard error: a file that cannot\n"
-      "     be written (--log, --shot, --dump-tables), a shot never taken, the current\n"
-      "     directory gone, no display for the window\n");
+      "     be written (--log, --shot, --dump-tables, --wav), a shot never taken, the\n"
+      "     current directory gone, no display for the window\n");
   return text;
 }
 
