@@ -499,7 +499,11 @@ void CardAudio::StartWorker() {
 void CardAudio::Post(Job&& job) {
   std::unique_lock lock(jobsMutex_);
   // A bounded queue: the machine may run ahead of the conversion by this much only.
-  jobsDone_.wait(lock, [this] { return jobs_.size() < kMaxJobs; });
+  if (jobs_.size() >= kMaxJobs) {
+    producerWaiting_ = true;
+    jobsDone_.wait(lock, [this] { return jobs_.size() < kMaxJobs; });
+    producerWaiting_ = false;
+  }
   const bool finish = job.finish;
   jobs_.push_back(std::move(job));
   // The worker wakes for a batch, not for every frame: a wake-up costs the machine's
@@ -518,7 +522,7 @@ void CardAudio::WorkerLoop() {
       if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
-      jobsDone_.notify_all();
+      if (producerWaiting_) jobsDone_.notify_one();
     }
     std::lock_guard lock(mutex_);
     const std::size_t sources = job.input.size();

@@ -120,7 +120,7 @@ class CardAudio {
     // there were: the job sees exactly what the call would have seen without a worker.
     std::vector<std::vector<Segment>> input;
   };
-  static constexpr std::size_t kMaxJobs = 64;
+  static constexpr std::size_t kMaxJobs = 256;
   static constexpr std::size_t kBatch = 8;
 
   void Fail(const std::string& what);
@@ -167,6 +167,7 @@ class CardAudio {
   std::condition_variable jobsDone_;
   std::deque<Job> jobs_;
   bool stopping_ = false;
+  bool producerWaiting_ = false;
   std::thread worker_;
 };
 
