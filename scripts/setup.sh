@@ -10,7 +10,9 @@ packages=(
   console-setup-linux
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth x11-utils libx11-dev libxtst-dev
-  pulseaudio pulseaudio-utils
+  ffmpeg
+  pulseaudio pulseaudio-utils python3-numpy
+  hyperfine openmpt123 xmp
 )
 
 missing=()

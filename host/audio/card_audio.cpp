@@ -366,6 +366,23 @@ void CardAudio::RemoveSink(AudioSink* sink) {
   std::erase(sinks_, sink);
 }
 
+void CardAudio::SetTap(std::function<void(std::span<const std::int16_t>)> tap) {
+  struct Tap final : AudioSink {
+    explicit Tap(std::function<void(std::span<const std::int16_t>)> f) : f(std::move(f)) {}
+    void Write(std::span<const std::int16_t> frames) override { f(frames); }
+    std::function<void(std::span<const std::int16_t>)> f;
+  };
+  // The tap's owner reads what it gets on its own thread.
+  StopWorker();
+  std::lock_guard lock(mutex_);
+  if (tap_) std::erase(sinks_, tap_.get());
+  tap_.reset();
+  if (!tap) return;
+  tap_ = std::make_unique<Tap>(std::move(tap));
+  sinks_.push_back(tap_.get());
+  EnableConversion();
+}
+
 void CardAudio::CheckSinks() {
   if (!failed_.load(std::memory_order_acquire)) return;
   std::lock_guard lock(errorMutex_);
@@ -458,7 +475,8 @@ void CardAudio::PullDueLocked(std::int64_t due) {
 }
 
 void CardAudio::CatchUpLocked(Clocks start, Clocks t, std::size_t sources) {
-  if (!wav_ && sinks_.empty()) return;  // nobody listens
+  // Pulled also when nobody listens (the frames dropped), so a sink attached later hears
+  // the cards in step with the machine's time.
   std::int64_t due = (t - start) * kRate / kPitHz - LeadFramesLocked();
   // Never ahead of what every card delivered, so the converter's lag cannot leave a gap.
   for (std::size_t i = 0; i < sources; ++i) {
@@ -470,7 +488,6 @@ void CardAudio::CatchUpLocked(Clocks start, Clocks t, std::size_t sources) {
 
 void CardAudio::FinishLocked(Clocks start, Clocks t, std::size_t sources) {
   for (std::size_t i = 0; i < sources; ++i) sources_[i]->Flush();
-  if (!wav_ && sinks_.empty()) return;
   // Rounded, so that a whole number of milliseconds (--seconds) is that many frames.
   PullDueLocked(((t - start) * kRate + kPitHz / 2) / kPitHz);
 }

@@ -20,6 +20,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <span>
 #include <thread>
 #include <cstdint>
 #include <memory>
@@ -69,6 +71,9 @@ class CardAudio {
   // Every frame pulled from now on also goes to `sink` (not owned) until RemoveSink.
   void AddSink(AudioSink* sink);
   void RemoveSink(AudioSink* sink);
+  // Also hands everything pulled from now on to `tap` (a sink as a function, called on
+  // the pulling thread: a worker started is stopped first); an empty function stops it.
+  void SetTap(std::function<void(std::span<const std::int16_t>)> tap);
   // Throws std::runtime_error with the first failure of a sink or of the WAV file (a
   // write error, a card-rate recording that had to stop).
   void CheckSinks();
@@ -144,6 +149,7 @@ class CardAudio {
   std::vector<std::unique_ptr<Source>> sources_;
   std::optional<WavFile> wav_;  // the converted stream's file
   std::vector<AudioSink*> sinks_;
+  std::unique_ptr<AudioSink> tap_;  // SetTap's, also in sinks_
   std::atomic<bool> converting_{false};
   std::atomic<std::uint64_t> underruns_{0};
   std::int64_t pulled_ = 0;  // frames pulled by CatchUp and Finish

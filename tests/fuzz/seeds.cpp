@@ -78,6 +78,28 @@ std::vector<Bytes> Modules() {
 
   out.push_back(BuildModule(ModuleSpec{}));  // one empty pattern, no samples
   out.push_back(BuildModule(tidemark::testing::EveryEffectModule()));
+
+  // A larger image (about 26 KB): eight patterns of eight channels and four looped samples,
+  // so the fuzzer starts with lengths well past the smaller seeds.
+  ModuleSpec large;
+  large.tag = "8CHN";
+  large.channels = 8;
+  large.songLength = 10;
+  large.orders = {0, 1, 2, 3, 4, 5, 6, 7, 3, 1};
+  for (int s = 1; s <= 4; ++s) {
+    large.samples[s] = {static_cast<std::uint32_t>(1024 + 512 * s), static_cast<std::uint8_t>(s),
+                        static_cast<std::uint8_t>(16 * s), 256, 512};
+  }
+  large.patterns.clear();
+  for (int p = 0; p < 8; ++p) {
+    const std::string note = std::string(1, static_cast<char>('C' + p % 5)) + "-" +
+                             std::to_string(1 + p % 3);
+    large.patterns.push_back({note + " 01 C30 | " + note + " 02 ... | --- .. 310 | " + note +
+                                  " 03 A02 | " + note + " 04 ... | --- .. 401 | --- .. ... | " +
+                                  note + " 01 E92",
+                              "--- .. ... | --- .. 104 | --- .. ... | --- .. 204"});
+  }
+  out.push_back(BuildModule(large));
   return out;
 }
 
@@ -136,7 +158,11 @@ std::vector<Bytes> Objects() {
   return out;
 }
 
+// The directory holds exactly these seeds afterwards (a fuzzer pointed at it alone writes
+// its new inputs there).
 bool WriteCorpus(const fs::path& dir, const std::vector<Bytes>& seeds) {
+  std::error_code error;
+  fs::remove_all(dir, error);
   fs::create_directories(dir);
   for (std::size_t i = 0; i < seeds.size(); ++i) {
     if (!Write(dir / ("seed-" + std::to_string(i)), seeds[i])) return false;

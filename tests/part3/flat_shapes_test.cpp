@@ -230,6 +230,45 @@ TEST(PoseCopy, PulseTwentyFourMakesCopiesHalfAsLargeAgainAndHalfAsFarAgain) {
   }
 }
 
+// The copy's pose at whole quarter turns, where one of sine and cosine is 0 and the other
+// the table's full 15,741: each vertex turned exactly, every product cut on its own
+// (t(v) = 15741 * v >> 14 rounds towards minus infinity), the window's centre 160, 100.
+TEST(PoseCopy, QuarterTurnsTurnEveryVertexExactly) {
+  Canvas c;
+  ShapeDrawer d = c.Drawer();
+  std::vector<ShapeVertex> vertices(3);
+  vertices[0].modelX = 100;
+  vertices[1].modelY = 100;
+  vertices[2].modelX = -70;
+  vertices[2].modelY = 50;
+  FlatShape shape{vertices, {}};
+  struct Case {
+    std::uint32_t spin;
+    std::int16_t orbit;
+    ShapeCentre centre;
+    std::array<std::array<int, 2>, 3> screen;
+  };
+  const Case cases[] = {
+      {0x000000, 0, {0, 0}, {{{256, 100}, {160, 196}, {92, 148}}}},
+      {0x800000, 0, {0, 0}, {{{160, 4}, {256, 100}, {208, 168}}}},
+      {0x1000000, 0, {0, 0}, {{{63, 100}, {160, 3}, {227, 51}}}},
+      {0x1800000, 0, {0, 0}, {{{160, 197}, {63, 100}, {111, 33}}}},
+      {0x2000000, 0, {0, 0}, {{{256, 100}, {160, 196}, {92, 148}}}},  // a full turn
+      // On its orbit: a quarter turn puts the copy t(100) = 96 right of the centre.
+      {0x800000, 100, {5, -7}, {{{261, -3}, {357, 93}, {309, 161}}}},
+  };
+  for (const Case& k : cases) {
+    ShapeMotion m;
+    m.spin = k.spin;
+    m.orbitX = m.orbitY = k.orbit;
+    d.PoseCopy(shape, m, k.centre);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(vertices[i].screenX, k.screen[i][0]) << "spin " << k.spin << ", vertex " << i;
+      EXPECT_EQ(vertices[i].screenY, k.screen[i][1]) << "spin " << k.spin << ", vertex " << i;
+    }
+  }
+}
+
 struct Choreography {
   Canvas canvas;
   ShapeDrawer drawer = canvas.Drawer();
