@@ -131,7 +131,8 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font, PendingFiles& p
   platform::Pc& pc = *pc_on_heap;
   if (o.wav) {
     try {
-      host.RecordWav(*o.wav);
+      host.RecordWav(*o.wav, o.wavCardRate ? platform::host::WavRate::kCard
+                                           : platform::host::WavRate::kConverted);
     } catch (const std::runtime_error& e) {
       throw HostFailure(e.what());
     }
@@ -270,6 +271,12 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font, PendingFiles& p
   if (progress) progress->Clear();
   try {
     host.FinishVideo();
+  } catch (const std::runtime_error& e) {
+    throw HostFailure(e.what());
+  }
+  // The WAV file's last frames and its final header; a write error is a host failure.
+  try {
+    host.FinishRecording();
   } catch (const std::runtime_error& e) {
     throw HostFailure(e.what());
   }

@@ -317,7 +317,9 @@ void Gf1::SetActiveVoices(std::uint8_t value) {
   // Frames already rendered keep their rate; they are counted from here at the new one.
   queue_.RateChanged(clock_.rate());
   active_ = active;
-  clock_.Restart(machine_.PresentTime(), gf1::FrameRate(active_));
+  // Never behind a frame already rendered: a sound side running ahead of the caller (the
+  // window's audio thread) would otherwise render that stretch twice.
+  clock_.Restart(std::max(machine_.PresentTime(), clock_.RenderedUntil()), gf1::FrameRate(active_));
 }
 
 Clocks Gf1::NextEventAt() const {

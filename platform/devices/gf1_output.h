@@ -39,6 +39,8 @@ class FrameClock {
   std::int64_t FramesOwed(Clocks t) const;
   // Counts `frames` more as rendered.
   void Rendered(std::int64_t frames);
+  // When the next frame to render falls due: everything before it is rendered.
+  Clocks RenderedUntil() const { return FrameTime(framesSinceAnchor_); }
   // When the next chunk falls due; read without a lock by the sound side's scheduler.
   Clocks NextChunkAt() const { return nextChunk_.load(std::memory_order_relaxed); }
 

@@ -60,8 +60,8 @@ TEST(Gf1FrameRateTest, IsTheVoiceServiceRateOverTheActiveVoices) {
 
 class Recorder : public SoundOutput {
  public:
-  void Play(std::span<const std::int16_t> frames, int rate) override {
-    calls.emplace_back(std::vector<std::int16_t>(frames.begin(), frames.end()), rate);
+  void Play(std::span<const std::int16_t> frames, double rate) override {
+    calls.emplace_back(std::vector<std::int16_t>(frames.begin(), frames.end()), static_cast<int>(rate));
   }
   std::vector<std::pair<std::vector<std::int16_t>, int>> calls;
 };

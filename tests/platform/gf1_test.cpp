@@ -15,12 +15,12 @@ constexpr std::uint16_t kBase = 0x240;
 class ListeningHost : public testing::FakeHost, public SoundOutput {
  public:
   SoundOutput* AddSoundSource() override { return this; }
-  void Play(std::span<const std::int16_t> frames, int frame_rate) override {
+  void Play(std::span<const std::int16_t> frames, double frame_rate) override {
     played.insert(played.end(), frames.begin(), frames.end());
     rate = frame_rate;
   }
   std::vector<std::int16_t> played;
-  int rate = 0;
+  double rate = 0;
 };
 
 // A card in a machine of its own, driven port by port as a program would; time moves
