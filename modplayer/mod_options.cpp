@@ -33,7 +33,9 @@ const char* ModUsage() {
          "  --seconds N     machine time to play, 0..86400\n"
          "  --wav OUT       write what the card played (44,100 Hz, 16-bit stereo)\n"
          "  --order N       first order position, 0..127\n"
-         "  -h, --help      this text\n";
+         "  -h, --help      this text\n"
+         "  TIDEMARK_FORMS=portable|avx2|avx512 in the environment: the level of the GF1's\n"
+         "  voice loop, as for tidemark (see tidemark --help)\n";
 }
 
 std::optional<ModOptions> ParseModOptions(const std::vector<std::string>& args,
