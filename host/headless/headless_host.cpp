@@ -36,17 +36,61 @@ void HeadlessHost::Snapshot(RgbImage& out) const {
 
 void HeadlessHost::RecordWav(const std::string& path) {
   audio_.RecordTo(path);
+  if (!recording_) recordStart_ = now_;
   recording_ = true;
-  recordStart_ = now_;
+}
+
+void HeadlessHost::RecordVideo(VideoRecorder& recorder) {
+  if (!recording_) recordStart_ = now_;
+  recording_ = true;
+  video_ = &recorder;
+  recorder.StartAt(Now());
+  audio_.SetTap([&recorder](std::span<const std::int16_t> samples) { recorder.AddAudio(samples); });
+  recorded_ = now_ - 1;
+}
+
+void HeadlessHost::FinishVideo() {
+  if (!video_) return;
+  RecordTextUntil(now_);
+  audio_.SetTap({});
+  Snapshot(picture_);
+  VideoRecorder* video = video_;
+  video_ = nullptr;
+  video->Show(picture_, now_);
+  video->Finish(now_);
+}
+
+void HeadlessHost::RecordTextUntil(Clocks t) {
+  constexpr std::uint8_t kTextMode = 0x03;
+  if (!video_ || !vga_ || t <= recorded_) return;
+  if (vga_->mode() == kTextMode) {
+    for (std::int64_t f = Vga::FrameAt(recorded_ + 1); Vga::FrameStart(f) <= t; ++f) {
+      const Clocks start = Vga::FrameStart(f);
+      if (start <= recorded_) continue;
+      vga_->TextState(textState_, start);
+      if (textState_ == shownText_) continue;
+      std::swap(textState_, shownText_);
+      vga_->Render(picture_, start);
+      video_->Show(picture_, start);
+    }
+  }
+  recorded_ = t;
 }
 
 void HeadlessHost::AdvanceTo(Clocks t) {
+  RecordTextUntil(t);
   now_ = t;
   machine().RunSoundUntil(now_);
   if (recording_) audio_.CatchUp(recordStart_, now_);
 }
 
 void HeadlessHost::OnPresent() {
+  if (video_) {
+    RecordTextUntil(now_);
+    vga_->Render(picture_, now_);
+    video_->Show(picture_, now_);
+    shownText_.clear();
+  }
   AdvanceTo(Vga::FrameStart(Vga::FrameAt(now_) + 1));
 }
 
