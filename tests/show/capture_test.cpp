@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include "data/assets.h"
 #include "part3/text_pages.h"
@@ -46,6 +47,32 @@ std::vector<std::string> FrameHashes(const std::filesystem::path& dir, const std
     hashes.push_back(line.substr(line.rfind(',') + 2));
   }
   return hashes;
+}
+
+// Whether `text` holds `pattern` somewhere, each '#' in it standing for one or more digits
+// (std::regex trips GCC's own uninitialised-use warning under the sanitizers).
+bool HasDigitsPattern(const std::string& text, std::string_view pattern) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t start = 0; start < text.size(); ++start) {
+    std::size_t t = start;
+    bool matched = true;
+    for (const char p : pattern) {
+      if (p == '#') {
+        if (t >= text.size() || !digit(text[t])) {
+          matched = false;
+          break;
+        }
+        while (t < text.size() && digit(text[t])) ++t;
+      } else if (t < text.size() && text[t] == p) {
+        ++t;
+      } else {
+        matched = false;
+        break;
+      }
+    }
+    if (matched) return true;
+  }
+  return false;
 }
 
 // A PNG shot of the graphics screen scaled as --record-scale `scale` scales it, hashed the
@@ -199,10 +226,11 @@ TEST(HeadlessEnd, AfterTheFirstWholePass) {
   // Part 3's start, from a short run's log.
   const RunResult start = RunTidemark(dir, {"--headless", "--until", "3200", "--log", "start.log"});
   ASSERT_EQ(start.status, 0) << start.err;
-  std::smatch m;
   const std::string log = ReadFile(dir / "start.log");
-  ASSERT_TRUE(std::regex_search(log, m, std::regex("part 3 starts at timeline tick (\\d+)")));
-  const int part3 = std::stoi(m[1]);
+  const std::string starts = "part 3 starts at timeline tick ";
+  const auto at = log.find(starts);
+  ASSERT_NE(at, std::string::npos) << log;
+  const int part3 = std::stoi(log.substr(at + starts.size()));
   const int end = part3 + static_cast<int>(pass.end);
   ASSERT_GT(end, 30'000);
 
@@ -229,7 +257,7 @@ TEST(HeadlessEnd, ProgressLineOnATerminalOnly) {
                                      Quote(run + " >/dev/null") + " /dev/null",
                                  dir / "stderr.txt");
   EXPECT_EQ(tty.status, 0);
-  EXPECT_TRUE(std::regex_search(tty.out, std::regex("\rtick \\d+  part \\d  \\d+ % of 3000  \\d+x real time")))
+  EXPECT_TRUE(HasDigitsPattern(tty.out, "\rtick #  part #  # % of 3000  #x real time"))
       << tty.out;
   EXPECT_NE(tty.out.rfind("\r\033[K"), std::string::npos);
   const RunResult plain = RunTidemark(dir, {"--headless", "--card", "gus", "--until", "3000",
