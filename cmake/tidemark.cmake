@@ -12,7 +12,7 @@ endfunction()
 # it and every process it started after this many seconds (TIDEMARK_TEST_SECONDS in the
 # environment of ctest sets another, up to this); ctest's own timeout, a little longer,
 # only backs it up (it would end the test process alone).
-set(TIDEMARK_TEST_SECONDS 300)
+set(TIDEMARK_TEST_SECONDS 120)
 math(EXPR TIDEMARK_TEST_BACKSTOP "${TIDEMARK_TEST_SECONDS} + 60")
 
 # One GoogleTest executable per test folder, every .cpp file in it. ENVIRONMENT: variables

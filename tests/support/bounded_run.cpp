@@ -2,9 +2,10 @@
 //
 //   tidemark_bounded_run COMMAND [ARGS...]
 //
-// The limit is TIDEMARK_TEST_SECONDS (the build's default, 300 s, unless set). ctest starts every test through
-// this: its own timeout kills the test process alone, and the show runs a hung test had
-// started (each behind `timeout`, in a process group of its own) went on running. Here the
+// The limit is TIDEMARK_TEST_SECONDS (the build's default, 120 s, unless set). ctest
+// starts every test through this: its own timeout kills the test process alone, and the
+// show runs a hung test had started (each behind `timeout`, in a process group of its
+// own) went on running. Here the
 // runner makes itself the reaper of everything below it, so a process whose parent died
 // still counts as the test's; at the limit, or when the runner itself is told to stop,
 // all of them are ended, and so are any the command left behind when it finished.
