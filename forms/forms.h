@@ -27,7 +27,7 @@
 
 #if TIDEMARK_FORMS_X86
 // The target attributes of the two vector levels. Each function of a vector form carries
-// one of them; the processor test below asks for exactly these instructions.
+// one of them; the processor test (forms.cpp) asks for exactly these instructions.
 #define TIDEMARK_AVX2 __attribute__((target("avx2,bmi2")))
 #define TIDEMARK_AVX512 \
   __attribute__((target("avx2,bmi2,avx512f,avx512bw,avx512cd,avx512dq,avx512vl,avx512vbmi")))

@@ -12,6 +12,7 @@ PlayerMachine::PlayerMachine(platform::Host& host, music::PlayerPath path,
       ready_(ShrinkProgramBlock(machine_)),
       rtc_(machine_),
       pit_(machine_),
+      biosTimer_(machine_),
       dma_(machine_),
       gf1_(path == music::PlayerPath::kGus
                ? std::make_unique<platform::Gf1>(machine_, SoundConfig{}.basePort)

@@ -18,6 +18,7 @@
 #include "platform/devices/pit.h"
 #include "platform/devices/rtc.h"
 #include "platform/devices/sb_dsp.h"
+#include "platform/services/bios_timer.h"
 #include "music/players.h"
 #include "music/core/sound_config.h"
 
@@ -58,6 +59,7 @@ class PlayerMachine {
   bool ready_;
   platform::Rtc rtc_;
   platform::Pit pit_;
+  platform::BiosTimer biosTimer_;
   platform::Dma8237 dma_;
   std::unique_ptr<platform::Gf1> gf1_;
   std::unique_ptr<platform::SbDsp> sb_;

@@ -78,6 +78,19 @@ std::size_t PageAfter(std::span<const std::uint8_t> text, std::size_t page) {
   return at + 1;
 }
 
+TextPass FirstTextPass(std::span<const std::uint8_t> text) {
+  // Tick 0 leaves PageStart at 0, "not yet set", so the first page starts at tick 1. A
+  // page starting at s turns to vanishing once more than its PageTime has passed, and the
+  // next page starts on the tick at which nothing of it is drawn any more.
+  std::uint32_t start = 1;
+  std::size_t page = 0;
+  do {
+    start += static_cast<std::uint32_t>(PageTime(text, page) + 1 + VanishTicks(text, page));
+    page = PageAfter(text, page);
+  } while (page != 0);
+  return {start, start + static_cast<std::uint32_t>(PageTime(text, 0) + 1)};
+}
+
 void TextPages::NextPage(std::uint32_t tick) {
   PageCursor = PageAfter(text_, PageCursor);
   PagePhase = 0;

@@ -27,6 +27,15 @@ std::int32_t VanishTicks(std::span<const std::uint8_t> text, std::size_t page);
 // Where the page after the one at `page` starts: behind its end byte 1, or back at the
 // start after the end byte 2.
 std::size_t PageAfter(std::span<const std::uint8_t> text, std::size_t page);
+// Drawn one frame a tick from tick 0 (as part 3 runs where no frame is missed): the tick
+// at which the first page comes back, every page having been shown once, and the tick at
+// which it has stood whole again for its PageTime and starts vanishing, which ends one
+// pass of the text.
+struct TextPass {
+  std::uint32_t firstPageBack;
+  std::uint32_t end;
+};
+TextPass FirstTextPass(std::span<const std::uint8_t> text);
 
 class TextPages {
  public:

@@ -85,7 +85,9 @@ std::string GusSettingProblem(std::uint16_t port) {
 Pc::Pc(Host& host, PsfFont font, PcConfig config)
     : machine(host, config.cpu, config.xmsKb * 1024u),
       pit(machine),
+      biosTimer(machine),
       keyboard(machine),
+      biosKeyboard(machine),
       vga(machine, std::move(font)),
       videoBios(machine, vga),
       xms(machine, config.xmsKb),

@@ -10,6 +10,8 @@
 
 #include "platform/machine/cpu.h"
 #include "platform/devices/dma8237.h"
+#include "platform/services/bios_keyboard.h"
+#include "platform/services/bios_timer.h"
 #include "platform/services/dos.h"
 #include "platform/devices/gf1.h"
 #include "platform/devices/keyboard.h"
@@ -62,7 +64,9 @@ class Pc {
 
   Machine machine;
   Pit pit;
+  BiosTimer biosTimer;
   KeyboardController keyboard;
+  BiosKeyboard biosKeyboard;
   Vga vga;
   VideoBios videoBios;
   Xms xms;

@@ -23,6 +23,7 @@ struct Options {
   std::optional<std::string> keys;  // the --keys list as given
   bool headless = false;
   std::optional<std::int32_t> until;
+  std::optional<std::int32_t> from;
   std::vector<Shot> shots;
   std::optional<std::string> wav;
   std::optional<std::string> dumpTables;
@@ -31,6 +32,9 @@ struct Options {
   platform::CpuModel cpu = platform::CpuModel::k386;
   std::optional<std::string> font;
   std::optional<std::string> log;
+  std::optional<std::string> record;
+  std::optional<int> recordScale;  // default 3: 960x600, shown at 4:3
+  std::optional<int> recordFps;    // default: the display's own 70.086 a second
   bool fullscreen = false;
   int scale = 3;  // 960x720: the smallest 4:3 window that shows the 720x400 text screen unshrunk
   bool vsync = true;

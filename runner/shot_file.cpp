@@ -1,12 +1,5 @@
 #include "runner/shot_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
-#include "runner/exit_status.h"
-
 namespace tidemark::runner {
 namespace {
 
@@ -37,15 +30,6 @@ std::vector<std::uint8_t> RawShot(const platform::Vga& vga, platform::PhysicalMe
     bytes.insert(bytes.end(), entry.begin(), entry.end());
   }
   return bytes;
-}
-
-void WriteShotFile(const std::string& file, const std::vector<std::uint8_t>& bytes) {
-  const std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(file.c_str(), "wb"), std::fclose);
-  if (!out) throw HostFailure("--shot: cannot create '" + file + "': " + std::strerror(errno));
-  if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size() ||
-      std::fflush(out.get()) != 0) {
-    throw HostFailure("--shot: cannot write '" + file + "': " + std::strerror(errno));
-  }
 }
 
 }  // namespace tidemark::runner

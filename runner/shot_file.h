@@ -19,7 +19,4 @@ bool IsRawShotName(std::string_view file);
 
 std::vector<std::uint8_t> RawShot(const platform::Vga& vga, platform::PhysicalMemory& memory);
 
-// Writes `bytes` to `file`, or throws HostFailure naming it.
-void WriteShotFile(const std::string& file, const std::vector<std::uint8_t>& bytes);
-
 }  // namespace tidemark::runner

@@ -14,12 +14,19 @@
 #include "host/headless/headless_host.h"
 #include "host/key_script.h"
 #include "host/png_file.h"
+#include "host/recording/video_recorder.h"
 #include "host/sdl/sdl_host.h"
+#include "data/assets.h"
+#include "part3/text_pages.h"
 #include "platform/pc.h"
 #include "runner/exit_status.h"
 #include "runner/forms_line.h"
 #include "runner/hardware_list.h"
+#include "runner/progress_line.h"
+#include "runner/output_file.h"
+#include "runner/run_guard.h"
 #include "runner/shot_file.h"
+#include "runner/timeline_watch.h"
 #include "runner/table_dump.h"
 #include "setup/setup_screen.h"
 
@@ -30,20 +37,26 @@ namespace {
 
 using platform::host::KeyStroke;
 
+// The --log file, under a temporary name until the run ends; a line it cannot write ends
+// the run and leaves no log behind.
 class FileSink final : public app::EventSink {
  public:
-  explicit FileSink(const std::string& path) : path_(path), out_(path, std::ios::trunc) {
-    if (!out_) throw HostFailure("--log: cannot create '" + path + "': " + std::strerror(errno));
-  }
+  FileSink(const std::string& path, PendingFiles& pending) : file_(path, "--log", pending) {}
   void Write(std::string_view line) override {
-    out_ << line << '\n';
-    out_.flush();
-    if (!out_) throw HostFailure("--log: cannot write '" + path_ + "'");
+    text_.assign(line).push_back('\n');
+    failed_ = true;
+    file_.Write({reinterpret_cast<const std::uint8_t*>(text_.data()), text_.size()});
+    failed_ = false;
+  }
+  // Puts the log under its name, unless a write failed.
+  void Finish() {
+    if (!failed_) file_.Commit();
   }
 
  private:
-  std::string path_;
-  std::ofstream out_;
+  OutputFile file_;
+  std::string text_;
+  bool failed_ = false;
 };
 
 std::vector<std::string> HostEnvironment() {
@@ -97,11 +110,46 @@ std::string Describe(const Shot& s) {
   return when + ":" + s.file;
 }
 
-// Shots, --until and --log around one run of the program on either host.
+platform::host::RecordSettings RecordSettingsOf(const Options& o) {
+  return {.path = o.record.value_or(""), .scale = o.recordScale.value_or(3),
+          .fps = o.recordFps.value_or(0)};
+}
+
+music::SongPosition MusicPosition(app::Program& program) {
+  const auto card = static_cast<CardType>(program.soundConfig().card);
+  if (card == CardType::kSilent) return {};
+  if (card == CardType::kGravis) return program.players().gus.sequencer().Position();
+  return program.players().sb.sequencer().Position();
+}
+
+// Shots, --until, --from, --record and --log around one run of the program on either host.
 template <typename HostT>
-int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
+int RunOn(HostT& host, const Options& o, platform::PsfFont font, PendingFiles& pending) {
+  // Declared first so that it outlives a window host's sound thread, which feeds it.
+  std::unique_ptr<platform::host::VideoRecorder> recorder;
   const std::unique_ptr<platform::Pc> pc_on_heap = MakePc(host, o, std::move(font));
   platform::Pc& pc = *pc_on_heap;
+  if (o.wav) {
+    try {
+      host.RecordWav(*o.wav);
+    } catch (const std::runtime_error& e) {
+      throw HostFailure(e.what());
+    }
+  }
+  if (o.record) {
+    try {
+      recorder = std::make_unique<platform::host::VideoRecorder>(RecordSettingsOf(o));
+    } catch (const std::runtime_error& e) {
+      throw HostFailure(e.what());
+    }
+    if (o.from) {
+      if constexpr (requires { host.KeepCardSound(); }) host.KeepCardSound();
+    } else {
+      host.RecordVideo(*recorder);
+    }
+  }
+  // After the WAV and the recording are set up, so that a window's audio device, which
+  // starts here, feeds both from its first block.
   host.Attach(pc.machine, pc.vga, pc.keyboard);
   // A window host's sound thread must stop before the machine it drives goes away.
   struct Detacher {
@@ -111,13 +159,6 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
     }
   } detacher{host};
   host.SetKeys(ScriptedKeys(o, pc.machine));
-  if (o.wav) {
-    try {
-      host.RecordWav(*o.wav);
-    } catch (const std::runtime_error& e) {
-      throw HostFailure(e.what());
-    }
-  }
   // Cards named by --hardware are in the PC from the start.
   std::string hardware_error;
   if (o.hardware) {
@@ -128,25 +169,28 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
   app::Program program(pc.machine);
   std::unique_ptr<FileSink> log;
   if (o.log) {
-    log = std::make_unique<FileSink>(*o.log);
+    log = std::make_unique<FileSink>(*o.log, pending);
     program.log.SetSink(log.get());
     program.log.Event("%s", FormsLine().c_str());
+  }
+  if constexpr (requires { host.SetWatch(platform::Clocks{}, std::function<void()>{}); }) {
+    host.SetStopRequest(&RunGuard::signal());
+    host.SetWatch(TimelineWatch::kEvery, [&, watch = TimelineWatch{}]() mutable {
+      watch.Check(program.timeline().TimelineTick, program.part() >= app::ShowPart::kPart1,
+                  host.Now());
+    });
   }
   std::vector<bool> taken(o.shots.size(), false);
   const auto shoot = [&](std::size_t i) {
     taken[i] = true;
     const Shot& s = o.shots[i];
     if (IsRawShotName(s.file)) {
-      WriteShotFile(s.file, RawShot(pc.vga, pc.machine.memory()));
+      WriteOutputFile(s.file, "--shot", RawShot(pc.vga, pc.machine.memory()), pending);
       return;
     }
     platform::RgbImage image;
     host.Snapshot(image);
-    try {
-      platform::host::WritePng(image, s.file);
-    } catch (const std::runtime_error& e) {
-      throw HostFailure(std::string("--shot: ") + e.what());
-    }
+    WriteOutputFile(s.file, "--shot", platform::host::EncodePng(image), pending);
   };
   const auto save = [&](Shot::When when) {
     for (std::size_t i = 0; i < o.shots.size(); ++i) {
@@ -169,17 +213,43 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
   if (o.dumpTables) {
     program.onTablesBuilt = [&] { DumpTables(program, pc.machine, *o.dumpTables); };
   }
-  // Tick shots and --until count the show's timeline, which starts with part 1.
+  // Tick shots and --until count the show's timeline, which starts with part 1. A
+  // headless run without --until ends after the show's first whole pass, which part 3's
+  // start fixes: its TickCounter starts at 0 there and counts with the timeline.
+  std::optional<std::int32_t> until = o.until;
+  const bool until_pass_end = o.headless && !o.until;
   bool escape_pressed = false;
+  bool from_reached = false;
+  std::optional<ProgressLine> progress;
+  if (o.headless) progress.emplace(stderr);
   program.video().SetPresentObserver([&] {
     if (program.part() < app::ShowPart::kPart1) return;
     const std::int32_t tick = program.timeline().TimelineTick;
+    if (until_pass_end && !until && program.part() == app::ShowPart::kPart3) {
+      until = FirstPassEnd(tick, program.timeline().TickCounter);
+    }
+    if (o.from && !from_reached && tick >= *o.from) {
+      from_reached = true;
+      // Where the music is, for comparing a window run's switch with a headless run.
+      if (program.log.enabled()) {
+        const music::SongPosition at = MusicPosition(program);
+        program.log.Event("from timeline tick %d: music at order %u row %u", tick, at.order,
+                          at.row);
+      }
+      // The recording first: going live starts the audio device, which feeds it.
+      if (recorder) host.RecordVideo(*recorder);
+      if constexpr (requires { host.GoLive(); }) host.GoLive();
+    }
     for (std::size_t i = 0; i < o.shots.size(); ++i) {
       const Shot& s = o.shots[i];
       if (s.when != Shot::When::kTick || taken[i] || tick < s.tick) continue;
       shoot(i);
     }
-    if (o.until && !escape_pressed && tick >= *o.until) {
+    if (progress) {
+      progress->Update(tick, static_cast<int>(program.part()), until,
+                       static_cast<double>(host.Now()) / platform::kPitHz);
+    }
+    if (until && !escape_pressed && tick >= *until) {
       escape_pressed = true;
       host.PressEscape();
     }
@@ -191,6 +261,17 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
   try {
     program.Run();
   } catch (const platform::ProgramTerminated&) {
+  } catch (...) {
+    // Whatever ended the run, the log's lines are true as far as they go.
+    if (log) log->Finish();
+    throw;
+  }
+  if (log) log->Finish();
+  if (progress) progress->Clear();
+  try {
+    host.FinishVideo();
+  } catch (const std::runtime_error& e) {
+    throw HostFailure(e.what());
   }
   std::string missing;
   for (std::size_t i = 0; i < o.shots.size(); ++i) {
@@ -210,7 +291,23 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font) {
 
 }  // namespace
 
+std::int32_t FirstPassEnd(std::int32_t timeline_tick, std::uint32_t part3_tick) {
+  const std::int32_t part3_start = timeline_tick - static_cast<std::int32_t>(part3_tick);
+  return part3_start + static_cast<std::int32_t>(part3::FirstTextPass(data::kPageText).end);
+}
+
 int RunShow(const Options& o) {
+  if (o.record) {
+    try {
+      platform::host::CheckRecordSettings(RecordSettingsOf(o));
+    } catch (const platform::host::RecordingUnavailable& e) {
+      std::fprintf(stderr, "tidemark: %s\n", e.what());
+      return kExitHostFailure;
+    } catch (const std::invalid_argument& e) {
+      std::fprintf(stderr, "tidemark: %s\n", e.what());
+      return kExitUsage;
+    }
+  }
   const std::string font_path = o.font.value_or(platform::PsfFont::kDefaultPath);
   std::optional<platform::PsfFont> font;
   try {
@@ -219,10 +316,25 @@ int RunShow(const Options& o) {
     std::fprintf(stderr, "tidemark: --font: %s\n", e.what());
     return kExitUsage;
   }
+  PendingFiles pending;
+  std::optional<RunGuard> guard;
+  try {
+    // The window host sleeps in SDL's event wait: a pushed quit event wakes it.
+    guard.emplace(pending, o.headless ? std::function<void()>{}
+                                      : [] { platform::host::SdlHost::RequestClose(); });
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tidemark: %s\n", e.what());
+    return kExitHostFailure;
+  }
+  // A run asked to end by a signal ends with the status a shell expects of it.
+  const auto status = [](int run_status) {
+    const int signal = RunGuard::signal().load();
+    return signal != 0 ? 128 + signal : run_status;
+  };
   try {
     if (o.headless) {
       platform::host::HeadlessHost host;
-      return RunOn(host, o, std::move(*font));
+      return status(RunOn(host, o, std::move(*font), pending));
     }
     std::unique_ptr<platform::host::SdlHost> host;
     try {
@@ -232,7 +344,9 @@ int RunShow(const Options& o) {
       std::fprintf(stderr, "tidemark: %s\n", e.what());
       return kExitHostFailure;
     }
-    return RunOn(*host, o, std::move(*font));
+    host->SetCloseObserver([&] { guard->WindowClosed(); });
+    if (o.from) host->StartVirtual();
+    return status(RunOn(*host, o, std::move(*font), pending));
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "tidemark: %s\n", e.what());
     return kExitUsage;

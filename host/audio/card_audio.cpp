@@ -77,6 +77,11 @@ void CardAudio::StopRecording() {
   wav_.reset();
 }
 
+void CardAudio::SetTap(std::function<void(std::span<const std::int16_t>)> tap) {
+  std::lock_guard lock(mutex_);
+  tap_ = std::move(tap);
+}
+
 void CardAudio::Pull(std::int16_t* out, int frames) {
   std::lock_guard lock(mutex_);
   sum_.assign(static_cast<std::size_t>(frames) * kChannels, 0);
@@ -85,6 +90,7 @@ void CardAudio::Pull(std::int16_t* out, int frames) {
     out[i] = static_cast<std::int16_t>(std::clamp(sum_[i], -32768, 32767));
   }
   if (wav_) wav_->Write(std::span<const std::int16_t>(out, sum_.size()));
+  if (tap_) tap_(std::span<const std::int16_t>(out, sum_.size()));
 }
 
 void CardAudio::CatchUp(Clocks start, Clocks t) {

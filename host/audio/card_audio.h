@@ -10,9 +10,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,9 @@ class CardAudio {
   // naming the file when it cannot be created.
   void RecordTo(const std::string& path);
   void StopRecording();
+  // Also hands everything pulled from now on, the WAV file's samples, to `tap` (called on
+  // the pulling thread); an empty function stops it.
+  void SetTap(std::function<void(std::span<const std::int16_t>)> tap);
 
   // The next `frames` frames of every source, summed, into `out` (and the WAV file).
   void Pull(std::int16_t* out, int frames);
@@ -53,6 +58,7 @@ class CardAudio {
   std::mutex mutex_;
   std::vector<std::unique_ptr<Source>> sources_;
   std::optional<WavFile> wav_;
+  std::function<void(std::span<const std::int16_t>)> tap_;
   std::int64_t pulled_ = 0;  // frames pulled by CatchUp
   // Buffers kept between pulls, so the audio callback allocates nothing once warmed up.
   std::vector<std::int32_t> sum_;

@@ -36,22 +36,80 @@ void HeadlessHost::Snapshot(RgbImage& out) const {
 
 void HeadlessHost::RecordWav(const std::string& path) {
   audio_.RecordTo(path);
+  if (!recording_) recordStart_ = now_;
   recording_ = true;
-  recordStart_ = now_;
+}
+
+void HeadlessHost::RecordVideo(VideoRecorder& recorder) {
+  if (!recording_) recordStart_ = now_;
+  recording_ = true;
+  video_ = &recorder;
+  recorder.StartAt(Now());
+  audio_.SetTap([&recorder](std::span<const std::int16_t> samples) { recorder.AddAudio(samples); });
+  recorded_ = now_ - 1;
+}
+
+void HeadlessHost::FinishVideo() {
+  if (!video_) return;
+  RecordTextUntil(now_);
+  audio_.SetTap({});
+  Snapshot(picture_);
+  VideoRecorder* video = video_;
+  video_ = nullptr;
+  video->Show(picture_, now_);
+  video->Finish(now_);
+}
+
+void HeadlessHost::RecordTextUntil(Clocks t) {
+  constexpr std::uint8_t kTextMode = 0x03;
+  if (!video_ || !vga_ || t <= recorded_) return;
+  if (vga_->mode() == kTextMode) {
+    for (std::int64_t f = Vga::FrameAt(recorded_ + 1); Vga::FrameStart(f) <= t; ++f) {
+      const Clocks start = Vga::FrameStart(f);
+      if (start <= recorded_) continue;
+      vga_->TextState(textState_, start);
+      if (textState_ == shownText_) continue;
+      std::swap(textState_, shownText_);
+      vga_->Render(picture_, start);
+      video_->Show(picture_, start);
+    }
+  }
+  recorded_ = t;
 }
 
 void HeadlessHost::AdvanceTo(Clocks t) {
+  RecordTextUntil(t);
   now_ = t;
   machine().RunSoundUntil(now_);
   if (recording_) audio_.CatchUp(recordStart_, now_);
 }
 
 void HeadlessHost::OnPresent() {
+  if (video_) {
+    RecordTextUntil(now_);
+    vga_->Render(picture_, now_);
+    video_->Show(picture_, now_);
+    shownText_.clear();
+  }
   AdvanceTo(Vga::FrameStart(Vga::FrameAt(now_) + 1));
+}
+
+void HeadlessHost::SetWatch(Clocks every, std::function<void()> check) {
+  watch_ = std::move(check);
+  watchEvery_ = every;
+  nextWatch_ = now_ + every;
+}
+
+// As a closed window does: Escape held, so a program polling the keyboard sees it however
+// late it looks.
+void HeadlessHost::Stop() {
+  stopping_ = true;
+  if (keyboard_) keyboard_->KeyEvent(kScanEscape, false, true);
 }
 
 void HeadlessHost::WaitForKey() {
   machine();
+  if (stopping_) throw ShutdownRequested{};
   if (keys_.empty()) {
     KeyStroke next = kEnterStroke;
     if (!script_.empty()) {
@@ -69,6 +127,11 @@ Clocks HeadlessHost::PollActsAt() const {
 }
 
 void HeadlessHost::Poll() {
+  if (stop_ && !stopping_ && stop_->load(std::memory_order_relaxed) != 0) Stop();
+  if (watch_ && now_ >= nextWatch_) {
+    nextWatch_ = now_ + watchEvery_;
+    watch_();
+  }
   if (keyboard_ && !keys_.empty()) keys_.Deliver(now_, *keyboard_);
 }
 

@@ -11,10 +11,13 @@
 // - while the program waits for a key to the next key event, which comes one key gap
 //   (50 ms unless SetKeyGap chose another) after the wait began or the previous event.
 // After each move but the status poll the sound side runs up to the new time, and a WAV
-// being recorded takes the audio of that interval.
+// being recorded takes the audio of that interval. A video being recorded gets each
+// presented frame, and in text mode the screen at every refresh where it changed.
 #pragma once
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "host/console_sink.h"
 #include "host/key_queue.h"
 #include "host/key_script.h"
+#include "host/recording/video_recorder.h"
 #include "platform/devices/vga.h"
 
 namespace tidemark::platform {
@@ -55,6 +59,19 @@ class HeadlessHost final : public Host {
   // Writes what the sound cards play to a WAV file, in virtual time from now on.
   void RecordWav(const std::string& path);
   void StopRecording() { audio_.StopRecording(); }
+  // The cards get sound outputs although nothing is recorded yet (a recording that starts
+  // later hears them from then on).
+  void KeepCardSound() { recording_ = true; }
+  // Records the display and the sound to `recorder`, in virtual time from now on.
+  void RecordVideo(VideoRecorder& recorder);
+  // Ends the video with the display as it is now; throws as VideoRecorder::Finish does.
+  void FinishVideo();
+  // A request to end the run from outside (a signal number, 0 for none), read at every
+  // service point: once set, Escape is held down and a key wait ends the run.
+  void SetStopRequest(const std::atomic<int>* request) { stop_ = request; }
+  // Calls `check` from a service point whenever machine time has moved on by `every`
+  // since the last call; what it throws ends the run.
+  void SetWatch(Clocks every, std::function<void()> check);
 
   Clocks Now() override { return now_; }
   void OnStatusPoll() override { now_ += kStatusPollStep; }
@@ -70,7 +87,10 @@ class HeadlessHost final : public Host {
 
  private:
   void AdvanceTo(Clocks t);
+  // Text-mode refreshes in (recorded_, t] to the video.
+  void RecordTextUntil(Clocks t);
   Machine& machine() const;
+  void Stop();
 
   ConsoleSink console_;
   Clocks now_ = 0;
@@ -82,6 +102,16 @@ class HeadlessHost final : public Host {
   CardAudio audio_;
   bool recording_ = false;
   Clocks recordStart_ = 0;
+  VideoRecorder* video_ = nullptr;
+  Clocks recorded_ = -1;
+  RgbImage picture_;
+  std::vector<std::uint8_t> shownText_;  // empty while a presented frame shows
+  std::vector<std::uint8_t> textState_;
+  const std::atomic<int>* stop_ = nullptr;
+  bool stopping_ = false;
+  std::function<void()> watch_;
+  Clocks watchEvery_ = 0;
+  Clocks nextWatch_ = 0;
 };
 
 }  // namespace tidemark::platform::host

@@ -31,6 +31,10 @@ class SdlAudio {
   SdlAudio& operator=(const SdlAudio&) = delete;
 
   bool open() const { return device_ != 0; }
+  // Stops the callbacks (and so the sound side) or lets them go on.
+  void Pause(bool paused) {
+    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  }
 
  private:
   static void Callback(void* self, Uint8* stream, int length);

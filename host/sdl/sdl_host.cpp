@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "host/sdl/sdl_audio.h"
+#include "host/png_file.h"
 #include "host/sdl/sdl_keymap.h"
+#include "host/sdl/x_errors.h"
 #include "platform/devices/keyboard.h"
 #include "platform/machine/machine.h"
 
@@ -43,6 +47,8 @@ Clocks ClocksSince(std::chrono::steady_clock::time_point epoch) {
 // few short retries ride that out. With no display at all they cost a quarter of a second
 // before the error.
 void SdlHost::InitVideo() {
+  // The runner handles SIGINT, SIGTERM and SIGHUP itself (RequestClose).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   constexpr int kTries = 5;
   for (int attempt = 1;; ++attempt) {
     std::string problem;
@@ -53,7 +59,10 @@ void SdlHost::InitVideo() {
       // can see is no window, unless that driver was asked for by name.
       const std::string driver = SDL_GetCurrentVideoDriver();
       const char* requested = SDL_getenv("SDL_VIDEODRIVER");
-      if (!IsInvisibleDriver(driver) || (requested && driver == requested)) return;
+      if (!IsInvisibleDriver(driver) || (requested && driver == requested)) {
+        if (driver == "x11") TakeXErrors();
+        return;
+      }
       SDL_Quit();
       problem = "no display for the window (SDL found only its " + driver + " driver)";
     }
@@ -79,6 +88,14 @@ SdlHost::SdlHost(const WindowOptions& options, std::ostream& console)
 
 SdlHost::~SdlHost() {
   Detach();
+  if (XWindowGone()) {
+    // Taking down a window that is gone draws errors that SDL's shutdown, which puts
+    // Xlib's own handler back, would answer by ending the process; the process ends next
+    // anyway, so the video side is left as it is.
+    static_cast<void>(display_.release());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
   display_.reset();
   SDL_Quit();
 }
@@ -87,13 +104,27 @@ void SdlHost::Attach(Machine& machine, Vga& vga, KeyboardController& keyboard) {
   machine_ = &machine;
   vga_ = &vga;
   keyboard_ = &keyboard;
+  if (!virtual_) OpenAudio();
+}
+
+void SdlHost::OpenAudio() {
   if (SDL_WasInit(SDL_INIT_AUDIO)) {
-    audio_ = std::make_unique<SdlAudio>(machine, cards_, Now());
+    audio_ = std::make_unique<SdlAudio>(*machine_, cards_, Now());
     if (!audio_->open()) {
       std::fprintf(stderr, "tidemark: no audio device (%s); running silent\n", SDL_GetError());
       audio_.reset();
     }
   }
+}
+
+void SdlHost::GoLive() {
+  if (!virtual_) return;
+  RequireAttached();
+  live_from_ = virtual_now_;
+  epoch_ = std::chrono::steady_clock::now();
+  virtual_ = false;
+  OpenAudio();
+  ShowFrame(Now());
 }
 
 void SdlHost::Detach() {
@@ -124,18 +155,55 @@ void SdlHost::Snapshot(RgbImage& out) {
 }
 
 Clocks SdlHost::Now() {
-  return ClocksSince(epoch_);
+  return virtual_ ? virtual_now_ : live_from_ + ClocksSince(epoch_);
+}
+
+void SdlHost::OnStatusPoll() {
+  // As the headless host's clock moves (a retrace is seen on a few polls in a row).
+  if (virtual_) virtual_now_ += 16;
+}
+
+void SdlHost::RecordVideo(VideoRecorder& recorder) {
+  video_ = &recorder;
+  recorder.StartAt(Now());
+  recorder.LetSoundTrail();
+  cards_.SetTap([&recorder](std::span<const std::int16_t> samples) { recorder.AddAudio(samples); });
+}
+
+void SdlHost::FinishVideo() {
+  if (!video_) return;
+  // The device's thread feeds the recording; it stops first.
+  audio_.reset();
+  cards_.SetTap({});
+  VideoRecorder* video = video_;
+  video_ = nullptr;
+  const Clocks now = Now();
+  vga_->Render(frame_, now);
+  video->Show(frame_, now);
+  video->Finish(now);
 }
 
 void SdlHost::ShowFrame(Clocks now) {
   vga_->Render(frame_, now);
   display_->Show(frame_);
+  if (video_) video_->Show(frame_, now);
   shown_frame_ = Vga::FrameAt(now);
   shown_text_.clear();  // a presented frame, whatever the text memory says
 }
 
 void SdlHost::OnPresent() {
   RequireAttached();
+  if (virtual_) {
+    // Each presented frame takes one refresh, and only a recording sees it.
+    if (video_) {
+      vga_->Render(frame_, virtual_now_);
+      video_->Show(frame_, virtual_now_);
+    }
+    virtual_now_ = Vga::FrameStart(Vga::FrameAt(virtual_now_) + 1);
+    RunSoundWithoutDevice(virtual_now_);
+    if (keyboard_) keys_.Deliver(virtual_now_, *keyboard_);
+    return;
+  }
   const Clocks now = Now();
   ShowFrame(now);
   RunSoundWithoutDevice(now);
@@ -155,13 +223,33 @@ void SdlHost::RedrawTextIfDue(Clocks now) {
   std::swap(shown_text_, text_state_);
   vga_->Render(frame_, now);
   display_->Show(frame_);
+  if (video_) video_->Show(frame_, now);
+}
+
+void SdlHost::RequestClose() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
+}
+
+void SdlHost::Close() {
+  if (close_requested_) return;
+  close_requested_ = true;
+  // Held down: a closed window sends no release.
+  if (keyboard_) keyboard_->KeyEvent(kScanEscape, false, true);
+  if (on_close_) on_close_();
 }
 
 void SdlHost::Poll() {
+  if (virtual_) {
+    if (keyboard_ && !keys_.empty()) keys_.Deliver(virtual_now_, *keyboard_);
+    return;
+  }
   const Clocks now = Now();
   if (now - last_pump_ < kPumpInterval) return;
   last_pump_ = now;
   PumpEvents();
+  if (XWindowGone()) Close();
   if (keyboard_) keys_.Deliver(now, *keyboard_);
   RedrawTextIfDue(now);
   RunSoundWithoutDevice(now);
@@ -171,11 +259,58 @@ bool SdlHost::PumpEvents() {
   bool key = false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) key |= HandleEvent(event);
+  if (pause_requested_) HoldWhilePaused();
   return key;
+}
+
+void SdlHost::HoldWhilePaused() {
+  pause_requested_ = false;
+  const auto held = std::chrono::steady_clock::now();
+  if (audio_) audio_->Pause(true);
+  SDL_Event event;
+  while (!pause_requested_ && !close_requested_) {
+    if (SDL_WaitEvent(&event)) HandleEvent(event);
+  }
+  pause_requested_ = false;
+  // The clock carries on from where it stopped.
+  epoch_ += std::chrono::steady_clock::now() - held;
+  if (audio_) audio_->Pause(false);
+}
+
+void SdlHost::SaveScreenshot() {
+  for (int n = 0; n < 10'000; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "tidemark-%04d.png", n);
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec) || ec) continue;
+    try {
+      WritePng(frame_, name);
+      std::cout << "tidemark: saved " << name << std::endl;
+    } catch (const std::runtime_error& e) {
+      std::fprintf(stderr, "tidemark: F12: %s\n", e.what());
+    }
+    return;
+  }
+  std::fprintf(stderr, "tidemark: F12: tidemark-0000.png to tidemark-9999.png all exist\n");
 }
 
 void SdlHost::WaitForKey() {
   RequireAttached();
+  if (virtual_) {
+    // As headless: the next scripted key one key gap on, then Enter.
+    if (keys_.empty()) {
+      KeyStroke next = kEnterStroke;
+      if (!script_.empty()) {
+        next = script_.front();
+        script_.pop_front();
+      }
+      keys_.Add(next, virtual_now_ + keys_.gap());
+    }
+    virtual_now_ = std::max(virtual_now_, keys_.NextAt());
+    RunSoundWithoutDevice(virtual_now_);
+    keys_.Deliver(virtual_now_, *keyboard_);
+    return;
+  }
   // Escape has gone in already; a closed window types nothing more.
   if (close_requested_) throw ShutdownRequested{};
   if (keys_.empty() && !script_.empty()) {
@@ -194,7 +329,12 @@ void SdlHost::WaitForKey() {
     const int ms =
         static_cast<int>(std::clamp<Clocks>((until - now) * 1000 / kPitHz + 1, 1, kMaxWaitMs));
     SDL_Event event;
-    if (!SDL_WaitEventTimeout(&event, ms)) continue;
+    const bool got = SDL_WaitEventTimeout(&event, ms) != 0;
+    if (XWindowGone()) {
+      Close();
+      throw ShutdownRequested{};
+    }
+    if (!got) continue;
     // Every pending event is handled, whether or not the first one was a key.
     const bool key = HandleEvent(event);
     if (PumpEvents() || key) return;
@@ -204,9 +344,7 @@ void SdlHost::WaitForKey() {
 bool SdlHost::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      close_requested_ = true;
-      // Held down: a closed window sends no release.
-      if (keyboard_) keyboard_->KeyEvent(kScanEscape, false, true);
+      Close();
       return keyboard_ != nullptr;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -233,6 +371,16 @@ bool SdlHost::HandleKey(const SDL_Event& event) {
   if (pressed && (scancode == SDL_SCANCODE_F11 || alt_enter)) {
     if (event.key.repeat == 0) display_->ToggleFullscreen();
     swallowed_scancode_ = scancode;
+    return false;
+  }
+  if (scancode == SDL_SCANCODE_F12 || scancode == SDL_SCANCODE_PAUSE) {
+    if (pressed && event.key.repeat == 0) {
+      if (scancode == SDL_SCANCODE_F12) {
+        if (vga_) SaveScreenshot();
+      } else {
+        pause_requested_ = true;
+      }
+    }
     return false;
   }
   const std::optional<PcKey> key = PcKeyFor(scancode);

@@ -7,16 +7,25 @@
 // the audio device's callback (SdlAudio). Waiting for a key sleeps in SDL's event wait
 // until the next window event, key script event or phase change, never spins.
 //
-// Closing the window (or SIGINT/SIGTERM, which SDL turns into a close) presses Escape and
-// holds it, so a program that polls port 0x60 with the keyboard interrupt masked sees the
+// Closing the window (or RequestClose, which the runner calls on SIGINT, SIGTERM and
+// SIGHUP; SDL's own signal handlers are off) presses Escape and holds it, so a program that polls port 0x60 with the keyboard interrupt masked sees the
 // press however late it looks. A program that still waits for a key after that (the setup
 // screen ignores Escape) gets ShutdownRequested thrown from the wait, and the program ends
-// through its exit path. F11 and Alt+Enter toggle fullscreen and do not reach the
-// program.
+// through its exit path. A window destroyed by another X client closes the same way:
+// the X errors that follow are taken in, instead of Xlib's default that ends the process.
+// F11 and Alt+Enter toggle fullscreen, F12 saves the picture on display as
+// tidemark-NNNN.png (the next free number in the current directory, named on standard
+// output), Pause stops the machine (the clock, so the picture and the timeline, and the
+// audio device, so the music) until pressed again; none of them reaches the program.
+//
+// StartVirtual makes the host run as the headless one does (virtual clock, scripted keys
+// and then Enter, no audio device, nothing drawn) until GoLive, which switches to the real
+// clock from that machine time on, shows the frame and opens the audio device.
 #pragma once
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -26,6 +35,7 @@
 #include "host/console_sink.h"
 #include "host/key_queue.h"
 #include "host/key_script.h"
+#include "host/recording/video_recorder.h"
 #include "host/sdl/sdl_display.h"
 #include "platform/devices/vga.h"
 
@@ -49,6 +59,12 @@ class SdlHost final : public Host {
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
 
+  // Before Attach: runs in virtual time until GoLive.
+  void StartVirtual() { virtual_ = true; }
+  // Switches from virtual time to the real clock, carrying on from the machine time
+  // reached; nothing when already live.
+  void GoLive();
+  bool live() const { return !virtual_; }
   // Attaches the machine and its devices and starts the sound thread.
   void Attach(Machine& machine, Vga& vga, KeyboardController& keyboard);
   // Stops the sound thread; call before the machine goes away.
@@ -64,10 +80,21 @@ class SdlHost final : public Host {
   SDL_Window* window() const { return display_->window(); }
   // Whether sound runs on the audio device's thread.
   bool has_audio_device() const;
+  // Called as the window closes (or is destroyed), on the main thread.
+  void SetCloseObserver(std::function<void()> observer) { on_close_ = std::move(observer); }
+  // Asks the window host to close, as the window's close button does; callable from any
+  // thread (a signal's watcher), and wakes a key wait.
+  static void RequestClose();
   // Writes what the sound cards play to a WAV file, in real time from now on.
   void RecordWav(const std::string& path) { cards_.RecordTo(path); }
+  // Records what the window shows and what the device plays to `recorder`, from now on.
+  void RecordVideo(VideoRecorder& recorder);
+  // Stops the sound and ends the video with the display as it is now; throws as
+  // VideoRecorder::Finish does.
+  void FinishVideo();
 
   Clocks Now() override;
+  void OnStatusPoll() override;
   void OnPresent() override;
   void WaitForKey() override;
   void Poll() override;
@@ -80,13 +107,20 @@ class SdlHost final : public Host {
   // Handles one window event; returns whether a key reached the keyboard controller.
   bool HandleEvent(const SDL_Event& event);
   bool HandleKey(const SDL_Event& event);
+  void Close();
   bool PumpEvents();
   void RedrawTextIfDue(Clocks now);
   void RunSoundWithoutDevice(Clocks now);
   void ShowFrame(Clocks now);
   void RequireAttached() const;
+  void OpenAudio();
+  // Writes the picture on display to the next free tidemark-NNNN.png.
+  void SaveScreenshot();
+  // Holds the machine until Pause comes again (or the window is closed).
+  void HoldWhilePaused();
 
   ConsoleSink console_;
+  VideoRecorder* video_ = nullptr;
   std::chrono::steady_clock::time_point epoch_;
   std::unique_ptr<SdlDisplay> display_;
   CardAudio cards_;  // outlives the device that pulls from it
@@ -103,6 +137,11 @@ class SdlHost final : public Host {
   Clocks last_pump_ = -kPitHz;
   int swallowed_scancode_ = -1;  // the Enter of Alt+Enter, until released
   bool close_requested_ = false;
+  bool pause_requested_ = false;
+  bool virtual_ = false;
+  Clocks virtual_now_ = 0;  // the clock while virtual
+  Clocks live_from_ = 0;    // machine time at epoch_
+  std::function<void()> on_close_;
 };
 
 }  // namespace tidemark::platform::host

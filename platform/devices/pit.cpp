@@ -23,11 +23,6 @@ Pit::Pit(Machine& machine) : machine_(machine), ports_(machine.ports()) {
         if (port == kDataPort) WriteData(value);
         if (port == kControlPort) WriteControl(value);
       });
-  // The BIOS timer handler: end the interrupt, count the time of day.
-  machine_.SetVector(0x08, machine_.routines().Add("bios timer", [this](Regs&) {
-    machine_.ports().Out(0x20, 0x20);
-    ++bios_ticks_;
-  }));
   machine_.AddMainDevice(*this);
   machine_.SetTimerCount(this);
 }

@@ -1,5 +1,5 @@
-// The 8253/8254 interval timer, channel 0 (ports 0x40 data, 0x43 control), wired to IRQ 0,
-// and the BIOS's default timer handler at vector 08h, which counts the time of day.
+// The 8253/8254 interval timer, channel 0 (ports 0x40 data, 0x43 control), wired to IRQ 0.
+// The BIOS's handler of its interrupt is one of the services (BiosTimer).
 //
 // Modelled as the program uses it: control words for channel 0 with low-then-high byte
 // access in mode 2 (rate generator) or mode 3 (square wave), binary counting, and the
@@ -38,8 +38,6 @@ class Pit final : public TimedDevice, public TimerCount {
   std::uint32_t period() const { return period_; }
   // Mode of channel 0: 2 or 3.
   std::uint8_t mode() const { return mode_; }
-  // Timer interrupts the BIOS handler has counted (the BIOS time of day).
-  std::uint32_t bios_ticks() const { return bios_ticks_; }
 
  private:
   std::uint8_t ReadData();
@@ -61,7 +59,6 @@ class Pit final : public TimedDevice, public TimerCount {
   bool latched_ = false;
   bool read_high_next_ = false;
   std::uint16_t read_value_ = 0;
-  std::uint32_t bios_ticks_ = 0;
   PortClaim ports_;  // last: released before the state its handlers use
 };
 

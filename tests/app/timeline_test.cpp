@@ -8,6 +8,7 @@
 #include "platform/machine/machine.h"
 #include "platform/devices/pit.h"
 #include "platform/devices/vga.h"
+#include "platform/services/bios_timer.h"
 #include "tests/support/tiny_font.h"
 #include "tests/support/fake_host.h"
 
@@ -54,6 +55,7 @@ class TimelineTest : public ::testing::Test {
   testing::FakeHost host;
   platform::Machine machine{host, platform::CpuModel::k386, 1 << 20};
   platform::Pit pit{machine};
+  platform::BiosTimer biosTimer{machine};
   platform::Vga vga{machine, testing::TinyFont({})};
   video::VideoOutput video{machine};
   PulseRates pulses{};

@@ -7,6 +7,7 @@
 #include "host/png_file.h"
 #include "platform/devices/keyboard.h"
 #include "platform/machine/machine.h"
+#include "platform/services/bios_keyboard.h"
 #include "tests/support/bios_keyboard.h"
 
 namespace tidemark::platform::host {
@@ -28,6 +29,7 @@ struct HeadlessPc {
   Machine machine{host, CpuModel::k386, 0};
   Vga vga{machine, SolidFont()};
   KeyboardController keyboard{machine};
+  BiosKeyboard biosKeyboard{machine};
 };
 
 // A sound-side device that acts every `period` clocks and remembers when it last did.

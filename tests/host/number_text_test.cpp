@@ -14,15 +14,18 @@ TEST(NumberText, OnlyDigitsAreANumber) {
     bool ok;
     std::int64_t value;
   } cases[] = {
-      {"0", 10, true, 0},       {"3200", 10, true, 3200},  {"007", 10, true, 7},
-      {"2147483647", 10, true, 2'147'483'647},            {"2147483648", 10, false, 0},
-      {"99999999999999999999", 10, false, 0},              {"", 10, false, 0},
-      {"-0", 10, false, 0},     {"-3", 10, false, 0},      {"+2", 10, false, 0},
-      {" 3", 10, false, 0},     {"3 ", 10, false, 0},      {"1e3", 10, false, 0},
-      {"0x10", 10, false, 0},   {"12x", 10, false, 0},     {"1.0", 10, false, 0},
-      {"3d0", 16, true, 0x3D0}, {"3D0", 16, true, 0x3D0},  {"ffff", 16, true, 0xFFFF},
-      {"0x3d0", 16, false, 0},  {"-0", 16, false, 0},      {"+220", 16, false, 0},
-      {"22g", 16, false, 0},    {"10000", 16, false, 0},
+      {"0", 10, true, 0},           {"3200", 10, true, 3200},
+      {"007", 10, true, 7},         {"2147483647", 10, true, 2'147'483'647},
+      {"2147483648", 10, false, 0}, {"99999999999999999999", 10, false, 0},
+      {"", 10, false, 0},           {"-0", 10, false, 0},
+      {"-3", 10, false, 0},         {"+2", 10, false, 0},
+      {" 3", 10, false, 0},         {"3 ", 10, false, 0},
+      {"1e3", 10, false, 0},        {"0x10", 10, false, 0},
+      {"12x", 10, false, 0},        {"1.0", 10, false, 0},
+      {"3d0", 16, true, 0x3D0},     {"3D0", 16, true, 0x3D0},
+      {"ffff", 16, true, 0xFFFF},   {"0x3d0", 16, false, 0},
+      {"-0", 16, false, 0},         {"+220", 16, false, 0},
+      {"22g", 16, false, 0},        {"10000", 16, false, 0},
   };
   for (const auto& c : cases) {
     std::int64_t v = -1;
@@ -42,11 +45,11 @@ TEST(NumberText, ADecimalIsDigitsWithAtMostOnePoint) {
     bool ok;
     double value;
   } cases[] = {
-      {"3", true, 3},        {"2.5", true, 2.5},   {".5", true, 0.5},      {"2.", true, 2},
+      {"3", true, 3},          {"2.5", true, 2.5},    {".5", true, 0.5},  {"2.", true, 2},
       {"86400", true, 86'400}, {"86400.5", false, 0}, {"", false, 0},     {".", false, 0},
-      {"1.2.3", false, 0},   {"1e3", false, 0},    {"0x10", false, 0},     {" 3", false, 0},
-      {"3 ", false, 0},      {"+2", false, 0},     {"-1", false, 0},       {"-0", false, 0},
-      {"inf", false, 0},     {"nan", false, 0},    {"1,5", false, 0},
+      {"1.2.3", false, 0},     {"1e3", false, 0},     {"0x10", false, 0}, {" 3", false, 0},
+      {"3 ", false, 0},        {"+2", false, 0},      {"-1", false, 0},   {"-0", false, 0},
+      {"inf", false, 0},       {"nan", false, 0},     {"1,5", false, 0},
   };
   for (const auto& c : cases) {
     double v = -1;

@@ -61,7 +61,7 @@ TEST(GusVolumeTableTest, LevelsFollowTheVolume) {
   for (const auto& [v, entry] : cases) EXPECT_EQ(GusVolumeTable[v], entry) << "entry " << v;
   // On the card's logarithmic scale each entry's amplitude is about 256 per volume step.
   for (int v = 1; v < 64; ++v) {
-    EXPECT_NEAR(platform::Gf1::Amplitude(GusVolumeTable[v] >> 4), 256 * v, 2 * v) << v;
+    EXPECT_NEAR(platform::gf1::Amplitude(GusVolumeTable[v] >> 4), 256 * v, 2 * v) << v;
   }
 }
 

@@ -218,5 +218,32 @@ TEST(DrawGlyph, EverySizeTakesItsColumnsAndRowsByTheEightEightSteps) {
   }
 }
 
+// What FirstTextPass works out, against the pages drawn tick by tick: the real text, and
+// a short one with a page of blanks (nothing to vanish) and a one-page text.
+TEST(FirstTextPass, MatchesThePagesDrawnOneFrameATick) {
+  const std::vector<std::uint8_t> real(data::kPageText.begin(), data::kPageText.end());
+  const std::vector<std::vector<std::uint8_t>> texts = {real, Text("AB|C#   #LONGER LINE"),
+                                                        Text("ONE")};
+  for (const auto& text : texts) {
+    const std::vector<std::uint8_t> font = MarkerFont();
+    TextPages pages(text, font);
+    std::array<std::uint8_t, Frame::extent> buffer{};
+    const TextPass pass = FirstTextPass(text);
+    std::uint32_t back = 0;
+    std::uint32_t end = 0;
+    bool turned = false;
+    for (std::uint32_t tick = 0; end == 0 && tick < 100'000; ++tick) {
+      buffer.fill(0);
+      const bool turn = pages.DrawTextPage(tick, Frame(buffer));
+      if (turn) turned = true;
+      if (turn && back == 0 && pages.PageCursor == 0) back = tick;
+      if (back != 0 && pages.PageCursor == 0 && pages.PagePhase == 1) end = tick;
+    }
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(pass.firstPageBack, back) << text.size() << " bytes";
+    EXPECT_EQ(pass.end, end) << text.size() << " bytes";
+  }
+}
+
 }  // namespace
 }  // namespace tidemark::part3

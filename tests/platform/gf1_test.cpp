@@ -209,7 +209,7 @@ TEST_F(Gf1Test, InterpolationAtTheTopAddressReadsAddressZero) {
   Address(0x0A, 0xFFFFF);
   Reg16(0x0B, static_cast<std::uint16_t>((0xFFFFF & 0x7F) << 9 | 0x100));  // half way on
   const std::vector<std::int16_t> out = Frames(1);
-  EXPECT_EQ(out[0], ((32 * 256) * ((Gf1::Amplitude(0xF00) * 256) >> 8)) >> 15);
+  EXPECT_EQ(out[0], ((32 * 256) * ((gf1::Amplitude(0xF00) * 256) >> 8)) >> 15);
 }
 
 TEST_F(Gf1Test, SamplesAreInterpolatedBetweenNeighbouringBytes) {
@@ -218,7 +218,7 @@ TEST_F(Gf1Test, SamplesAreInterpolatedBetweenNeighbouringBytes) {
   SetUpVoice(0, 300, 302, 0, 0xF000, 0);
   Reg16(0x01, 512);  // half a byte per frame
   const std::vector<std::int16_t> out = Frames(2);
-  const int amplitude = Gf1::Amplitude(0xF00);
+  const int amplitude = gf1::Amplitude(0xF00);
   EXPECT_EQ(out[0], 0);
   EXPECT_EQ(out[2], ((32 * 256 * amplitude) >> 15) * 256 >> 8);
 }
@@ -246,8 +246,8 @@ TEST_P(Gf1StepTest, EveryFrameFollowsTheInterpolationVolumeAndPanLaws) {
   Reg16(0x01, frequency);
   const std::vector<std::int16_t> out = Frames(kFrames);
   ASSERT_EQ(out.size(), 2u * kFrames);
-  const int gain_left = (Gf1::Amplitude(0xE80) * ((15 - kPan) * 256 / 15)) >> 8;
-  const int gain_right = (Gf1::Amplitude(0xE80) * (kPan * 256 / 15)) >> 8;
+  const int gain_left = (gf1::Amplitude(0xE80) * ((15 - kPan) * 256 / 15)) >> 8;
+  const int gain_right = (gf1::Amplitude(0xE80) * (kPan * 256 / 15)) >> 8;
   std::uint32_t current = kStart << 9 | 0x135;
   for (int f = 0; f < kFrames; ++f, current += frequency >> 1) {
     const int s0 = static_cast<std::int8_t>(bytes[current >> 9]);
@@ -338,7 +338,7 @@ TEST_F(Gf1Test, VolumeIsLogarithmicInTheExponentAndLinearInTheMantissa) {
   EXPECT_NEAR(level(0xE800), full * 3 / 4, 1);
   EXPECT_NEAR(level(0xEF80), full * (256 + 0xF8) / 512, 1);
   EXPECT_LE(level(0x1000), 1);
-  EXPECT_EQ(Gf1::Amplitude(0xFFF), 32704);
+  EXPECT_EQ(gf1::Amplitude(0xFFF), 32704);
 }
 
 struct PanCase {
@@ -354,7 +354,7 @@ TEST_P(Gf1PanTest, SplitsTheVoiceBetweenLeftAndRight) {
   for (std::uint32_t a = 0; a < 4; ++a) Poke(a, 64);
   SetUpVoice(0, 0, 4, 8, 0xF000, c.pan);
   const std::vector<std::int16_t> out = Frames(1);
-  const int level = (64 * 256 * Gf1::Amplitude(0xF00)) >> 15;
+  const int level = (64 * 256 * gf1::Amplitude(0xF00)) >> 15;
   EXPECT_EQ(out[0], (level * c.left) >> 8);
   EXPECT_EQ(out[1], (level * c.right) >> 8);
 }

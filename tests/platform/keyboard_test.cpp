@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
+#include "platform/services/bios_keyboard.h"
 #include "tests/support/bios_keyboard.h"
 #include "tests/support/fake_host.h"
 
@@ -35,6 +36,7 @@ class KeyboardTest : public ::testing::Test {
   testing::FakeHost host;
   Machine machine{host, CpuModel::k386, 0};
   KeyboardController keyboard{machine};
+  BiosKeyboard bios{machine};
   std::vector<std::uint8_t> seen;
 };
 
@@ -69,7 +71,7 @@ TEST_F(KeyboardTest, MaskedLineHandsEveryByteToTheNextReadAndNothingToTheBiosQue
   // The last read finds no new byte and shows the previous one again.
   EXPECT_EQ(polled, (std::vector<std::uint8_t>{0x1E, kEsc, 0x81, 0xE0, 0x48, 0xE0, 0xC8}));
   EXPECT_EQ(machine.In(0x60), 0xC8);
-  EXPECT_FALSE(keyboard.BiosKeyAvailable());
+  EXPECT_FALSE(bios.KeyAvailable());
 }
 
 // Bytes that arrived while the line was masked are served by the BIOS once it opens.
@@ -79,7 +81,7 @@ TEST_F(KeyboardTest, BytesHeldWhileMaskedReachTheBiosWhenTheLineOpens) {
   machine.Service();
   machine.Out(0x21, static_cast<std::uint8_t>(machine.In(0x21) & ~0x02));
   EXPECT_EQ(ReadKey(), 0x1E61);
-  EXPECT_FALSE(keyboard.BiosKeyAvailable());
+  EXPECT_FALSE(bios.KeyAvailable());
 }
 
 struct TranslationCase {
@@ -99,7 +101,7 @@ TEST_P(KeyboardTranslationTest, BiosQueueWordIsScanCodeAndCharacter) {
   Tap(c.code, c.extended);
   for (const auto& [code, ext] : c.held) keyboard.KeyEvent(code, ext, false);
   EXPECT_EQ(ReadKey(), c.word);
-  EXPECT_FALSE(keyboard.BiosKeyAvailable());  // modifiers and releases queue nothing
+  EXPECT_FALSE(bios.KeyAvailable());  // modifiers and releases queue nothing
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,7 +154,7 @@ TEST_F(KeyboardTest, FullBiosQueueDropsFurtherKeys) {
   for (int i = 0; i < 20; ++i) Tap(i < 15 ? kA : kEsc);
   machine.Service();
   for (int i = 0; i < 15; ++i) ASSERT_EQ(ReadKey(), 0x1E61) << i;
-  EXPECT_FALSE(keyboard.BiosKeyAvailable());
+  EXPECT_FALSE(bios.KeyAvailable());
 }
 
 TEST_F(KeyboardTest, ShiftFlagsFollowTheModifiers) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
+#include "platform/services/bios_timer.h"
 #include "tests/support/fake_host.h"
 
 namespace tidemark::platform {
@@ -30,6 +31,7 @@ class PitTest : public ::testing::Test {
   testing::FakeHost host;
   Machine machine{host, CpuModel::k386, 0};
   Pit pit{machine};
+  BiosTimer bios{machine};
 };
 
 struct CountCase {
@@ -115,7 +117,7 @@ TEST_F(PitTest, EveryElapsedPeriodIsDeliveredInOrder) {
 TEST_F(PitTest, BiosHandlerCountsTimeOfDayAndEndsTheInterrupt) {
   host.now = 3 * 65536;
   machine.Service();
-  EXPECT_EQ(pit.bios_ticks(), 3u);  // without its EOI the second tick would stay pending
+  EXPECT_EQ(bios.ticks(), 3u);  // without its EOI the second tick would stay pending
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/devices/pit.h"
+#include "platform/services/bios_timer.h"
 #include "tests/support/tiny_font.h"
 #include "tests/support/fake_host.h"
 
@@ -95,6 +96,7 @@ TEST_F(VgaTest, StatusReadsLetTheVirtualClockMove) {
 // The timer calibration the program runs at start-up, against this timer and display.
 TEST_F(VgaTest, TimerCalibrationAgainstTheRetraceMeasuresOneFrame) {
   Pit pit{machine};
+  BiosTimer bios{machine};
   for (Clocks start : {0, 5000, 16990, 400000}) {
     host.now = start;
     host.status_poll_step = 3;

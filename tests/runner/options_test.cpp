@@ -66,9 +66,7 @@ TEST(Options, UsageErrorsNameTheOffendingOption) {
       {{"a.obj", "b.obj"}, "b.obj"},
       {{"--headless=yes"}, "--headless"},
       {{"--shot="}, "--shot"},
-      // No recorder is built: the option is not taken (nor listed, since every option the
-      // help shows parses).
-      {{"--record", "x.mkv"}, "--record"},
+      {{"--record-fps", "60"}, "--record"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -132,7 +130,7 @@ TEST(Options, HelpFitsEightyColumnsAndEveryOptionItShowsParses) {
     EXPECT_TRUE(parsed || error.rfind("bad value", 0) == 0) << line << ": " << error;
     ++options;
   }
-  EXPECT_EQ(options, 17);
+  EXPECT_EQ(options, 21);
 }
 
 TEST(Options, HelpNamesTheFormsSwitchAndEveryLevel) {
@@ -150,8 +148,31 @@ TEST(Options, HelpNamesEveryCardAndEveryExitStatus) {
     EXPECT_EQ(Parse({"--card", std::string(name)})->card, setup::CardFromName(name));
   }
   EXPECT_NE(help.find("--card " + cards + "\n"), std::string::npos);
+  for (const char* key : {"\n  F11, Alt+Enter ", "\n  F12 ", "\n  Pause "}) {
+    EXPECT_NE(help.find(key), std::string::npos) << key;
+  }
   for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "}) {
     EXPECT_NE(help.find(status), std::string::npos) << status;
+  }
+}
+
+TEST(Options, RecordSettingsNeedRecord) {
+  const auto o = Parse({"--record", "x.mkv", "--record-scale", "2", "--record-fps", "60"});
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->record, "x.mkv");
+  EXPECT_EQ(o->recordScale, 2);
+  EXPECT_EQ(o->recordFps, 60);
+  std::string error;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--record-scale", "2"}, {"--record-fps", "60"}}) {
+    EXPECT_FALSE(ParseOptions(args, error)) << args[0];
+    EXPECT_NE(error.find("need --record"), std::string::npos) << error;
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--record", "x.mkv", "--record-scale", "0"},
+        {"--record", "x.mkv", "--record-scale", "17"},
+        {"--record", "x.mkv", "--record-fps", "0"}}) {
+    EXPECT_FALSE(ParseOptions(args, error)) << args[3];
   }
 }
 

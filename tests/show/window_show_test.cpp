@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -33,7 +34,9 @@ using platform::host::VirtualDisplay;
 // tidemark started in the background on `display`, standard output to a file.
 class WindowRun {
  public:
-  WindowRun(const std::filesystem::path& dir, const std::string& display) : dir_(dir) {
+  WindowRun(const std::filesystem::path& dir, const std::string& display,
+            std::vector<std::string> args = {})
+      : dir_(dir) {
     const std::string binary = std::string(TIDEMARK_BINARY_DIR) + "/runner/tidemark";
     // SDL's X and D-Bus libraries leak in ways a sanitizer build cannot suppress by name.
     std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy",
@@ -48,7 +51,9 @@ class WindowRun {
     std::vector<char*> envp;
     for (auto& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string out = (dir / "stdout.txt").string();
@@ -57,7 +62,9 @@ class WindowRun {
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     // The program's cache files go to its own directory.
     chdir_ok_ = chdir(dir.c_str()) == 0;
-    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = 0;
+    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+      pid_ = 0;
+    }
     posix_spawn_file_actions_destroy(&actions);
   }
   ~WindowRun() {
@@ -67,6 +74,7 @@ class WindowRun {
     }
   }
   bool started() const { return pid_ > 0 && chdir_ok_; }
+  void Signal(int number) const { kill(pid_, number); }
   // The exit status, or -1 when the program has not ended within `seconds`.
   int Wait(int seconds) {
     for (int i = 0; i < seconds * 20; ++i) {
@@ -156,6 +164,19 @@ void CloseWindows(const std::string& display) {
   XCloseDisplay(d);
 }
 
+// Destroys every top-level window, as any X client may.
+void DestroyWindows(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  ASSERT_NE(d, nullptr);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count);
+  for (unsigned i = 0; i < count; ++i) XDestroyWindow(d, children[i]);
+  if (children) XFree(children);
+  XSync(d, False);
+  XCloseDisplay(d);
+}
+
 std::string EndScreenUtf8() {
   return platform::ConsoleText().Convert(data::kEndScreen);
 }
@@ -207,6 +228,132 @@ TEST_F(WindowShow, ClosingTheWindowAtTheSetupScreenEndsTheProgram) {
   CloseWindows(x_.name());
   EXPECT_EQ(run.Wait(10), 0);
   EXPECT_EQ(run.out(), EndScreenUtf8());
+}
+
+// The X screen's pixels in the window's area, to compare two moments.
+std::vector<Rgb> Pixels(const std::string& display) {
+  ScreenCapture capture(display);
+  std::vector<Rgb> pixels;
+  if (!capture.ok()) return pixels;
+  for (int y = 0; y < 720; y += 2) {
+    for (int x = 0; x < 960; x += 2) pixels.push_back(capture.At(x, y));
+  }
+  return pixels;
+}
+
+TEST_F(WindowShow, FromShowsPart3WithinTwoSecondsAsAHeadlessRunHasIt) {
+  const auto dir = testing::FreshDir("window-from");
+  const auto launched = std::chrono::steady_clock::now();
+  WindowRun run(dir, x_.name(),
+                {"--card", "gus", "--from", "3200", "--until", "3260", "--shot", "3200:w.raw",
+                 "--log", "w.log"});
+  ASSERT_TRUE(run.started());
+  // Nothing is drawn before the switch, so a lit frame is part 3's.
+  ASSERT_TRUE(ScreenShows(x_.name(), 2, [](const auto& s) { return Lit4By3(s); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - launched, std::chrono::milliseconds(2500));
+  EXPECT_EQ(run.Wait(20), 0);
+  const auto headless = testing::FreshDir("window-from-headless");
+  ASSERT_EQ(testing::RunTidemark(headless, {"--headless", "--card", "gus", "--from", "3200",
+                                            "--until", "3260", "--shot", "3200:h.raw", "--log",
+                                            "h.log"})
+                .status,
+            0);
+  // The frame at the switch, and the log up to it with the music's position there.
+  EXPECT_TRUE(testing::ReadFile(dir / "w.raw") == testing::ReadFile(headless / "h.raw"));
+  const auto upto_switch = [](const std::string& log) {
+    const std::size_t at = log.find("from timeline tick 3200: music at order");
+    return at == std::string::npos ? std::string() : log.substr(0, log.find('\n', at));
+  };
+  const std::string window_log = upto_switch(testing::ReadFile(dir / "w.log"));
+  ASSERT_FALSE(window_log.empty());
+  EXPECT_EQ(window_log, upto_switch(testing::ReadFile(headless / "h.log")));
+}
+
+TEST_F(WindowShow, ARecordingPlaysAndItsSoundIsTheWav) {
+  const auto dir = testing::FreshDir("window-record");
+  WindowRun run(dir, x_.name(),
+                {"--card", "gus", "--until", "250", "--record", "w.mkv", "--record-scale", "1",
+                 "--wav", "w.wav"});
+  ASSERT_TRUE(run.started());
+  ASSERT_EQ(run.Wait(60), 0);
+  const testing::RunResult probe = testing::RunShell(
+      "cd " + testing::Quote(dir.string()) +
+          " && ffprobe -v error -show_entries stream=codec_name -of csv=p=0 w.mkv",
+      dir / "probe.txt");
+  EXPECT_EQ(probe.out, "ffv1\nflac\n");
+  const std::string pcm =
+      testing::RunShell("cd " + testing::Quote(dir.string()) +
+                            " && ffmpeg -v error -i w.mkv -map 0:a -f s16le -",
+                        dir / "decode.txt")
+          .out;
+  const std::string wav = testing::ReadFile(dir / "w.wav");
+  ASSERT_GT(wav.size(), 44u + 4 * 44'100);
+  const std::string samples = wav.substr(44);
+  ASSERT_GE(pcm.size(), samples.size());
+  EXPECT_TRUE(pcm.compare(0, samples.size(), samples) == 0);
+}
+
+TEST_F(WindowShow, F12SavesTheFrameAndPauseHoldsTheMachine) {
+  const auto dir = testing::FreshDir("window-keys");
+  WindowRun run(dir, x_.name(), {"--card", "silent"});
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(ScreenShows(x_.name(), 90, [](const auto& s) { return Lit4By3(s); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  TypeKey(x_.name(), XK_F12);
+  // Apart, so that the second press is no key repeat.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  TypeKey(x_.name(), XK_F12);
+  TypeKey(x_.name(), XK_Pause);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<Rgb> held = Pixels(x_.name());
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_TRUE(Pixels(x_.name()) == held) << "the picture moved while paused";
+  TypeKey(x_.name(), XK_Pause);
+  // Part 1's flight goes on: the picture changes again.
+  EXPECT_TRUE(ScreenShows(x_.name(), 5, [&](const auto&) { return Pixels(x_.name()) != held; }));
+  TypeKey(x_.name(), XK_Escape);
+  EXPECT_EQ(run.Wait(10), 0);
+  EXPECT_EQ(run.out(), "tidemark: saved tidemark-0000.png\ntidemark: saved tidemark-0001.png\n" +
+                           EndScreenUtf8());
+  EXPECT_TRUE(std::filesystem::exists(dir / "tidemark-0000.png"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "tidemark-0001.png"));
+}
+
+// SIGINT, SIGTERM and SIGHUP close the window: the program takes its exit path, at the
+// setup screen or in the show, and the status says which signal it was.
+TEST_F(WindowShow, SignalsEndTheRunThroughItsExitPathWithTheirStatus) {
+  for (const auto& [number, status, at_setup] :
+       {std::tuple{SIGTERM, 143, true}, {SIGINT, 130, false}, {SIGHUP, 129, true}}) {
+    SCOPED_TRACE(number);
+    WindowRun run(testing::FreshDir("window-signal"), x_.name());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(ScreenShows(x_.name(), 20, [](const auto& s) { return Shows(s, kCursorMagenta); }));
+    if (!at_setup) {
+      TypeKey(x_.name(), XK_Return);
+      ASSERT_TRUE(ScreenShows(x_.name(), 90, [](const auto& s) { return Lit4By3(s); }));
+    }
+    run.Signal(number);
+    EXPECT_EQ(run.Wait(10), status);
+    EXPECT_EQ(run.out(), EndScreenUtf8());
+  }
+}
+
+// Another X client destroying the window ends the run as closing it does, not with Xlib's
+// "BadWindow" and status 1.
+TEST_F(WindowShow, AWindowDestroyedFromOutsideEndsTheRunThroughItsExitPath) {
+  for (const bool at_setup : {true, false}) {
+    SCOPED_TRACE(at_setup ? "at the setup screen" : "in part 1");
+    WindowRun run(testing::FreshDir("window-destroyed"), x_.name());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(ScreenShows(x_.name(), 20, [](const auto& s) { return Shows(s, kCursorMagenta); }));
+    if (!at_setup) {
+      TypeKey(x_.name(), XK_Return);
+      ASSERT_TRUE(ScreenShows(x_.name(), 90, [](const auto& s) { return Lit4By3(s); }));
+    }
+    DestroyWindows(x_.name());
+    EXPECT_EQ(run.Wait(10), 0);
+    EXPECT_EQ(run.out(), EndScreenUtf8());
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/devices/keyboard.h"
 #include "platform/machine/machine.h"
+#include "platform/services/bios_keyboard.h"
 #include "tests/host/window/x_display.h"
 #include "tests/support/bios_keyboard.h"
 
@@ -69,6 +70,7 @@ struct WindowPc {
   Machine machine{host, CpuModel::k386, 0};
   Vga vga{machine, BlankFont()};
   KeyboardController keyboard{machine};
+  BiosKeyboard biosKeyboard{machine};
 };
 
 constexpr Rgb kQuadrant[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};

@@ -8,6 +8,7 @@
 #include "platform/devices/dma8237.h"
 #include "platform/devices/pit.h"
 #include "platform/devices/sb_dsp.h"
+#include "platform/services/bios_timer.h"
 #include "tests/support/fake_host.h"
 
 namespace tidemark::music {
@@ -40,6 +41,7 @@ struct CardRig {
   testing::FakeHost host;
   platform::Machine machine{host, platform::CpuModel::k386, 0};
   platform::Pit pit{machine};
+  platform::BiosTimer biosTimer{machine};
   platform::Dma8237 dma{machine};
   std::unique_ptr<platform::SbDsp> dsp;
   SbCard card{machine};
