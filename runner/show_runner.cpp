@@ -140,7 +140,8 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font, PendingFiles& p
 #ifndef __EMSCRIPTEN__
   if (o.wav) {
     try {
-      host.RecordWav(*o.wav);
+      host.RecordWav(*o.wav, o.wavCardRate ? platform::host::WavRate::kCard
+                                           : platform::host::WavRate::kConverted);
     } catch (const std::runtime_error& e) {
       throw HostFailure(e.what());
     }
@@ -287,6 +288,12 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font, PendingFiles& p
 #ifndef __EMSCRIPTEN__
   try {
     host.FinishVideo();
+  } catch (const std::runtime_error& e) {
+    throw HostFailure(e.what());
+  }
+  // The WAV file's last frames and its final header; a write error is a host failure.
+  try {
+    host.FinishRecording();
   } catch (const std::runtime_error& e) {
     throw HostFailure(e.what());
   }

@@ -1,6 +1,7 @@
 #include "host/headless/headless_host.h"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 
 #include "platform/devices/keyboard.h"
@@ -35,8 +36,11 @@ void HeadlessHost::Snapshot(RgbImage& out) const {
 }
 
 #ifndef __EMSCRIPTEN__
-void HeadlessHost::RecordWav(const std::string& path) {
-  audio_.RecordTo(path);
+void HeadlessHost::RecordWav(const std::string& path, WavRate rate) {
+  audio_.RecordTo(path, rate);
+  // Nothing here pulls in real time: the conversion can run beside the machine (until a
+  // video recording's tap wants the sound on this thread).
+  if (rate == WavRate::kConverted) audio_.StartWorker();
   if (!recording_) recordStart_ = now_;
   recording_ = true;
 }
@@ -52,6 +56,14 @@ void HeadlessHost::RecordVideo(VideoRecorder& recorder) {
 
 void HeadlessHost::FinishVideo() {
   if (!video_) return;
+  // The sound to the end of the run first, so the video's sound is as long as its
+  // picture; a WAV file's failure is told once the video is closed.
+  std::exception_ptr wav_failure;
+  try {
+    FinishRecording();
+  } catch (const std::runtime_error&) {
+    wav_failure = std::current_exception();
+  }
   RecordTextUntil(now_);
   audio_.SetTap({});
   Snapshot(picture_);
@@ -59,6 +71,7 @@ void HeadlessHost::FinishVideo() {
   video_ = nullptr;
   video->Show(picture_, now_);
   video->Finish(now_);
+  if (wav_failure) std::rethrow_exception(wav_failure);
 }
 
 void HeadlessHost::RecordTextUntil(Clocks t) {
@@ -86,9 +99,22 @@ void HeadlessHost::AdvanceTo(Clocks t) {
   now_ = t;
   machine().RunSoundUntil(now_);
 #ifndef __EMSCRIPTEN__
-  if (recording_) audio_.CatchUp(recordStart_, now_);
+  if (!recording_) return;
+  audio_.CatchUp(recordStart_, now_);
+  audio_.CheckSinks();
 #endif
 }
+
+#ifndef __EMSCRIPTEN__
+void HeadlessHost::FinishRecording() {
+  if (!recording_ || !machine_) return;
+  recording_ = false;
+  // The sound side runs a little past the end, so every card has delivered the frames up
+  // to it; the file then ends at exactly the run's machine time.
+  machine_->RunSoundUntil(now_ + CardAudio::FinishLead());
+  audio_.Finish(recordStart_, now_);
+}
+#endif
 
 void HeadlessHost::OnPresent() {
 #ifndef __EMSCRIPTEN__

@@ -61,12 +61,19 @@ class HeadlessHost final : public Host {
   // The display as it is now.
   void Snapshot(RgbImage& out) const;
 #ifndef __EMSCRIPTEN__  // no sound conversion library in the web build
-  // Writes what the sound cards play to a WAV file, in virtual time from now on.
-  void RecordWav(const std::string& path);
+  // Writes what the sound cards play to a WAV file, in virtual time from now on; a write
+  // error throws std::runtime_error from the call that advanced time.
+  void RecordWav(const std::string& path, WavRate rate = WavRate::kConverted);
+  // Ends the WAV file at exactly the machine time now (the sound side runs a little past
+  // it to deliver the last frames); throws on a write error. Call once the program ended.
+  void FinishRecording();
   void StopRecording() { audio_.StopRecording(); }
   // The cards get sound outputs although nothing is recorded yet (a recording that starts
   // later hears them from then on).
-  void KeepCardSound() { recording_ = true; }
+  void KeepCardSound() {
+    recording_ = true;
+    audio_.EnableConversion();
+  }
   // Records the display and the sound to `recorder`, in virtual time from now on.
   void RecordVideo(VideoRecorder& recorder);
   // Ends the video with the display as it is now; throws as VideoRecorder::Finish does.
@@ -78,6 +85,10 @@ class HeadlessHost final : public Host {
   // Calls `check` from a service point whenever machine time has moved on by `every`
   // since the last call; what it throws ends the run.
   void SetWatch(Clocks every, std::function<void()> check);
+#ifndef __EMSCRIPTEN__
+  // Where the converted sound goes (also to sinks attached here).
+  CardAudio& audio() { return audio_; }
+#endif
 
   Clocks Now() override { return now_; }
   void OnStatusPoll() override { now_ += kStatusPollStep; }

@@ -6,7 +6,7 @@ namespace tidemark::platform::host {
 namespace {
 
 // A card's frames, interleaved left and right, at its own rate.
-EM_JS(void, tidemark_page_sound, (int source, int rate, const std::int16_t* frames, int count), {
+EM_JS(void, tidemark_page_sound, (int source, double rate, const std::int16_t* frames, int count), {
   Module['tidemarkPage'].playAudio(source, rate, HEAP16.slice(frames >> 1, (frames >> 1) + count * 2));
 });
 
@@ -20,11 +20,11 @@ bool InPage() {
   return tidemark_in_page() != 0;
 }
 
-void PageSound::Play(std::span<const std::int16_t> frames, int rate) {
+void PageSound::Play(std::span<const std::int16_t> frames, double rate) {
   if (rate != rate_) Flush();
   rate_ = rate;
   pending_.insert(pending_.end(), frames.begin(), frames.end());
-  if (pending_.size() >= static_cast<std::size_t>(rate_) * 2) Flush();
+  if (static_cast<double>(pending_.size()) >= rate_ * 2) Flush();
 }
 
 void PageSound::Flush() {

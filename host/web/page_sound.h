@@ -21,7 +21,7 @@ class PageSound final : public SoundOutput {
   PageSound(const PageSound&) = delete;
   PageSound& operator=(const PageSound&) = delete;
 
-  void Play(std::span<const std::int16_t> frames, int rate) override;
+  void Play(std::span<const std::int16_t> frames, double rate) override;
   // Whether the card has played anything yet.
   bool played() const { return rate_ != 0; }
   // Hands what is held to the page (Play does when a second's worth is held).
@@ -29,7 +29,7 @@ class PageSound final : public SoundOutput {
 
  private:
   int id_;
-  int rate_ = 0;
+  double rate_ = 0;
   std::vector<std::int16_t> pending_;
 };
 

@@ -1,12 +1,9 @@
 #include "platform/devices/gf1_mix.h"
 
-#include "forms/forms.h"
-
-#if TIDEMARK_FORMS_X86
-#include <immintrin.h>
-#endif
+#include "forms/x86.h"
 
 namespace tidemark::platform::gf1 {
+
 #if TIDEMARK_FORMS_X86
 namespace {
 
@@ -34,11 +31,9 @@ std::uint32_t MixFrames(const std::uint8_t* memory, std::uint32_t current, std::
 }
 
 #if TIDEMARK_FORMS_X86
-__attribute__((target("avx2"))) std::uint32_t MixFramesAvx2(const std::uint8_t* memory,
-                                                            std::uint32_t current,
-                                                            std::uint32_t step, int gain_left,
-                                                            int gain_right, std::int32_t* out,
-                                                            int frames) {
+TIDEMARK_AVX2 std::uint32_t MixFramesAvx2(const std::uint8_t* memory, std::uint32_t current,
+                                          std::uint32_t step, int gain_left, int gain_right,
+                                          std::int32_t* out, int frames) {
   const __m256i lane_offsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
                                                   _mm256_set1_epi32(static_cast<int>(step)));
   const __m256i left = _mm256_set1_epi32(gain_left);
@@ -87,12 +82,13 @@ __attribute__((target("avx2"))) std::uint32_t MixFramesAvx2(const std::uint8_t* 
 
 #endif
 
-MixFramesFn ChooseMixFrames() {
+MixFramesFn MixFramesOf(VoiceForm form) {
 #if TIDEMARK_FORMS_X86
-  return __builtin_cpu_supports("avx2") ? &MixFramesAvx2 : &MixFrames;
+  if (form == VoiceForm::kAvx2) return &MixFramesAvx2;
 #else
-  return &MixFrames;  // the plain loop only, off x86-64 (the browser)
+  static_cast<void>(form);
 #endif
+  return &MixFrames;
 }
 
 }  // namespace tidemark::platform::gf1
