@@ -39,7 +39,9 @@ const char* ModUsage() {
          "                  at the card's rate, from its first sound on; a card that then\n"
          "                  plays at another rate or in another form ends the run (status 3)\n"
          "  --order N       first order position, 0..127\n"
-         "  -h, --help      this text\n";
+         "  -h, --help      this text\n"
+         "  TIDEMARK_FORMS=portable|avx2|avx512 in the environment: the level of the GF1's\n"
+         "  voice loop, as for tidemark (see tidemark --help)\n";
 }
 
 std::optional<ModOptions> ParseModOptions(const std::vector<std::string>& args,

@@ -70,7 +70,7 @@ Gf1::Gf1(Machine& machine, std::uint16_t base_port, Gf1Board board)
       clock_(machine.Now(), gf1::FrameRate(active_)),
       output_(machine.host().AddSoundSource()),
       mix_(2 * kChunkFrames),
-      mix_frames_(gf1::ChooseMixFrames()),
+      mix_frames_(gf1::MixFramesOf(voiceForm_)),
       ports_(machine.ports()) {
   codec_[kAuxLeft] = gf1::kAuxUnity;
   codec_[kAuxRight] = gf1::kAuxUnity;

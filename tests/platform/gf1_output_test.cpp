@@ -98,6 +98,23 @@ TEST(Gf1OutputQueueTest, FramesOfAFormerRatePlayFirstAtTheirOwnRate) {
   EXPECT_EQ(output.calls[0].second, 19'293);
 }
 
+// Two changes of rate between drains: each run of frames keeps the rate it was made at.
+TEST(Gf1OutputQueueTest, EveryFormerRateKeepsItsOwnFrames) {
+  OutputQueue queue;
+  Recorder output;
+  Fill(queue, {1, 2});
+  queue.RateChanged(44'100);
+  Fill(queue, {3, 4});
+  queue.RateChanged(24'696);
+  Fill(queue, {5, 6});
+  queue.Take(19'293);
+  queue.Play(output);
+  ASSERT_EQ(output.calls.size(), 3u);
+  EXPECT_EQ(output.calls[0], (std::pair{std::vector<std::int16_t>{1, 2}, 44'100}));
+  EXPECT_EQ(output.calls[1], (std::pair{std::vector<std::int16_t>{3, 4}, 24'696}));
+  EXPECT_EQ(output.calls[2], (std::pair{std::vector<std::int16_t>{5, 6}, 19'293}));
+}
+
 struct AuxCase {
   std::uint8_t reg;
   int gain;  // /256

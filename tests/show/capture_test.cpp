@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "data/assets.h"
@@ -191,6 +190,29 @@ TEST(Record, ACutShortRecordingPlaysAndTheRunFails) {
   }
 }
 
+// Whether `text` holds `pattern` somewhere, each '#' of the pattern standing for one or
+// more digits. (No std::regex: GCC 12's trips its own uninitialised-use warning under the
+// sanitizers, an error in the asan build.)
+bool HoldsWithDigits(const std::string& text, const std::string& pattern) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t start = 0; start < text.size(); ++start) {
+    std::size_t t = start;
+    std::size_t p = 0;
+    for (; p < pattern.size(); ++p) {
+      if (pattern[p] == '#') {
+        if (t == text.size() || !digit(text[t])) break;
+        while (t < text.size() && digit(text[t])) ++t;
+      } else if (t < text.size() && text[t] == pattern[p]) {
+        ++t;
+      } else {
+        break;
+      }
+    }
+    if (p == pattern.size()) return true;
+  }
+  return false;
+}
+
 // Without --until a headless run ends once part 3 has shown every page of its text and
 // the first page has stood whole again: at the tick worked out from the page timing.
 TEST(HeadlessEnd, AfterTheFirstWholePass) {
@@ -199,10 +221,11 @@ TEST(HeadlessEnd, AfterTheFirstWholePass) {
   // Part 3's start, from a short run's log.
   const RunResult start = RunTidemark(dir, {"--headless", "--until", "3200", "--log", "start.log"});
   ASSERT_EQ(start.status, 0) << start.err;
-  std::smatch m;
   const std::string log = ReadFile(dir / "start.log");
-  ASSERT_TRUE(std::regex_search(log, m, std::regex("part 3 starts at timeline tick (\\d+)")));
-  const int part3 = std::stoi(m[1]);
+  const std::string starts = "part 3 starts at timeline tick ";
+  const auto at = log.find(starts);
+  ASSERT_NE(at, std::string::npos) << log;
+  const int part3 = std::stoi(log.substr(at + starts.size()));
   const int end = part3 + static_cast<int>(pass.end);
   ASSERT_GT(end, 30'000);
 
@@ -229,7 +252,7 @@ TEST(HeadlessEnd, ProgressLineOnATerminalOnly) {
                                      Quote(run + " >/dev/null") + " /dev/null",
                                  dir / "stderr.txt");
   EXPECT_EQ(tty.status, 0);
-  EXPECT_TRUE(std::regex_search(tty.out, std::regex("\rtick \\d+  part \\d  \\d+ % of 3000  \\d+x real time")))
+  EXPECT_TRUE(HoldsWithDigits(tty.out, "\rtick #  part #  # % of 3000  #x real time"))
       << tty.out;
   EXPECT_NE(tty.out.rfind("\r\033[K"), std::string::npos);
   const RunResult plain = RunTidemark(dir, {"--headless", "--card", "gus", "--until", "3000",
