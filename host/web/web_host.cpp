@@ -45,6 +45,10 @@ EM_JS(void, tidemark_page_wake, (), { Module['tidemarkPage'].wake(); });
 // The program has ended (its exit path, or a host failure).
 EM_JS(void, tidemark_page_ended, (), { Module['tidemarkPage'].ended(); });
 EM_JS(void, tidemark_page_toggle_fullscreen, (), { Module['tidemarkPage'].toggleFullscreen(); });
+// The machine's time at a present, in seconds, for the page's figures.
+EM_JS(void, tidemark_page_machine_time, (double seconds), {
+  Module['tidemarkPage'].machineTime(seconds);
+});
 EM_JS(void, tidemark_page_audio_pause, (int paused), {
   Module['tidemarkPage'].pauseAudio(!!paused);
 });
@@ -227,6 +231,7 @@ void WebHost::OnPresent() {
   last_paint_ms_ = WallMs();
   unpainted_ = false;
   const Clocks now = Now();
+  tidemark_page_machine_time(static_cast<double>(now) / kPitHz);
   shown_frame_ = Vga::FrameAt(now);
   shown_text_.clear();  // a presented frame, whatever the text memory says
   DeliverUserKeys();

@@ -143,3 +143,29 @@ test('without storage (private browsing that refuses IndexedDB) the show runs an
   assert.equal(stats.storage, 'none');
   await context.close();
 });
+
+test('a hidden tab holds the show: the machine\'s clock and the audio wait until it shows again', async () => {
+  const page = await browser.newPage();
+  await page.goto(site.url + 'index.html?card=gus');
+  const tick = () => page.evaluate(() => window.tidemark.stats.machineSeconds);
+  await page.waitForFunction(() => document.getElementById('canvas').width === 320, null,
+                             {timeout: 60000, polling: 50});
+  await page.waitForTimeout(1000);
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', {value: h, configurable: true});
+    Object.defineProperty(document, 'visibilityState', {value: h ? 'hidden' : 'visible', configurable: true});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await page.waitForTimeout(200);
+  const held = await tick();
+  await page.waitForTimeout(1500);
+  assert.ok(await tick() - held < 0.05, "the machine's clock holds while hidden");
+  assert.equal(await page.evaluate(() => window.tidemark.audioState()), 'suspended');
+  await setHidden(false);
+  await page.waitForTimeout(1000);
+  const after = await tick();
+  // The clock goes on at its pace once shown again, with no jump over the hidden 1.5 s.
+  assert.ok(after > held + 0.5 && after < held + 1.3, `${held} s then ${after} s`);
+  await page.close();
+});

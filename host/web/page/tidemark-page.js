@@ -33,7 +33,9 @@
     args,
     headless,
     // Figures a test or a curious user reads.
-    stats: {loadMs: null, setupMs: null, storage: null, frames: 0, busyMs: 0, audio: {}},
+    // machineSeconds: the machine's clock at the last present.
+    stats: {loadMs: null, setupMs: null, storage: null, frames: 0, busyMs: 0, audio: {},
+            machineSeconds: 0},
     result: null,
     ended: false,
   };
@@ -160,6 +162,8 @@
       s.pending.push(samples);
     }
   }
+  // The first card's AudioContext state ('running', 'suspended'), or null.
+  page.audioState = () => (sources[0] && sources[0].context ? sources[0].context.state : null);
   function pauseAudio(paused) {
     audioPaused = paused;
     for (const s of sources) {
@@ -265,6 +269,7 @@
     arguments: args,
     noInitialRun: true,
     tidemarkPage: {draw, nextFrame, waitEvent, wake, toggleFullscreen, playAudio, pauseAudio,
+                   machineTime: (s) => { page.stats.machineSeconds = s; },
                    ended: () => ended(null)},
     // The program starts with an empty environment, the same in every browser.
     preRun: [() => {
