@@ -51,6 +51,8 @@ class CardAudio {
   // `start`, but no more than every source holds, for the WAV file; without one the
   // output is dropped.
   void CatchUp(Clocks start, Clocks t);
+  // Frames CatchUp has pulled so far.
+  std::int64_t caught_up() const { return pulled_; }
 
  private:
   class Source;

@@ -45,6 +45,10 @@ void HeadlessHost::RecordVideo(VideoRecorder& recorder) {
   recording_ = true;
   video_ = &recorder;
   recorder.StartAt(Now());
+  // Started after the sound: what is still to be pulled from before the recording's first
+  // refresh is not part of it.
+  const Clocks first = Vga::FrameStart(Vga::FrameAt(now_));
+  recorder.SkipSound((first - recordStart_) * CardAudio::kRate / kPitHz - audio_.caught_up());
   audio_.SetTap([&recorder](std::span<const std::int16_t> samples) { recorder.AddAudio(samples); });
   recorded_ = now_ - 1;
 }

@@ -91,6 +91,8 @@ class VideoRecorder {
   // The recording starts with the refresh under way at machine time `t` (before any
   // Show; 0 unless called): its first frame and its first sound.
   void StartAt(Clocks t);
+  // The next `frames` audio frames handed in come before the start and are left out.
+  void SkipSound(std::int64_t frames);
   // The sound comes from a thread that never waits for the pictures: no silence stands in
   // when it trails.
   void LetSoundTrail() { sound_may_trail_ = true; }
