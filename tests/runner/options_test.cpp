@@ -130,7 +130,7 @@ TEST(Options, HelpFitsEightyColumnsAndEveryOptionItShowsParses) {
     EXPECT_TRUE(parsed || error.rfind("bad value", 0) == 0) << line << ": " << error;
     ++options;
   }
-  EXPECT_EQ(options, 21);
+  EXPECT_EQ(options, 23);
 }
 
 TEST(Options, HelpNamesTheFormsSwitchAndEveryLevel) {
