@@ -5,7 +5,6 @@
 
 #include "data/assets.h"
 #include "dosapi/calls.h"
-#include "part3/part3_show.h"
 #include "scene3d/scene.h"
 #include "setup/progress_line.h"
 #include "setup/setup_screen.h"
@@ -17,7 +16,6 @@
 namespace tidemark::app {
 namespace {
 
-constexpr std::uint8_t kEscapeScanCode = 1;
 constexpr std::uint16_t kProgramParagraphs = 20'000;  // 320,000 bytes
 
 constexpr char k286Message[] = "A 386 CPU or greater is needed !\x07\x0A\x0D";
@@ -27,21 +25,7 @@ constexpr char kV86Message[] =
     "DEVICE=HIMEM.SYS\x0A\x0D\x07";
 constexpr char kNoXmsMessage[] = "Brak XMS\x07\x0A\x0D";
 
-// The path period: from the first timeline row to the first that ends part 1.
-std::int32_t PathPeriod() {
-  for (const TimelineEvent& e : kTimelineEvents) {
-    if (e.flags & kSyncFlag) return e.tick - kTimelineEvents[0].tick;
-  }
-  return 1;
-}
-
 }  // namespace
-
-LightPosition PageLight(const std::int16_t* sine, std::uint32_t t) {
-  // Products of sine entries are shifted arithmetically, as everywhere.
-  return {static_cast<std::int16_t>(50 + ((sine[((5 * t) >> 2) & 511] * 60) >> 14)),
-          static_cast<std::int16_t>(70 + ((sine[((t >> 1) & 511) + 128] * 30) >> 14))};
-}
 
 Program::Program(platform::MachineInterface& machine)
     : m_(machine),
@@ -49,11 +33,22 @@ Program::Program(platform::MachineInterface& machine)
       arena_(machine),
       timeline_(machine, video_, pulses_, log),
       players_(machine),
-      scene_(machine, video_) {}
+      scene_(machine, video_),
+      memory_(machine, arena_),
+      parts_({.machine = machine,
+              .memory = memory_,
+              .arena = arena_,
+              .video = video_,
+              .timeline = timeline_,
+              .scene = scene_,
+              .pictures = pictures_,
+              .shapes = shapes_,
+              .pulses = pulses_,
+              .log = log}) {}
 
 void Program::Run() {
-  image_.psp = dosapi::GetPsp(m_);
-  video_.PlaceFrameBuffer(image_.frameBufferSegment());
+  memory_.image().psp = dosapi::GetPsp(m_);
+  video_.PlaceFrameBuffer(memory_.image().frameBufferSegment());
   CheckProcessor();
   EnterFlatMode();
   try {
@@ -64,14 +59,19 @@ void Program::Run() {
     ExitPath(Failure::kNone);
   }
   if (onTablesBuilt) onTablesBuilt();
-  RunPart1();
-  RunPart2();
-  RunPart3();
+  RunParts();
   ExitPath(Failure::kNone);
 }
 
+// Escape in any part leaves through the exit path; part 3 ends only so.
+void Program::RunParts() {
+  if (parts_.RunPart1() == PartEnd::kEscape) return;
+  if (parts_.RunPart2() == PartEnd::kEscape) return;
+  parts_.RunPart3();
+}
+
 void Program::Progress(int value, const char* step) {
-  setup::PrintProgress(m_, value, image_.textSegment());
+  setup::PrintProgress(m_, value, memory_.image().textSegment());
   log.Event("progress %02d: %s", value, step);
 }
 
@@ -90,7 +90,7 @@ void Program::EnterFlatMode() {
 
 void Program::StartUp() {
   Progress(1, "sound setup screen");
-  setup::RunSetupScreen(m_, config_, image_.textSegment());
+  setup::RunSetupScreen(m_, config_, memory_.image().textSegment());
   log.Event("setup confirmed: card %u port %03X dma %u irq %u rate %u", config_.card,
             config_.basePort, config_.dmaChannel, config_.irqLine, config_.outputRate);
   if (onSetupConfirmed) onSetupConfirmed();
@@ -114,7 +114,7 @@ void Program::StartUp() {
   Progress(17, "part-3 shapes");
   shapes_ = part3::BuildShapes(part3::ShapeTable(), [this](std::size_t bytes) {
     const auto size = static_cast<std::uint32_t>(bytes);
-    return m_.memory().Pointer(arena_.Allocate(size), size);
+    return memory_.Bytes(arena_.Allocate(size), size);
   });
   Progress(18, "palettes, shade and blend tables");
   BuildColourTables();
@@ -153,7 +153,7 @@ void Program::TakeArena() {
                     .divisionTable = l.divisionTable,
                     .clipVertexPool = l.clipVertexPool,
                     .depthBuckets = l.depthBuckets,
-                    .shadeTable = image_.shadeSegment() * 16u});
+                    .shadeTable = memory_.image().shadeSegment() * 16u});
 }
 
 scene3d::ArenaAllocator Program::ArenaAllocator() {
@@ -185,7 +185,7 @@ void Program::UnmaskKeyboard() {
 }
 
 void Program::ShrinkDosBlock() {
-  dosapi::Resize(m_, image_.psp, kProgramParagraphs);
+  dosapi::Resize(m_, memory_.image().psp, kProgramParagraphs);
 }
 
 void Program::CallPlayer(int slot, const char* entry, const music::PlayerCall& call) {
@@ -218,169 +218,49 @@ void Program::PlayerStopAndFree() {
 }
 
 void Program::BuildSineTable() {
-  video::BuildSineTable(std::span<std::int16_t, video::kSineEntries>(
-      reinterpret_cast<std::int16_t*>(
-          m_.memory().Pointer(arena_.layout().sineTable, video::kSineEntries * 2)),
-      video::kSineEntries));
+  video::BuildSineTable(memory_.SineTable());
 }
 
 void Program::BuildColourTables() {
-  const ArenaLayout& l = arena_.layout();
-  video::BuildColourTables(
-      m_,
-      video::ColourTableBuffers{
-          .paletteCopy = std::span<std::uint8_t, video::kPaletteBytes>(
-              m_.memory().Pointer(l.basePalette, video::kPaletteBytes), video::kPaletteBytes),
-          .blendTable = std::span<std::uint8_t, video::kBlendTableBytes>(
-              m_.memory().Pointer(l.blendTable, video::kBlendTableBytes), video::kBlendTableBytes),
-          .shadeBlock = platform::FarPtr{0, image_.shadeSegment()},
-          .frameBuffer = video_.frameBufferAddress(),
-      });
+  video::BuildColourTables(m_, video::ColourTableBuffers{
+                                   .paletteCopy = memory_.BasePalette(),
+                                   .blendTable = memory_.BlendTable(),
+                                   .shadeBlock = memory_.ShadeBlock(),
+                                   .frameBuffer = video_.frameBufferAddress(),
+                               });
 }
 
 void Program::BuildFadePalettes() {
-  fadePalettes_ = arena_.Allocate(video::kFadePaletteBytes);
-  video::BuildFadePalettes(
-      std::span<const std::uint8_t, video::kPaletteBytes>(
-          m_.memory().Pointer(arena_.layout().basePalette, video::kPaletteBytes),
-          video::kPaletteBytes),
-      std::span<std::uint8_t, video::kFadePaletteBytes>(
-          m_.memory().Pointer(fadePalettes_, video::kFadePaletteBytes), video::kFadePaletteBytes));
-  video_.SetFadePalettes(fadePalettes_);
+  memory_.PlaceFadePalettes(arena_.Allocate(video::kFadePaletteBytes));
+  video::BuildFadePalettes(memory_.BasePalette(), memory_.FadePalettes());
+  video_.SetFadePalettes(memory_.fadePalettes());
 }
 
 void Program::BuildWorkImages() {
-  workImage0_ = arena_.Allocate(65'536);
+  const std::uint32_t work0 = arena_.Allocate(video::kWorkImageBytes);
   // WorkImage 1 takes no space: it is the 64 KB just above ArenaTop at this moment.
-  workImage1_ = arena_.ArenaTop();
-  video::BuildBackgrounds(m_, {.workImage0 = workImage0_,
-                               .workImage1 = workImage1_,
-                               .borderImage = arena_.layout().borderImage,
-                               .streakImage = arena_.layout().streakImage,
-                               .frameBuffer = video_.frameBufferAddress(),
-                               .nameArea = {video::kShadeBlockNameArea, image_.shadeSegment()}});
-}
-
-video::Image Program::WorkImage(std::uint32_t address) {
-  return video::Image(m_.memory().Pointer(address, video::kWorkImageBytes), video::kWorkImageBytes);
+  memory_.PlaceWorkImages(work0, arena_.ArenaTop());
+  video::BuildBackgrounds(
+      m_, {.workImage0 = memory_.workImage0(),
+           .workImage1 = memory_.workImage1(),
+           .borderImage = arena_.layout().borderImage,
+           .streakImage = arena_.layout().streakImage,
+           .frameBuffer = video_.frameBufferAddress(),
+           .nameArea = {video::kShadeBlockNameArea, memory_.image().shadeSegment()}});
 }
 
 void Program::PreparePicture(std::size_t page) {
   const auto record = video::LocateRecord(data::kPicturePack, page);
-  const video::Image work0 = WorkImage(workImage0_);
+  const video::Image work0 = memory_.WorkImage0();
   video::PreparePage(record, video_.FrameBuffer(), work0);
   const std::uint32_t bytes = video::PictureStore::EntryBytes(record);
   const std::uint32_t entry = arena_.Allocate(bytes);
-  pictures_.Keep(page, entry, m_.memory().Pointer(entry, bytes), work0, record);
-}
-
-void Program::DecodePage(std::size_t page) {
-  const video::PictureStore::Entry& entry = pictures_.entry(page);
-  const std::uint8_t* at =
-      m_.memory().Pointer(entry.address, video::kHeightMapBytes + entry.recordSize);
-  pictures_.Bring(at, page, video_.FrameBuffer(), WorkImage(workImage0_));
-  log.Event("page %zu at timeline tick %d: decoded", page, timeline_.TimelineTick);
-}
-
-void Program::LightPage() {
-  const std::uint32_t shade = image_.shadeSegment() * 16u;
-  video::LightPage({.heights = m_.memory().Pointer(workImage0_, video::kHeightMapBytes),
-                    .colours = video_.FrameBuffer().data(),
-                    .lightMap = scene_.lightMap(),
-                    .shade = std::span<const std::uint8_t, video::kShadeBytes>(
-                        m_.memory().Pointer(shade, video::kShadeBytes), video::kShadeBytes),
-                    .out = m_.memory().Pointer(workImage1_, video::kScreenBytes),
-                    .round = scene_.roundLightMap()},
-                   LightX, LightY);
-}
-
-bool Program::EscapePressed() {
-  return m_.In(0x60) == kEscapeScanCode;
-}
-
-void Program::EnterPart(ShowPart part, const char* name) {
-  part_ = part;
-  log.Event("%s at timeline tick %d", name, timeline_.TimelineTick);
-}
-
-void Program::RunPart1() {
-  timeline_.ResetForPart1();
-  timeline_.FadeLevel = 0;
-  scene_.StartPart1(PathPeriod(), ArenaAllocator());
-  EnterPart(ShowPart::kPart1, "part 1 starts");
-  for (;;) {
-    scene_.Part1Frame(timeline_.TickCounter);
-    if (timeline_.TimelineFlags & kSyncFlag) break;
-    if (EscapePressed()) {
-      LogPart1Drawn();
-      ExitPath(Failure::kNone);
-    }
-  }
-  LogPart1Drawn();
-}
-
-void Program::LogPart1Drawn() {
-  log.Event("part 1 drew %u frames and %llu faces", scene_.framesDrawn(),
-            static_cast<unsigned long long>(scene_.facesDrawn()));
-}
-
-void Program::RunPart2() {
-  EnterPart(ShowPart::kPart2, "part 1 ends; part 2 starts");
-  const std::uint8_t* work1 = m_.memory().Pointer(workImage1_, video::kScreenBytes);
-  const auto* sine = reinterpret_cast<const std::int16_t*>(
-      m_.memory().Pointer(arena_.layout().sineTable, 641 * 2));
-  for (PageIndex = 0; PageIndex < 12; ++PageIndex) {
-    timeline_.TimelineFlags = 0;
-    DecodePage(PageIndex);
-    for (;;) {
-      const std::uint32_t t = timeline_.TickCounter;
-      const LightPosition light = PageLight(sine, t);
-      LightX = light.x;
-      LightY = light.y;
-      LightPage();
-      video_.Show(work1);
-      if (timeline_.TimelineFlags & kSyncFlag) break;
-      if (EscapePressed()) ExitPath(Failure::kNone);
-    }
-  }
-  timeline_.TimelineFlags = 0;
-}
-
-void Program::RunPart3() {
-  EnterPart(ShowPart::kPart3, "part 2 ends; part 3 starts");
-  video_.SelectBackground(arena_.layout().borderImage);
-  video_.CopyBackground();
-  timeline_.TickCounter = 0;
-  video_.window.xMin = 31;
-  video_.window.yMax = 175;
-  part3::Part3Show show(Part3Canvas(), shapes_, pulses_);
-  // As in parts 1 and 2, Escape is tested after each frame, so part 3 always shows one.
-  do {
-    video_.CopyBackgroundWindow();
-    const std::uint32_t tick = timeline_.TickCounter;
-    if (show.DrawFrame(tick)) {
-      log.Event("part 3 page turn at tick %u: page at byte %zu", tick, show.text.PageCursor);
-    }
-    video_.Present();
-  } while (!EscapePressed());
-}
-
-part3::ShapeCanvas Program::Part3Canvas() {
-  const ArenaLayout& l = arena_.layout();
-  return {.frame = video_.FrameBuffer(),
-          .window = &video_.window,
-          .sine = reinterpret_cast<const std::int16_t*>(
-              m_.memory().Pointer(l.sineTable, video::kSineEntries * 2)),
-          .blend = m_.memory().Pointer(l.blendTable, part3::kBlendBytes),
-          .division = raster::DivisionTable(reinterpret_cast<const std::int32_t*>(
-              m_.memory().Pointer(l.divisionTable, raster::kDivisionTableBytes))),
-          .clipPool = reinterpret_cast<raster::MeshVertex*>(m_.memory().Pointer(
-              l.clipVertexPool, raster::kClipPoolRecords * sizeof(raster::MeshVertex)))};
+  pictures_.Keep(page, entry, memory_.Bytes(entry, bytes), work0, record);
 }
 
 void Program::PrintMessage(const std::uint8_t* text, std::size_t size) {
-  const std::uint32_t at = image_.dataSegment() * 16u;
-  std::uint8_t* dst = m_.memory().Pointer(at, static_cast<std::uint32_t>(size + 1));
+  const std::uint32_t at = memory_.image().dataSegment() * 16u;
+  std::uint8_t* dst = memory_.Bytes(at, static_cast<std::uint32_t>(size + 1));
   std::memcpy(dst, text, size);
   dst[size] = '$';
   dosapi::PrintString(m_, at);
@@ -406,7 +286,7 @@ void Program::ExitPath(Failure failure) {
     case Failure::kNone:
       break;
   }
-  part_ = ShowPart::kExit;
+  parts_.SetPart(ShowPart::kExit);
   log.Event("exit path%s", failure == Failure::kNone ? "" : " after a start-up failure");
   // Each step undoes only what was done.
   if (keyboardMasked_) {

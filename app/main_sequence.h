@@ -1,5 +1,6 @@
 // The spine of the program: processor checks, the start-up steps in their fixed order
-// with the progress line before each, the three timed visual parts, and the exit path.
+// with the progress line before each, the three timed visual parts (part_loops.h), and the
+// exit path. The program's memory is reached through its typed views (program_memory.h).
 #pragma once
 
 #include <array>
@@ -9,37 +10,18 @@
 
 #include "app/arena.h"
 #include "app/event_log.h"
+#include "app/part_loops.h"
+#include "app/program_memory.h"
 #include "app/timeline.h"
+#include "music/core/sound_config.h"
+#include "music/players.h"
 #include "part3/flat_shapes.h"
 #include "platform/machine/machine_interface.h"
-#include "music/players.h"
 #include "scene3d/scene.h"
-#include "music/core/sound_config.h"
 #include "video/frame_buffer.h"
 #include "video/invitation_pages.h"
 
 namespace tidemark::app {
-
-enum class ShowPart : std::uint8_t { kStartUp, kPart1, kPart2, kPart3, kExit };
-
-// The program's own conventional memory, counted in paragraphs from its prefix: what the
-// original's data segment, FrameBuffer and ShadeTable block occupy inside its 320,000 bytes.
-struct ProgramImage {
-  std::uint16_t psp = 0;
-  // Console messages and the end screen, "$"-terminated.
-  std::uint16_t dataSegment() const { return static_cast<std::uint16_t>(psp + 0x10); }
-  // The text of one TextRecord at a time, for the video BIOS.
-  std::uint16_t textSegment() const { return static_cast<std::uint16_t>(psp + 0x50); }
-  std::uint16_t frameBufferSegment() const { return static_cast<std::uint16_t>(psp + 0x210); }
-  std::uint16_t shadeSegment() const { return static_cast<std::uint16_t>(psp + 0x1210); }
-};
-
-// Where the spotlight of part 2 stands at TickCounter t.
-struct LightPosition {
-  std::int16_t x;
-  std::int16_t y;
-};
-LightPosition PageLight(const std::int16_t* sine, std::uint32_t t);
 
 class Program {
  public:
@@ -53,25 +35,21 @@ class Program {
   std::function<void()> onSetupConfirmed;
   std::function<void()> onExit;
 
-  ShowPart part() const { return part_; }
+  ShowPart part() const { return parts_.part(); }
   const TimelineClock& timeline() const { return timeline_; }
   video::VideoOutput& video() { return video_; }
   const SoundConfig& soundConfig() const { return config_; }
   const LinearArena& arena() const { return arena_; }
-  const ProgramImage& image() const { return image_; }
-  std::uint32_t fadePalettes() const { return fadePalettes_; }
+  const ProgramImage& image() const { return memory_.image(); }
+  std::uint32_t fadePalettes() const { return memory_.fadePalettes(); }
   const video::PictureStore& pictures() const { return pictures_; }
-  std::uint32_t workImage0() const { return workImage0_; }
+  std::uint32_t workImage0() const { return memory_.workImage0(); }
   const part3::FlatShapes& shapes() const { return shapes_; }
   const scene3d::Scene& scene() const { return scene_; }
   const music::MusicPlayers& players() const { return players_; }
+  const Part2State& part2() const { return parts_.part2(); }
   // Called once the start-up steps are done (for --dump-tables).
   std::function<void()> onTablesBuilt;
-
-  // Part-2 state.
-  std::uint16_t PageIndex = 0;
-  std::int16_t LightX = 0;
-  std::int16_t LightY = 0;
 
  private:
   // The failures the start-up reports before leaving through the exit path.
@@ -93,20 +71,10 @@ class Program {
   void BuildColourTables();
   void BuildFadePalettes();
   void BuildWorkImages();
-  video::Image WorkImage(std::uint32_t address);
   void PreparePicture(std::size_t page);
-  void DecodePage(std::size_t page);
-  void LightPage();
   void LoadObjects();
   scene3d::ArenaAllocator ArenaAllocator();
-  void LogPart1Drawn();
-
-  void RunPart1();
-  void RunPart2();
-  void RunPart3();
-  part3::ShapeCanvas Part3Canvas();
-  bool EscapePressed();
-  void EnterPart(ShowPart part, const char* name);
+  void RunParts();
 
   [[noreturn]] void ExitPath(Failure failure);
   void PrintMessage(const std::uint8_t* text, std::size_t size);
@@ -124,13 +92,9 @@ class Program {
   part3::FlatShapes shapes_{};
   // Why the object file was refused, as printed.
   std::string objectProblem_;
-  ProgramImage image_;
-
-  ShowPart part_ = ShowPart::kStartUp;
-  std::uint32_t fadePalettes_ = 0;
-  std::uint32_t workImage0_ = 0;
-  std::uint32_t workImage1_ = 0;
+  ProgramMemory memory_;
   video::PictureStore pictures_;
+  PartLoops parts_;
   bool keyboardMasked_ = false;
 };
 

@@ -13,11 +13,6 @@ constexpr std::uint16_t kReadData = 0xA;
 constexpr std::uint16_t kWrite = 0xC;
 constexpr std::uint16_t kReadStatus = 0xE;
 
-constexpr std::uint8_t kMixerVoice = 0x04;
-constexpr std::uint8_t kMixerOutput = 0x0E;
-constexpr std::uint8_t kMixerMaster = 0x22;
-constexpr std::uint8_t kStereoBit = 0x02;  // register 0E
-
 constexpr std::array<SbModel, 4> kModels = {{
     {"sb", 2, 1, false},
     {"sbpro", 3, 2, true},
@@ -43,11 +38,6 @@ int ArgumentCount(std::uint8_t command, int major) {
   }
 }
 
-// A mixer volume nibble (0..15) as a gain in sixteenths, 0x0F giving unity.
-int Gain(int nibble) {
-  return nibble + 1;
-}
-
 }  // namespace
 
 std::optional<SbModel> SbModelNamed(std::string_view name) {
@@ -63,7 +53,6 @@ SbDsp::SbDsp(Machine& machine, Dma8237& dma, SbSettings settings)
       settings_(settings),
       output_(machine.host().AddSoundSource()),
       ports_(machine.ports()) {
-  MixerReset();
   period_ = BytePeriod();
   anchor_ = machine_.Now();
   Reschedule();
@@ -80,17 +69,11 @@ SbDsp::SbDsp(Machine& machine, Dma8237& dma, SbSettings settings)
   machine_.AddSoundDevice(*this);
 }
 
-void SbDsp::MixerReset() {
-  mixer_.fill(0);
-  mixer_[kMixerVoice] = 0x99;
-  mixer_[kMixerMaster] = 0x99;
-}
-
 std::uint8_t SbDsp::Read(std::uint16_t offset) {
   std::lock_guard lock(mutex_);
   switch (offset) {
     case kMixerData:
-      return mixer_[mixerIndex_];
+      return mixer_.ReadData();
     case kReadData:
       if (!readQueue_.empty()) {
         lastRead_ = readQueue_.front();
@@ -112,14 +95,10 @@ void SbDsp::Write(std::uint16_t offset, std::uint8_t value) {
   std::lock_guard lock(mutex_);
   switch (offset) {
     case kMixerIndex:
-      mixerIndex_ = value;
+      mixer_.SelectIndex(value);
       return;
     case kMixerData:
-      if (mixerIndex_ == 0x00) {
-        MixerReset();
-      } else {
-        mixer_[mixerIndex_] = value;
-      }
+      mixer_.WriteData(value);
       break;
     case kReset:
       if (value & 1) {
@@ -227,7 +206,7 @@ void SbDsp::StartOutput(std::uint16_t length, bool autoInit, bool stereoByMode) 
 bool SbDsp::Stereo() const {
   const int major = settings_.model.major;
   if (major >= 4) return stereoByMode_;
-  return major == 3 && (mixer_[kMixerOutput] & kStereoBit) != 0;
+  return major == 3 && mixer_.stereo();
 }
 
 SbDsp::Period SbDsp::BytePeriod() const {
@@ -289,15 +268,12 @@ void SbDsp::Output(const std::uint8_t* bytes, int got, int n) {
   if (!output_) return;  // nothing listens: the bytes were taken, that is all
   // Speaker off silences the output below version 4; the SB16 family ignores it.
   const bool audible = speaker_ || settings_.model.major >= 4;
-  const bool mixer = settings_.model.mixerChip;
   // A byte b plays as (b - 128) * 256, scaled by the mixer chip's levels in 256ths.
-  const auto level = [&](int shift) {
-    if (!audible) return 0;
-    if (!mixer) return 256;
-    return Gain(mixer_[kMixerMaster] >> shift & 0x0F) * Gain(mixer_[kMixerVoice] >> shift & 0x0F);
-  };
-  const int left = level(4);
-  const int right = level(0);
+  SbMixer::Levels levels{256, 256};
+  if (settings_.model.mixerChip) levels = mixer_.VoiceLevels();
+  if (!audible) levels = {0, 0};
+  const int left = levels.left;
+  const int right = levels.right;
   const std::uint8_t flip = signed_ ? 0x80 : 0x00;
   frames_.assign(static_cast<std::size_t>(2 * n + 2), 0);  // bytes not delivered: silence
   std::int16_t* f = frames_.data();
@@ -347,7 +323,7 @@ bool SbDsp::stereoOutput() const {
 
 std::uint8_t SbDsp::mixerRegister(std::uint8_t index) const {
   std::lock_guard lock(mutex_);
-  return mixer_[index];
+  return mixer_.Register(index);
 }
 
 std::uint64_t SbDsp::interruptsRaised() const {

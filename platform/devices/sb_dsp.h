@@ -1,7 +1,7 @@
 // A Sound Blaster family card: the DSP (reset B+6, read data B+0xA, write command and
 // data B+0xC, read-buffer status B+0xE) and, on the models that carry one, the mixer chip
-// (index B+4, data B+5), with its 8-bit DMA output through the first 8237 and its
-// interrupt line. It lives on the machine's sound side.
+// (index B+4, data B+5; sb_mixer.h), with its 8-bit DMA output through the first 8237 and
+// its interrupt line. It lives on the machine's sound side.
 //
 // Modelled: the reset protocol (0xAA after a pulse), E1 version, 40 time constant, 41 rate
 // (version 4), 14 single-cycle output with its block-end interrupt, 1C and 48 + 90
@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/devices/dma8237.h"
+#include "platform/devices/sb_mixer.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/sound_output.h"
 #include "platform/machine/timed_device.h"
@@ -88,7 +89,6 @@ class SbDsp final : public TimedDevice {
   int RoundedByteRate() const;
   bool Stereo() const;  // caller holds mutex_
   void Reschedule();    // caller holds mutex_
-  void MixerReset();
   // Plays `got` fetched bytes followed by `n` - `got` bytes of silence.
   void Output(const std::uint8_t* bytes, int got, int n);
 
@@ -121,9 +121,7 @@ class SbDsp final : public TimedDevice {
   std::int16_t left_ = 0;
   std::uint64_t interrupts_ = 0;
 
-  // Mixer chip.
-  std::uint8_t mixerIndex_ = 0;
-  std::array<std::uint8_t, 256> mixer_{};
+  SbMixer mixer_;  // guarded by mutex_, as the card's other state
 
   // Schedule: byte k after the anchor falls at anchor + floor(k * num / den).
   Clocks anchor_ = 0;

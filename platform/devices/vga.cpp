@@ -1,8 +1,7 @@
 #include "platform/devices/vga.h"
 
 #include <algorithm>
-#include <stdexcept>
-#include <string>
+#include <utility>
 
 #include "platform/machine/machine.h"
 
@@ -26,17 +25,8 @@ constexpr int kGraphicsHeight = 200;
 constexpr std::array<std::uint8_t, 16> kTextColourEntry = {
     0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
-// The cursor shows for 16 frames and hides for 16; blinking text for 32 and 32.
-constexpr std::int64_t kCursorFrames = 16;
-constexpr std::int64_t kBlinkFrames = 32;
-
 constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
-}
-
-// 6-bit DAC value to 8 bits, repeating the top bits below so 63 becomes 255.
-std::uint8_t Scale6To8(std::uint8_t v) {
-  return static_cast<std::uint8_t>(v << 2 | v >> 4);
 }
 
 // rgbRGB entry of the EGA-compatible layout: primaries weigh 2/3 of 63, secondaries 1/3.
@@ -64,19 +54,10 @@ std::array<std::uint8_t, 3> WheelColour(int k) {
           static_cast<std::uint8_t>(rgb[sector][2])};
 }
 
-void Put(RgbImage& out, std::size_t pixel, const std::array<std::uint8_t, 3>& c) {
-  std::copy(c.begin(), c.end(), out.rgb.begin() + static_cast<std::ptrdiff_t>(pixel * 3));
-}
-
 }  // namespace
 
 Vga::Vga(Machine& machine, PsfFont font)
-    : machine_(machine), font_(std::move(font)), ports_(machine.ports()) {
-  if (font_.width() > 8 || font_.height() > kCellHeight) {
-    throw std::runtime_error("font glyphs are " + std::to_string(font_.width()) + "x" +
-                             std::to_string(font_.height()) +
-                             " pixels; text mode needs at most 8x16");
-  }
+    : machine_(machine), text_(std::move(font)), ports_(machine.ports()) {
   ports_.Add(
       kDacReadIndex, kDacData, [this](std::uint16_t p) { return ReadPort(p); },
       [this](std::uint16_t p, std::uint8_t v) { WritePort(p, v); });
@@ -177,86 +158,40 @@ void Vga::LoadDefaultDac() {
 
 void Vga::Render(RgbImage& out, Clocks now) const {
   if (mode_ == 0x03) {
-    RenderText(out, FrameAt(now));
+    text_.Render(Screen(), FrameAt(now), out);
   } else {
     RenderGraphics(out);
   }
 }
 
-Vga::TextPhases Vga::PhasesAt(std::int64_t frame) const {
-  return {(frame / kBlinkFrames) % 2 == 0, (frame / kCursorFrames) % 2 == 0 &&
-                                               !(cursor_start_ & 0x20) &&
-                                               (cursor_start_ & 0x1F) <= (cursor_end_ & 0x1F)};
+TextScreen Vga::Screen() const {
+  TextScreen screen;
+  screen.cells = machine_.memory().Bytes(kTextBase, kColumns * kRows * 2);
+  for (int i = 0; i < 16; ++i) screen.colours[i] = dac_[kTextColourEntry[i]];
+  screen.cursorStart = cursor_start_;
+  screen.cursorEnd = cursor_end_;
+  screen.cursorRow = cursor_row_;
+  screen.cursorColumn = cursor_column_;
+  screen.blinkEnabled = blink_enabled_;
+  return screen;
 }
 
 Clocks Vga::NextTextPhaseChange(Clocks now) {
-  static_assert(kBlinkFrames % kCursorFrames == 0);
-  return FrameStart((FrameAt(now) / kCursorFrames + 1) * kCursorFrames);
+  return FrameStart(TextRenderer::NextPhaseFrame(FrameAt(now)));
 }
 
 void Vga::TextState(std::vector<std::uint8_t>& out, Clocks now) const {
-  const auto text = machine_.memory().Bytes(kTextBase, kColumns * kRows * 2);
-  out.assign(text.begin(), text.end());
-  for (int i = 0; i < 16; ++i) {
-    const auto& e = dac_[kTextColourEntry[i]];
-    out.insert(out.end(), e.begin(), e.end());
-  }
-  bool blinking = false;
-  for (std::size_t i = 1; i < text.size(); i += 2) blinking |= (text[i] & 0x80) != 0;
-  const TextPhases phases = PhasesAt(FrameAt(now));
-  out.insert(out.end(), {mode_, cursor_start_, cursor_end_, cursor_row_, cursor_column_,
-                         static_cast<std::uint8_t>(blink_enabled_),
-                         static_cast<std::uint8_t>(blink_enabled_ && blinking && phases.blinkShown),
-                         static_cast<std::uint8_t>(phases.cursorShown)});
-}
-
-void Vga::RenderText(RgbImage& out, std::int64_t frame) const {
-  out.width = kColumns * kCellWidth;
-  out.height = kRows * kCellHeight;
-  out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
-  std::array<std::array<std::uint8_t, 3>, 16> colour;
-  for (int i = 0; i < 16; ++i) {
-    const auto& e = dac_[kTextColourEntry[i]];
-    colour[i] = {Scale6To8(e[0]), Scale6To8(e[1]), Scale6To8(e[2])};
-  }
-  const auto [blink_shown, cursor_shown] = PhasesAt(frame);
-  const auto text = machine_.memory().Bytes(kTextBase, kColumns * kRows * 2);
-  for (int row = 0; row < kRows; ++row) {
-    for (int column = 0; column < kColumns; ++column) {
-      const std::uint8_t code = text[(row * kColumns + column) * 2];
-      const std::uint8_t attribute = text[(row * kColumns + column) * 2 + 1];
-      const int background = blink_enabled_ ? (attribute >> 4) & 7 : attribute >> 4;
-      const int foreground = attribute & 0x0F;
-      const bool hidden = blink_enabled_ && (attribute & 0x80) && !blink_shown;
-      const auto glyph = font_.GlyphForCp437(code);
-      // Line-drawing characters continue into the ninth column.
-      const bool ninth = code >= 0xC0 && code <= 0xDF;
-      const bool cursor_here = cursor_shown && row == cursor_row_ && column == cursor_column_;
-      for (int y = 0; y < kCellHeight; ++y) {
-        const bool cursor_line =
-            cursor_here && y >= (cursor_start_ & 0x1F) && y <= (cursor_end_ & 0x1F);
-        const std::size_t line = static_cast<std::size_t>(row * kCellHeight + y) * out.width +
-                                 static_cast<std::size_t>(column) * kCellWidth;
-        for (int x = 0; x < kCellWidth; ++x) {
-          bool on = false;
-          if (glyph && !hidden) on = font_.Pixel(*glyph, x < 8 ? x : 7, y) && (x < 8 || ninth);
-          Put(out, line + x, colour[on || cursor_line ? foreground : background]);
-        }
-      }
-    }
-  }
+  TextRenderer::State(Screen(), mode_, FrameAt(now), out);
 }
 
 void Vga::RenderGraphics(RgbImage& out) const {
   out.width = kGraphicsWidth;
   out.height = kGraphicsHeight;
   out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
-  std::array<std::array<std::uint8_t, 3>, 256> colour;
-  for (int i = 0; i < 256; ++i) {
-    colour[i] = {Scale6To8(dac_[i][0]), Scale6To8(dac_[i][1]), Scale6To8(dac_[i][2])};
-  }
+  std::array<Rgb, 256> colour;
+  for (int i = 0; i < 256; ++i) colour[i] = Scale6To8(dac_[i]);
   const auto pixels = machine_.memory().Bytes(kGraphicsBase, kGraphicsWidth * kGraphicsHeight);
-  for (std::size_t i = 0; i < pixels.size(); ++i) Put(out, i, colour[pixels[i]]);
+  for (std::size_t i = 0; i < pixels.size(); ++i) PutPixel(out, i, colour[pixels[i]]);
 }
 
 }  // namespace tidemark::platform

@@ -1,6 +1,7 @@
 // The VGA as the program sees it: the colour table (DAC) at ports 0x3C7-0x3C9, the input
 // status register at 0x3DA with the vertical retrace bit, text mode 3 (80x25 cells at
-// B800:0000) and mode 13h (320x200 bytes at A000:0000), rendered to RGB for the host.
+// B800:0000) and mode 13h (320x200 bytes at A000:0000), rendered to RGB for the host; the
+// text mode through its own renderer (vga_text.h).
 //
 // The display refreshes at 70.086 Hz (25.175 MHz dot clock, 800 dots by 449 lines), in
 // input clocks of the interval timer exactly 2,142,954,872 / 125,875 per frame; frame f
@@ -17,19 +18,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/machine/port_bus.h"
 #include "platform/devices/psf_font.h"
+#include "platform/devices/rgb_image.h"
+#include "platform/devices/vga_text.h"
+#include "platform/machine/port_bus.h"
 #include "platform/machine/types.h"
 
 namespace tidemark::platform {
 
 class Machine;
-
-struct RgbImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgb;  // 8-bit R, G, B triplets, row-major
-};
 
 class Vga {
  public:
@@ -38,10 +35,8 @@ class Vga {
   static constexpr Clocks kRetraceClocks = 76;
   static constexpr std::uint32_t kTextBase = 0xB8000;
   static constexpr std::uint32_t kGraphicsBase = 0xA0000;
-  static constexpr int kColumns = 80;
-  static constexpr int kRows = 25;
-  static constexpr int kCellWidth = 9;
-  static constexpr int kCellHeight = 16;
+  static constexpr int kColumns = TextRenderer::kColumns;
+  static constexpr int kRows = TextRenderer::kRows;
 
   // Throws std::runtime_error when the font's glyphs do not fit a 9x16 cell (wider than
   // 8 or taller than 16 pixels).
@@ -92,16 +87,11 @@ class Vga {
   std::uint8_t ReadPort(std::uint16_t port);
   void WritePort(std::uint16_t port, std::uint8_t value);
   void LoadDefaultDac();
-  struct TextPhases {
-    bool blinkShown;   // characters with attribute bit 7 are drawn
-    bool cursorShown;  // the cursor is drawn
-  };
-  TextPhases PhasesAt(std::int64_t frame) const;
-  void RenderText(RgbImage& out, std::int64_t frame) const;
+  TextScreen Screen() const;
   void RenderGraphics(RgbImage& out) const;
 
   Machine& machine_;
-  PsfFont font_;
+  TextRenderer text_;
   std::uint8_t mode_ = 0x03;
   std::array<std::array<std::uint8_t, 3>, 256> dac_{};
   std::uint8_t write_index_ = 0;

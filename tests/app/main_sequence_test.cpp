@@ -104,7 +104,7 @@ TEST_F(MainSequenceTest, EscapeInPartOneEndsTheShowBeforeAnyPageIsDecoded) {
   });
   RunToExit();
   EXPECT_EQ(program.part(), ShowPart::kExit);
-  EXPECT_EQ(program.PageIndex, 0);
+  EXPECT_EQ(program.part2().page, 0);
   EXPECT_EQ(frames, 10);  // seen at the poll right after the frame it was pressed in
   EXPECT_EQ(pc.vga.mode(), 0x03);
 }
@@ -116,7 +116,7 @@ TEST_F(MainSequenceTest, PartThreePresentsAFrameBeforeItPollsForEscape) {
   bool pressed = false;
   program.video().SetPresentObserver([&] {
     // The row ending part 2 is taken by the tick that follows this present.
-    const bool lastTurn = program.part() == ShowPart::kPart2 && program.PageIndex == 11 &&
+    const bool lastTurn = program.part() == ShowPart::kPart2 && program.part2().page == 11 &&
                           program.timeline().TimelineTick == 3104;
     if (program.part() == ShowPart::kPart3) ++part3Frames;
     if (!pressed && (lastTurn || part3Frames == 5)) {
@@ -125,7 +125,7 @@ TEST_F(MainSequenceTest, PartThreePresentsAFrameBeforeItPollsForEscape) {
     }
   });
   RunToExit();
-  EXPECT_EQ(program.PageIndex, 12);
+  EXPECT_EQ(program.part2().page, 12);
   EXPECT_EQ(part3Frames, 1);
 }
 
@@ -256,8 +256,8 @@ TEST_F(MainSequenceTest, EachPageTurnBringsBackTheNextPreparedPageUntilEscape) {
   };
   int checked = -1;
   program.video().SetPresentObserver([&] {
-    if (program.part() != ShowPart::kPart2 || program.PageIndex == checked) return;
-    checked = program.PageIndex;
+    if (program.part() != ShowPart::kPart2 || program.part2().page == checked) return;
+    checked = program.part2().page;
     std::vector<std::uint8_t> decoded(65'536);
     ASSERT_TRUE(
         video::DecodePicture(video::LocateRecord(data::kPicturePack, checked), decoded).complete);

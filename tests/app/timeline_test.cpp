@@ -77,6 +77,33 @@ TEST_F(TimelineTest, CalibrationMeasuresOneDisplayFrameInInputClocksPlusFive) {
   EXPECT_EQ(pit.period(), 65'536u);
 }
 
+// The period written is the frame measured between the two retrace starts the program
+// sees, in input clocks, plus five: exactly, for any poll step and starting moment.
+TEST_F(TimelineTest, CalibrationWritesTheMeasuredFramePlusFiveExactly) {
+  // The moment the program sees the next retrace begin: a poll moves the clock one step,
+  // then reads; the first loop polls while in retrace, the second until in it.
+  const auto next_retrace_seen = [&](Clocks t, Clocks step) {
+    do t += step;
+    while (vga.InRetrace(t));
+    do t += step;
+    while (!vga.InRetrace(t));
+    return t;
+  };
+  for (const Clocks step : {Clocks{1}, Clocks{7}, Clocks{16}}) {
+    for (const Clocks start : {Clocks{0}, Clocks{12'345}, Clocks{17'000}, Clocks{40'000}}) {
+      host.status_poll_step = step;
+      host.now = start;
+      const Clocks first = next_retrace_seen(start, step);
+      const Clocks frame = next_retrace_seen(first, step) - first;
+      clock.CalibrateAndHook();
+      EXPECT_EQ(clock.period(), frame + 5) << "step " << step << ", start " << start;
+      EXPECT_EQ(pit.period(), clock.period()) << "step " << step << ", start " << start;
+      EXPECT_EQ(pit.mode(), 3);
+      clock.Restore();
+    }
+  }
+}
+
 TEST_F(TimelineTest, RestoreWithoutHookChangesNothing) {
   const FarPtr bios_timer = machine.GetVector(0x08);
   clock.Restore();

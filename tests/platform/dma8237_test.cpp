@@ -89,5 +89,38 @@ TEST_F(DmaTest, DecrementingTransfersRunDown) {
   EXPECT_EQ(Take(1, 4), (std::vector<std::uint8_t>{5, 4, 3, 2}));
 }
 
+// The address register counts within the page: a transfer from 0xFFF0 runs to 0xFFFF and
+// goes on at 0x0000 of the same page, never into the next 64 KB, in one call or several.
+TEST_F(DmaTest, AddressWrapsAtTheSixtyFourKilobyteBoundaryWithinThePage) {
+  for (std::uint32_t i = 0; i < 16; ++i) {
+    machine.memory().Write8(0x2FFF0 + i, static_cast<std::uint8_t>(0xA0 + i));  // page end
+    machine.memory().Write8(0x20000 + i, static_cast<std::uint8_t>(0x10 + i));  // page start
+    machine.memory().Write8(0x30000 + i, 0xEE);                                 // next page
+  }
+  std::vector<std::uint8_t> expected;
+  for (int i = 0; i < 16; ++i) expected.push_back(static_cast<std::uint8_t>(0xA0 + i));
+  for (int i = 0; i < 16; ++i) expected.push_back(static_cast<std::uint8_t>(0x10 + i));
+  for (const std::size_t first : {std::size_t{32}, std::size_t{10}, std::size_t{16}, std::size_t{17}}) {
+    Program(1, 0x48, 32);
+    machine.Out(0x0C, 0);
+    machine.Out(0x02, 0xF0);
+    machine.Out(0x02, 0xFF);
+    std::vector<std::uint8_t> got = Take(1, first);
+    const std::vector<std::uint8_t> rest = Take(1, 32 - first);
+    got.insert(got.end(), rest.begin(), rest.end());
+    EXPECT_EQ(got, expected) << "first call of " << first;
+    EXPECT_EQ(Register(2), 0x0010) << "first call of " << first;
+    EXPECT_EQ(machine.In(0x83), 0x02) << "the page register stays";
+    EXPECT_TRUE(dma.masked(1));
+  }
+  // Running down from 0x0003 goes on at 0xFFFF of the same page.
+  Program(1, 0x68, 6);
+  machine.Out(0x0C, 0);
+  machine.Out(0x02, 0x03);
+  machine.Out(0x02, 0x00);
+  EXPECT_EQ(Take(1, 6), (std::vector<std::uint8_t>{0x13, 0x12, 0x11, 0x10, 0xAF, 0xAE}));
+  EXPECT_EQ(Register(2), 0xFFFD);
+}
+
 }  // namespace
 }  // namespace tidemark::platform

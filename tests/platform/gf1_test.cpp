@@ -153,6 +153,30 @@ TEST_F(Gf1Test, LoopStepCarriesPastTheEndIntoTheLoop) {
   EXPECT_EQ(Position(0), 102u);
 }
 
+// A step longer than the whole loop lands where the overshoot, taken modulo the loop's
+// length, puts it: never past the end, never before the start.
+TEST_F(Gf1Test, StepLongerThanTheLoopWrapsWithinIt) {
+  SetUpVoice(0, 100, 104, 8);
+  Reg16(0x01, 11 * 1024);  // eleven bytes a frame over a loop of four
+  // 111 -> 103, 114 -> 102, 113 -> 101, 112 -> 100, 111 -> 103.
+  for (const std::uint32_t expected : {103u, 102u, 101u, 100u, 103u}) {
+    Frames(1);
+    EXPECT_EQ(Position(0), expected);
+  }
+  // A step of 9.5 bytes over a loop of three, frame after frame.
+  SetUpVoice(1, 300, 303, 8);
+  Reg16(0x01, 9 * 1024 + 512);
+  Reg16(0x09, 0);  // silent: only the address matters here
+  std::uint32_t at = 300u << 9;  // in 512ths of a byte, as the voice counts
+  for (int f = 0; f < 40; ++f) {
+    Frames(1);
+    at += (9u << 9) + 256;
+    if (at >= 303u << 9) at = (300u << 9) + (at - (303u << 9)) % (3u << 9);
+    ASSERT_EQ(gf1.VoiceAt(1).current, at) << "frame " << f;
+  }
+  EXPECT_TRUE(gf1.VoiceAt(1).playing());
+}
+
 TEST_F(Gf1Test, PlayOnceVoiceStopsAtTheEndAndFallsSilent) {
   for (std::uint32_t a = 200; a < 210; ++a) Poke(a, 100);
   SetUpVoice(1, 200, 205, 0);

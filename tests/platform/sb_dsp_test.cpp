@@ -180,6 +180,31 @@ TEST(SbDsp, OutputIsTheBytesPlayedMonoOrStereo) {
   EXPECT_EQ(r->host.output.rate, 11'111);  // frames: half the byte rate
 }
 
+// The mixer chip's master and voice registers hold the left level in the high nibble and
+// the right in the low one, each nibble n a gain of (n + 1) sixteenths: a byte b plays as
+// (b - 128) times the product of its channel's two gains, in 256ths.
+TEST(SbDsp, MixerLevelsScaleEachChannelByItsOwnNibbles) {
+  struct Levels {
+    std::uint8_t master, voice;
+    int left, right;  // in 256ths
+  };
+  for (const Levels& l : {Levels{0xF3, 0x7F, 16 * 8, 4 * 16}, Levels{0x3F, 0xF7, 4 * 16, 16 * 8},
+                          Levels{0x0F, 0xF0, 1 * 16, 16 * 1}, Levels{0x99, 0x99, 10 * 10, 10 * 10},
+                          Levels{0x5A, 0xC1, 6 * 13, 11 * 2}}) {
+    auto r = std::make_unique<Rig>("sbpro");
+    r->Mixer(0x22, l.master);
+    r->Mixer(0x04, l.voice);
+    r->Dsp({0xD1, 0x40, 211, 0x14, 63, 0});
+    r->RunFor(kPitHz / 100);
+    const auto& f = r->host.output.frames;
+    ASSERT_GE(f.size(), 128u);
+    for (int b = 0; b < 64; b += 9) {
+      EXPECT_EQ(f[2 * b], (b - 128) * l.left) << "master " << int{l.master} << ", byte " << b;
+      EXPECT_EQ(f[2 * b + 1], (b - 128) * l.right) << "voice " << int{l.voice} << ", byte " << b;
+    }
+  }
+}
+
 TEST(SbDsp, SpeakerOffSilencesBelowVersionFourOnly) {
   for (const char* model : {"sb", "sb16"}) {
     auto r = std::make_unique<Rig>(model);

@@ -180,7 +180,7 @@ int WaitFor(pid_t pid, double seconds) {
   return -1;
 }
 
-// A headless run without --until goes on until it is told to stop: each signal takes the
+// A headless run far from its end tick goes on until it is told to stop: each signal takes the
 // exit path (the end screen, the log's last lines) and the status a shell expects.
 TEST(RunFaults, SignalsToAHeadlessRunTakeTheExitPathAndTheirStatus) {
   const auto reference =
@@ -189,7 +189,7 @@ TEST(RunFaults, SignalsToAHeadlessRunTakeTheExitPathAndTheirStatus) {
   for (const auto& [number, status] : {std::pair{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}}) {
     SCOPED_TRACE(number);
     const auto dir = FreshDir("fault-signal");
-    const pid_t pid = Spawn(dir, {"--headless", "--log", "run.log", "--shot", "5:s.raw"});
+    const pid_t pid = Spawn(dir, {"--headless", "--until", "10000000", "--log", "run.log", "--shot", "5:s.raw"});
     ASSERT_GT(pid, 0);
     // Into the show: the shot at tick 5 is there (a sanitizer build runs slower).
     for (int i = 0; i < 3000 && !std::filesystem::exists(dir / "s.raw"); ++i) {

@@ -2,6 +2,7 @@
 // collects what it leaves: exit status, standard output and error, and files.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -37,9 +38,13 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A fresh, empty working directory per test.
+// A fresh, empty working directory, under the running test's own name: ctest runs each
+// test in a process of its own, side by side, so two tests never share a directory.
 inline std::filesystem::path FreshDir(const std::string& name) {
-  const auto dir = std::filesystem::path(TIDEMARK_BINARY_DIR) / "show-runs" / name;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string owner =
+      test ? std::string(test->test_suite_name()) + "." + test->name() : "outside-tests";
+  const auto dir = std::filesystem::path(TIDEMARK_BINARY_DIR) / "show-runs" / owner / name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
+
+#include "tests/support/finishes_within.h"
 
 namespace tidemark::video {
 namespace {
@@ -156,10 +159,21 @@ TEST(ClippedLine, Cases) {
       {"across the top edge", 10, -20, 10, 5, 6, {{10, 0}, {10, 5}}},
       {"corner to corner", -20, -20, 219, 219, 200, {{0, 0}, {199, 199}}},
       {"across the right and bottom", 300, 190, 340, 230, 10, {{300, 190}, {309, 199}}},
+      // The last column and row are inside; one past them is not, and a pixel there
+      // would wrap to the next row's start.
+      {"ending on the last column", 300, 10, 319, 10, 20, {{300, 10}, {319, 10}}},
+      {"from past the last column", 330, 50, 300, 50, 20, {{319, 50}, {300, 50}}},
+      {"down the last column", 319, -5, 319, 205, 200, {{319, 0}, {319, 199}}},
+      {"along the last row", -5, 199, 325, 199, 320, {{0, 199}, {319, 199}}},
+      {"ending on the last row", 10, 180, 10, 199, 20, {{10, 180}, {10, 199}}},
+      {"into the last corner", 310, 190, 330, 210, 10, {{310, 190}, {319, 199}}},
+      {"just past the last column", 320, 0, 320, 199, 0, {}},
   };
   for (const auto& c : cases) {
     TestImage t;
-    ClippedLine(t.image(), c.x0, c.y0, c.x1, c.y1, 15);
+    // A clip that never converges would loop for ever.
+    testing::FinishesWithin(std::chrono::seconds(5), c.name,
+                            [&] { ClippedLine(t.image(), c.x0, c.y0, c.x1, c.y1, 15); });
     EXPECT_EQ(t.Count(15), c.pixels) << c.name;
     for (const auto& [x, y] : c.lit) EXPECT_EQ(t.at(x, y), 15) << c.name << " " << x << "," << y;
   }

@@ -91,6 +91,95 @@ TEST(DecodePicture, RecordsItCannotReadBackAreIncomplete) {
   }
 }
 
+// Writes a stream token by token as the decoder reads it: a control word before the first
+// token, and the next one at once wherever a token takes a word's last bit.
+class StreamWriter {
+ public:
+  void Literal(std::uint8_t byte) {
+    Bit(0);
+    stream_.push_back(byte);
+    plain_.push_back(byte);
+  }
+  void Match(unsigned length, unsigned distance) {
+    Bit(1);
+    const unsigned v = length - kMinMatch;
+    for (const int shift : {2, 1, 0}) Bit((v >> shift) & 1);
+    stream_.push_back(static_cast<std::uint8_t>(kMaxDistance - distance));  // 256 as 0
+    for (unsigned i = 0; i < length; ++i) plain_.push_back(plain_[plain_.size() - distance]);
+  }
+  Bytes Stream() const {
+    Bytes s = stream_;
+    s[word_at_] = static_cast<std::uint8_t>(word_);
+    s[word_at_ + 1] = static_cast<std::uint8_t>(word_ >> 8);
+    return s;
+  }
+  const Bytes& plain() const { return plain_; }  // what the tokens decode to
+
+ private:
+  void Bit(unsigned b) {
+    word_ = static_cast<std::uint16_t>(word_ | b << (15 - bits_));
+    if (++bits_ < 16) return;
+    stream_[word_at_] = static_cast<std::uint8_t>(word_);
+    stream_[word_at_ + 1] = static_cast<std::uint8_t>(word_ >> 8);
+    word_at_ = stream_.size();
+    stream_.insert(stream_.end(), {0, 0});
+    word_ = 0;
+    bits_ = 0;
+  }
+  Bytes stream_ = {0, 0};
+  std::size_t word_at_ = 0;
+  std::uint16_t word_ = 0;
+  int bits_ = 0;
+  Bytes plain_;
+};
+
+// A match may reach back to the very first byte: a distance equal to what is decoded so
+// far, short or long, near the end of the record or well before it (where the decoder
+// moves whole blocks), up to the longest distance, 256. One byte further back is refused.
+TEST(DecodePicture, AMatchReachesBackToTheFirstByteAndNoFurther) {
+  struct Case {
+    const char* name;
+    int literals;
+    std::vector<unsigned> lengths;  // each match's distance is everything decoded before it
+  };
+  const Case cases[] = {
+      {"three back at the end", 3, {3}},
+      {"one back", 1, {9, 2}},
+      {"twenty back, then each match from the start again", 20, {9, 9, 9, 5, 9, 9, 9, 9}},
+      {"the longest distance", 256, {9, 9}},
+  };
+  for (const Case& c : cases) {
+    StreamWriter w;
+    for (int i = 0; i < c.literals; ++i) w.Literal(static_cast<std::uint8_t>(i * 37 + 11));
+    for (const unsigned length : c.lengths) {
+      if (w.plain().size() > kMaxDistance) break;
+      w.Match(length, static_cast<unsigned>(w.plain().size()));
+    }
+    const Bytes want = w.plain();
+    const auto count = static_cast<std::uint32_t>(want.size());
+    Bytes out(count + kDecodeSpareBytes, 0xAA);
+    const DecodeResult r = DecodePicture(Record(count, w.Stream()), out);
+    EXPECT_TRUE(r.complete) << c.name;
+    EXPECT_EQ(r.produced, count) << c.name;
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + count), want) << c.name;
+  }
+  // A distance one past what is decoded: refused, in a record that is whole otherwise,
+  // whether the block path or the byte path would read it.
+  for (const int literals : {3, 20, 255}) {
+    StreamWriter w;
+    for (int i = 0; i < literals; ++i) w.Literal(static_cast<std::uint8_t>(i));
+    w.Match(9, 1);
+    const std::size_t distance_at = w.Stream().size() - 1;
+    for (int i = 0; i < 30; ++i) w.Literal(7);
+    Bytes stream = w.Stream();
+    stream[distance_at] = static_cast<std::uint8_t>(kMaxDistance - (literals + 1));
+    const auto count = static_cast<std::uint32_t>(w.plain().size());
+    Bytes out(count + kDecodeSpareBytes, 0);
+    EXPECT_TRUE(DecodePicture(Record(count, w.Stream()), out).complete) << literals;
+    EXPECT_FALSE(DecodePicture(Record(count, stream), out).complete) << literals << " literals";
+  }
+}
+
 TEST(LocateRecord, DirectoryOffsetsAndRecordSizes) {
   Bytes pack(kPackDirectoryBytes, 0);
   for (std::size_t page = 0; page < kPageCount; ++page) {

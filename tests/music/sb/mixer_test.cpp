@@ -230,6 +230,29 @@ TEST(Mixer, RunsFollowThePlayPositionAndStopAtTheRegionEnd) {
   EXPECT_EQ(m.mixer.ring().WritePos, 6'700 + 1'760 - 7'040);
 }
 
+// Play offset plus lead landing exactly on the ring size means the ring's start: with the
+// writing already there, there is nothing to do, not a whole ring to write over what the
+// card is playing.
+TEST(Mixer, LeadEndingAtTheRingSizeAimsAtTheRingStart) {
+  Mix m;  // 22,000 Hz mono: lead 1,760, ring 7,040
+  m.state = PlayerState::kPlaying;
+  m.Channel(0, std::vector<std::int8_t>(60'000, 10));
+  m.Run();
+  m.card.playOffset = 3'520;
+  m.Run();
+  EXPECT_EQ(m.mixer.ring().WritePos, 5'280);
+  m.card.playOffset = 5'280;  // 5,280 + 1,760 = 7,040: the run goes up to the ring's end
+  m.Run();
+  EXPECT_EQ(m.mixer.ring().WritePos, 0);
+  std::vector<std::uint8_t> ring(7'040);
+  for (int i = 0; i < 7'040; ++i) ring[i] = m.memory.Read8(m.mixer.ringStart() + i);
+  const std::uint16_t position = m.channels[0].position;
+  m.Run();  // the card has not moved: nothing to write
+  EXPECT_EQ(m.mixer.ring().WritePos, 0);
+  EXPECT_EQ(m.channels[0].position, position);
+  for (int i = 0; i < 7'040; ++i) ASSERT_EQ(m.memory.Read8(m.mixer.ringStart() + i), ring[i]) << i;
+}
+
 TEST(Mixer, EndedAndPausedFillTheRingWithSilence) {
   for (PlayerState s : {PlayerState::kEnded, PlayerState::kPaused}) {
     Mix m;
