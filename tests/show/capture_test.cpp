@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "data/assets.h"
@@ -199,10 +198,11 @@ TEST(HeadlessEnd, AfterTheFirstWholePass) {
   // Part 3's start, from a short run's log.
   const RunResult start = RunTidemark(dir, {"--headless", "--until", "3200", "--log", "start.log"});
   ASSERT_EQ(start.status, 0) << start.err;
-  std::smatch m;
   const std::string log = ReadFile(dir / "start.log");
-  ASSERT_TRUE(std::regex_search(log, m, std::regex("part 3 starts at timeline tick (\\d+)")));
-  const int part3 = std::stoi(m[1]);
+  const std::string starts = "part 3 starts at timeline tick ";
+  const std::size_t at = log.find(starts);
+  ASSERT_NE(at, std::string::npos);
+  const int part3 = std::stoi(log.substr(at + starts.size()));
   const int end = part3 + static_cast<int>(pass.end);
   ASSERT_GT(end, 30'000);
 
@@ -229,8 +229,13 @@ TEST(HeadlessEnd, ProgressLineOnATerminalOnly) {
                                      Quote(run + " >/dev/null") + " /dev/null",
                                  dir / "stderr.txt");
   EXPECT_EQ(tty.status, 0);
-  EXPECT_TRUE(std::regex_search(tty.out, std::regex("\rtick \\d+  part \\d  \\d+ % of 3000  \\d+x real time")))
-      << tty.out;
+  // "\rtick N  part P  S % of 3000  Vx real time", redrawn in place.
+  const std::size_t line = tty.out.find("\rtick ");
+  ASSERT_NE(line, std::string::npos) << tty.out;
+  const std::string first = tty.out.substr(line, tty.out.find("\033[K", line) - line);
+  EXPECT_NE(first.find("  part "), std::string::npos) << first;
+  EXPECT_NE(first.find(" % of 3000  "), std::string::npos) << first;
+  EXPECT_TRUE(first.ends_with("x real time")) << first;
   EXPECT_NE(tty.out.rfind("\r\033[K"), std::string::npos);
   const RunResult plain = RunTidemark(dir, {"--headless", "--card", "gus", "--until", "3000",
                                             "--record", "a.mkv", "--record-scale", "1"});
