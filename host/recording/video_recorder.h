@@ -4,10 +4,10 @@
 // codecs: ".mkv" FFV1 and FLAC (lossless: every frame's pixels are the display's), ".mp4"
 // H.264 and AAC in fragments, so a file cut short still plays up to its last fragment.
 //
-// Frames follow machine time: output frame j stands at j / rate seconds and shows the
-// picture the display had at the start of the refresh that time falls in (at the
-// display's own rate, 125,875 / 1,796 Hz, frame j is refresh j; at 60 a second, some
-// refreshes are left out and none are blended). Pictures are scaled to 320 x 200 times the
+// Frames follow machine time: output frame j stands at j / rate seconds after the
+// recording's first refresh and shows the picture the display had at the start of the
+// refresh that time falls in (at the display's own rate, 125,875 / 1,796 Hz, frame j is
+// the j-th refresh; at 60 a second, some refreshes are left out and none are blended). Pictures are scaled to 320 x 200 times the
 // scale with nearest neighbour and marked to be shown at 4:3, as a monitor stretched both
 // text and graphics modes.
 //
