@@ -13,9 +13,10 @@ rows="$work/rows.md"
 for bench in startup_bench colour_tables_bench pictures_bench part1_bench part3_bench \
              gus_player_bench sb_render_bench; do
   [ -x "$build/bench/$bench" ] || continue
-  "$build/bench/$bench" --benchmark_color=false 2>/dev/null |
-    grep -Ev '^(Benchmark |-{5,}|[A-Za-z0-9_/:<>.-]+ +[0-9.]+ (ns|us|ms|s) )' |
-    grep -v '^$' | sed "s/^/| $bench | /; s/\$/ |/" >>"$rows" || true
+  # Colours stripped; Google Benchmark's rows, rules and the forms note left out.
+  "$build/bench/$bench" 2>/dev/null | sed 's/\x1b\[[0-9;]*m//g' |
+    grep -Ev '^(Benchmark |-{5,}|forms at level|[A-Za-z0-9_/:<>.-]+ +[0-9.]+ (ns|us|ms|s) )' |
+    grep -v '^ *$' | sed "s/^ */| $bench | /; s/\$/ |/" >>"$rows" || true
 done
 
 # Whole processes: wall time against the machine time shown.
