@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/forms.h"
 #include "modplayer/mod_options.h"
 #include "modplayer/mod_run.h"
 
@@ -69,6 +70,13 @@ int main(int argc, char** argv) {
     std::cout << ModUsage();
     return 0;
   }
+  // The GF1's voice loop takes its form at the program's level.
+  const tidemark::forms::Setting forms = tidemark::forms::ApplySwitch();
+  if (!forms.error.empty()) {
+    std::cerr << "tidemark-mod: " << forms.error << "\n";
+    return 2;
+  }
+  if (!forms.note.empty()) std::cerr << "tidemark-mod: " << forms.note << "\n";
   std::vector<std::uint8_t> image;
   if (!ReadFile(options->file, image, error)) {
     std::cerr << "tidemark-mod: " << options->file << ": " << error << "\n";

@@ -21,8 +21,8 @@ bool ParseOrder(const std::string& text, int& out) {
 }  // namespace
 
 const char* ModUsage() {
-  return "usage: tidemark-mod FILE [--path gus|sb] [--trace] [--seconds N] [--wav OUT] [--order "
-         "N]\n"
+  return "usage: tidemark-mod FILE [--path gus|sb] [--trace] [--seconds N] [--wav OUT]\n"
+         "                   [--wav-rate card] [--order N]\n"
          "  Plays a 4-, 6- or 8-channel tracker module through the GUS or the SB player on\n"
          "  the emulated PC, for N seconds of machine time (default 10). Without --trace and\n"
          "  --wav it plays to the audio device in real time, showing the order position, the\n"
@@ -31,9 +31,17 @@ const char* ModUsage() {
          "  --trace         one line per sequencer tick: interrupts, order, row, tick, speed,\n"
          "                  tempo, and per channel sample, period, volume, effect, parameter\n"
          "  --seconds N     machine time to play, 0..86400\n"
-         "  --wav OUT       write what the card played (44,100 Hz, 16-bit stereo)\n"
+         "  --wav OUT       write what the card played (44,100 Hz, 16-bit stereo): exactly\n"
+         "                  the N seconds from the player's start; a write error ends the\n"
+         "                  run with status 3\n"
+         "  --wav-rate card the --wav file holds the card's own stream, not converted: the\n"
+         "                  SB DSP's 8-bit unsigned bytes, the GUS's 16-bit stereo frames,\n"
+         "                  at the card's rate, from its first sound on; a card that then\n"
+         "                  plays at another rate or in another form ends the run (status 3)\n"
          "  --order N       first order position, 0..127\n"
-         "  -h, --help      this text\n";
+         "  -h, --help      this text\n"
+         "  TIDEMARK_FORMS=portable|avx2|avx512 in the environment: the level of the GF1's\n"
+         "  voice loop, as for tidemark (see tidemark --help)\n";
 }
 
 std::optional<ModOptions> ParseModOptions(const std::vector<std::string>& args,
@@ -74,6 +82,13 @@ std::optional<ModOptions> ParseModOptions(const std::vector<std::string>& args,
     } else if (a == "--wav") {
       if (!value(v)) return std::nullopt;
       o.wav = v;
+    } else if (a == "--wav-rate") {
+      if (!value(v)) return std::nullopt;
+      if (v != "card" && v != "44100") {
+        error = "--wav-rate takes card or 44100, not '" + v + "'";
+        return std::nullopt;
+      }
+      o.wavCardRate = v == "card";
     } else if (a == "--order") {
       if (!value(v)) return std::nullopt;
       if (!ParseOrder(v, o.order)) {

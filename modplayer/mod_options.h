@@ -16,6 +16,7 @@ struct ModOptions {
   bool trace = false;
   double seconds = 10.0;
   std::optional<std::string> wav;
+  bool wavCardRate = false;  // --wav-rate card
   // To the audio device in real time (the command line without --trace and --wav), with
   // the position display when `terminal`.
   bool live = false;

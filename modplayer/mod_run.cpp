@@ -1,6 +1,7 @@
 #include "modplayer/mod_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -36,10 +37,11 @@ int PlayModule(const ModOptions& options, std::span<const std::uint8_t> image, s
   }
   if (options.wav) {
     try {
-      audio->RecordTo(*options.wav);
+      audio->RecordTo(*options.wav, options.wavCardRate ? platform::host::WavRate::kCard
+                                                        : platform::host::WavRate::kConverted);
     } catch (const std::runtime_error& e) {
       err << "tidemark-mod: " << e.what() << '\n';
-      return 1;
+      return 3;
     }
   }
   PlayerMachine pc(host, options.path);
@@ -74,14 +76,32 @@ int PlayModule(const ModOptions& options, std::span<const std::uint8_t> image, s
     p.Enter(slots.free, none);
     return played ? 0 : 3;
   }
-  // The card's start-up waits take machine time (silence at the head of a WAV file); the
-  // module then plays for the asked time.
-  const auto end = host.now + static_cast<platform::Clocks>(options.seconds * platform::kPitHz);
+  // The card's start-up waits take machine time; the module then plays for the asked
+  // time, which is what a WAV file holds, to the frame.
+  const platform::Clocks begin = host.now;
+  const auto end = begin + static_cast<platform::Clocks>(std::llround(options.seconds * platform::kPitHz));
+  if (audio) {
+    audio->SkipUntil(begin);
+    if (!options.wavCardRate) audio->StartWorker();
+  }
   constexpr platform::Clocks kSlice = platform::kPitHz / 100;
-  while (host.now < end) {
-    host.now = std::min(end, host.now + kSlice);
-    pc.RunSoundUntil(host.now);
-    if (audio) audio->CatchUp(0, host.now);
+  try {
+    while (host.now < end) {
+      host.now = std::min(end, host.now + kSlice);
+      pc.RunSoundUntil(host.now);
+      if (audio) {
+        audio->CatchUp(begin, host.now);
+        audio->CheckSinks();
+      }
+    }
+    if (audio) {
+      // The last frames: every card delivers up to the end, then the file closes.
+      pc.RunSoundUntil(host.now + platform::host::CardAudio::FinishLead());
+      audio->Finish(begin, host.now);
+    }
+  } catch (const std::runtime_error& e) {
+    err << "tidemark-mod: " << e.what() << '\n';
+    return 3;
   }
   p.Enter(slots.stop, none);
   p.Enter(slots.free, none);

@@ -2,6 +2,7 @@
 
 #include "forms/forms.h"
 #include "part3/pixel_kernels.h"
+#include "platform/devices/gf1_mix.h"
 #include "scene3d/depth_sort.h"
 #include "scene3d/rasteriser.h"
 #include "scene3d/transform.h"
@@ -11,7 +12,7 @@ namespace tidemark::runner {
 
 std::string FormsLine() {
   return forms::Describe({&scene3d::kTransformForms, &scene3d::kDepthForms, &scene3d::kSpanFills,
-                          &video::kLightForms, &part3::kPixelForms});
+                          &video::kLightForms, &part3::kPixelForms, &platform::gf1::kVoiceForms});
 }
 
 }  // namespace tidemark::runner

@@ -6,7 +6,7 @@
 
 namespace tidemark::runner {
 
-// "forms avx512 (the processor's): transform=avx512 depth=avx512 span=round ...".
+// "forms avx512 (the processor's): transform=avx512 depth=avx512 span=round ... gf1=avx2".
 std::string FormsLine();
 
 }  // namespace tidemark::runner

@@ -5,6 +5,7 @@
 #include "forms/forms.h"
 #include "host/number_text.h"
 #include "runner/hardware_list.h"
+#include "runner/shot_file.h"
 #include "setup/setup_screen.h"
 
 namespace tidemark::runner {
@@ -120,8 +121,20 @@ const std::vector<OptionRow>& OptionTable() {
        }},
       {"--wav", "", "FILE.wav",
        "write what the sound card plays (44,100 Hz, 16-bit\n"
-       "stereo)",
+       "stereo unless --wav-rate card)",
        Text<&Options::wav>},
+      {"--wav-rate", "", "44100|card",
+       "card: the --wav file holds the card's own stream, not\n"
+       "converted: the SB DSP's 8-bit unsigned bytes (mono or\n"
+       "stereo), the GUS's 16-bit stereo frames, at the card's\n"
+       "rate, from its first sound on. A card that then plays\n"
+       "at another rate or in another form ends the run (exit\n"
+       "3; the file keeps what came before)",
+       [](Options& o, const std::string& v) {
+         if (v != "card" && v != "44100") return false;
+         o.wavCardRate = v == "card";
+         return true;
+       }},
       {"--dump-tables", "", "DIR",
        "after the start-up steps, write the precalculated\n"
        "tables",
@@ -312,10 +325,10 @@ std::string HelpText() {
       "  2  a usage error: a bad option, value, font or TIDEMARK_FORMS level, named on\n"
       "     standard error\n"
       "  3  a failure of the host, in one line on standard error: a file that cannot\n"
-      "     be written (--log, --shot, --dump-tables), a shot never taken, the current\n"
-      "     directory gone, no display for the window, a headless timeline that has\n"
-      "     not moved for 10 s of machine time, no ffmpeg for --record or a recording\n"
-      "     that could not be completed\n"
+      "     be written (--log, --shot, --dump-tables, --wav), a shot never taken, the\n"
+      "     current directory gone, no display for the window, a headless timeline\n"
+      "     that has not moved for 10 s of machine time, no ffmpeg for --record or a\n"
+      "     recording that could not be completed\n"
       "  129, 130, 143  SIGHUP, SIGINT, SIGTERM: the run took its exit path (or, stuck,\n"
       "     was ended a second later)\n");
   return text;
@@ -375,6 +388,24 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     error = "--record-scale and --record-fps need --record";
     return std::nullopt;
   }
+#ifdef __EMSCRIPTEN__
+  // No PNG or sound conversion library for wasm, no ffmpeg to run; the page plays the
+  // cards' own streams, and a page's run is live from its start.
+  if (o.wav || o.record) {
+    error = std::string(o.wav ? "--wav" : "--record") + " is not in the web build";
+    return std::nullopt;
+  }
+  if (o.from && !o.headless) {
+    error = "--from is not in the web build's page (a headless run takes it)";
+    return std::nullopt;
+  }
+  for (const Shot& s : o.shots) {
+    if (!IsRawShotName(s.file)) {
+      error = "--shot " + s.file + ": the web build writes raw shots (FILE.raw) only";
+      return std::nullopt;
+    }
+  }
+#endif
   return o;
 }
 

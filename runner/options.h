@@ -26,6 +26,7 @@ struct Options {
   std::optional<std::int32_t> from;
   std::vector<Shot> shots;
   std::optional<std::string> wav;
+  bool wavCardRate = false;  // --wav-rate card
   std::optional<std::string> dumpTables;
   std::optional<std::string> hardware;
   std::uint32_t xmsKb = 16'384;

@@ -4,13 +4,15 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-  libsdl2-dev libpng-dev zlib1g-dev
+  libsdl2-dev libpng-dev zlib1g-dev libsoxr-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenmpt-dev libxmp-dev
   console-setup-linux
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth x11-utils libx11-dev libxtst-dev
   ffmpeg desktop-file-utils man-db groff-base
+  pulseaudio pulseaudio-utils python3-numpy
+  hyperfine openmpt123 xmp
 )
 
 missing=()

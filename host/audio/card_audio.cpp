@@ -1,111 +1,603 @@
 #include "host/audio/card_audio.h"
 
-#include <SDL.h>
+#include <soxr.h>
 
 #include <algorithm>
-#include <deque>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
 
 namespace tidemark::platform::host {
+namespace {
 
-class CardAudio::Source final : public SoundOutput {
+// The converter's lag, in input frames: it works in blocks, so it holds back up to about
+// 1,100 input frames at any of the cards' rates (measured from 5 to 45 kHz, in pieces of
+// 32 to 256 frames as the cards deliver them; the card audio test checks it).
+constexpr int kConverterLagInput = 1'280;
+
+// 20-bit quality (stopband far below 16-bit noise, passband flat to 0.01 dB), computed in
+// double precision: in single precision the vector and plain engines give results that
+// round to different 16-bit values about once in a thousand samples.
+soxr_t NewConverter(double rate) {
+  const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+  const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_DOUBLE_PRECISION);
+  const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+  soxr_error_t error = nullptr;
+  soxr_t s = soxr_create(rate, CardAudio::kRate, CardAudio::kChannels, &error, &io, &quality,
+                         &runtime);
+  return error ? nullptr : s;
+}
+
+std::string Hz(double rate) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f Hz", rate);
+  return text;
+}
+
+}  // namespace
+
+// The card-rate WAV file: one card's own stream, untouched.
+class CardAudio::CardRecording {
  public:
-  ~Source() override {
-    for (SDL_AudioStream* s : streams_) SDL_FreeAudioStream(s);
-  }
+  explicit CardRecording(const std::string& path) : wav_(path) {}
 
-  void Play(std::span<const std::int16_t> frames, int rate) override {
+  void Offer(const void* who, std::span<const std::uint8_t> bytes, int channels, int bits,
+             double rate, bool silent) {
     std::lock_guard lock(mutex_);
-    if (rate != rate_ || streams_.empty()) {
-      // The old stream keeps what it holds and is drained first.
-      if (!streams_.empty()) SDL_AudioStreamFlush(streams_.back());
-      SDL_AudioStream* s =
-          SDL_NewAudioStream(AUDIO_S16SYS, kChannels, rate, AUDIO_S16SYS, kChannels, kRate);
-      if (!s) return;  // no memory for a stream: this card's frames are dropped (silence)
-      streams_.push_back(s);
+    if (!error_.empty() || (source_ && source_ != who)) return;
+    if (!source_) {
+      if (silent) return;  // the file starts with the first sound
+      source_ = who;
       rate_ = rate;
+      channels_ = channels;
+      bits_ = bits;
+      wav_.SetFormat({static_cast<int>(std::lround(rate)), channels, bits});
     }
-    SDL_AudioStreamPut(streams_.back(), frames.data(), static_cast<int>(frames.size_bytes()));
+    if (rate != rate_ || channels != channels_ || bits != bits_) {
+      if (silent) return;
+      error_ = "--wav-rate card: the card went from " + Hz(rate_) + " " + Form(channels_) +
+               " to " + Hz(rate) + " " + Form(channels) + " after " +
+               std::to_string(wav_.frames() / static_cast<std::uint64_t>(std::lround(rate_))) +
+               " s of its sound; a card-rate file holds one rate and form (the file ends there)";
+      CloseLocked();
+      return;
+    }
+    try {
+      wav_.WriteBytes(bytes);
+    } catch (const std::runtime_error& e) {
+      error_ = e.what();
+    }
   }
 
-  // Frames ready at 44,100 Hz.
-  int Available() {
+  // Keeps the first failure.
+  std::string Close() {
     std::lock_guard lock(mutex_);
-    int frames = 0;
-    for (SDL_AudioStream* s : streams_) frames += SDL_AudioStreamAvailable(s) / (kChannels * 2);
-    return frames;
-  }
-
-  // Adds up to `frames` frames into `sum`.
-  void AddTo(std::vector<std::int32_t>& sum, int frames, std::vector<std::int16_t>& scratch) {
-    std::lock_guard lock(mutex_);
-    scratch.resize(static_cast<std::size_t>(frames) * kChannels);
-    int done = 0;
-    while (done < frames && !streams_.empty()) {
-      SDL_AudioStream* s = streams_.front();
-      const int want = (frames - done) * kChannels * 2;
-      const int got = std::max(0, SDL_AudioStreamGet(s, scratch.data(), want)) / 2;
-      for (int i = 0; i < got; ++i) sum[static_cast<std::size_t>(done) * kChannels + i] += scratch[i];
-      done += got / kChannels;
-      if (got * 2 == want || streams_.size() == 1) break;
-      SDL_FreeAudioStream(s);  // drained, and a newer stream follows
-      streams_.pop_front();
-    }
+    CloseLocked();
+    return error_;
   }
 
  private:
+  static std::string Form(int channels) { return channels == 1 ? "mono" : "stereo"; }
+  void CloseLocked() {
+    try {
+      wav_.Close();
+    } catch (const std::runtime_error& e) {
+      if (error_.empty()) error_ = e.what();
+    }
+  }
+
   std::mutex mutex_;
-  std::deque<SDL_AudioStream*> streams_;
-  int rate_ = 0;
+  WavFile wav_;
+  const void* source_ = nullptr;
+  double rate_ = 0;
+  int channels_ = 0;
+  int bits_ = 0;
+  std::string error_;
+};
+
+// A card's stream. Its input side (Play, under its own lock) only queues the frames;
+// the conversion side runs under CardAudio's lock, on whichever thread pulls (or the
+// worker), so the card's thread never waits for a conversion.
+class CardAudio::Source final : public SoundOutput {
+ public:
+  using Segment = CardAudio::Segment;
+
+  explicit Source(CardAudio& owner) : owner_(owner) {}
+  ~Source() override {
+    if (converter_) soxr_delete(converter_);
+  }
+
+  void Play(std::span<const std::int16_t> frames, double rate) override {
+    if (owner_.recordingCard_.load(std::memory_order_relaxed) && !has_bytes_) {
+      std::lock_guard lock(owner_.recordingMutex_);
+      if (owner_.card_wav_) {
+        const bool silent =
+            std::all_of(frames.begin(), frames.end(), [](std::int16_t v) { return v == 0; });
+        owner_.card_wav_->Offer(
+            this,
+            std::span(reinterpret_cast<const std::uint8_t*>(frames.data()), frames.size_bytes()),
+            2, 16, rate, silent);
+      }
+    }
+    if (!owner_.converting_.load(std::memory_order_relaxed)) return;
+    std::lock_guard lock(mutex_);
+    if (pending_.empty() || pending_.back().rate != rate) {
+      pending_.emplace_back();
+      pending_.back().rate = rate;
+      if (!spare_.empty()) {
+        pending_.back().frames.swap(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    std::vector<std::int16_t>& to = pending_.back().frames;
+    to.insert(to.end(), frames.begin(), frames.end());
+  }
+
+  void PlayBytes(std::span<const std::uint8_t> bytes, int channels, double rate) override {
+    has_bytes_ = true;
+    if (!owner_.recordingCard_.load(std::memory_order_relaxed)) return;
+    std::lock_guard lock(owner_.recordingMutex_);
+    if (!owner_.card_wav_) return;
+    const bool silent =
+        std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0x80; });
+    owner_.card_wav_->Offer(this, bytes, channels, 8, rate, silent);
+  }
+
+  // The frames played since the last call (input side).
+  void TakePending(std::vector<Segment>& into) {
+    std::lock_guard lock(mutex_);
+    into.swap(pending_);
+    pending_.clear();
+  }
+  // Gives emptied segments' buffers back for reuse.
+  void GiveBack(std::vector<Segment>& used) {
+    std::lock_guard lock(mutex_);
+    for (Segment& s : used) {
+      s.frames.clear();
+      spare_.push_back(std::move(s.frames));
+    }
+    used.clear();
+  }
+
+  // Conversion side, under CardAudio's lock from here on.
+  void ConvertPending() {
+    TakePending(taken_);
+    Convert(taken_);
+    GiveBack(taken_);
+  }
+
+  // Real time: the first time this source's frames are converted with the sound side at
+  // machine time `sound_time`, the machine time of its first frame is worked out (its
+  // newest frame is about `sound_time`).
+  void NoteOrigin(Clocks sound_time, std::size_t new_frames) {
+    if (origin_ || new_frames == 0 || rate_ == 0) return;
+    origin_ = sound_time - static_cast<Clocks>(static_cast<double>(new_frames) * kPitHz / rate_);
+  }
+  // When the stream first comes out at the device's machine time `device_time`, what it
+  // played before then (its converter's start) is dropped: the stream starts in step.
+  void AlignOnce(Clocks device_time) {
+    if (aligned_ || !origin_ || !live()) return;
+    aligned_ = true;
+    if (device_time > *origin_) Owe(static_cast<std::size_t>((device_time - *origin_) * kRate / kPitHz));
+  }
+  std::size_t pendingFrames() {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (const Segment& g : pending_) n += g.frames.size() / kChannels;
+    return n;
+  }
+
+  void Convert(const std::vector<Segment>& segments) {
+    for (const Segment& seg : segments) {
+      if (seg.rate != rate_) {
+        // The old rate's frames still in the converter come out first.
+        Drain();
+        rate_ = seg.rate;
+        if (seg.rate != kRate) converter_ = NewConverter(seg.rate);
+      }
+      if (seg.rate == kRate) {
+        out_.insert(out_.end(), seg.frames.begin(), seg.frames.end());
+        continue;
+      }
+      if (!converter_) continue;  // no memory for a converter: these frames are dropped
+      in_.assign(seg.frames.begin(), seg.frames.end());
+      Feed(in_.data(), seg.frames.size() / kChannels);
+    }
+  }
+
+  // Frames ready at 44,100 Hz.
+  std::size_t Available() {
+    SkipOwed();
+    return (out_.size() - head_) / kChannels;
+  }
+
+  // Adds up to `frames` frames into `sum` (or copies them when `first`); returns how many.
+  std::size_t AddTo(float* sum, std::size_t frames, bool first) {
+    SkipOwed();
+    const std::size_t got = std::min(frames, (out_.size() - head_) / kChannels);
+    const float* from = out_.data() + head_;
+    const std::size_t samples = got * kChannels;
+    if (first) {
+      std::copy(from, from + samples, sum);
+      std::fill(sum + samples, sum + frames * kChannels, 0.0f);
+    } else {
+      for (std::size_t i = 0; i < samples; ++i) sum[i] += from[i];
+    }
+    head_ += samples;
+    if (head_ * 2 > out_.size()) {
+      out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
+    return got;
+  }
+
+  // After an underrun: what the device lacked is skipped when it arrives.
+  void Owe(std::size_t frames) { owed_ += frames; }
+  // Whether the stream has begun to come out: before that (a card just installed, its
+  // converter filling) a pull that finds nothing is no underrun, and owes nothing.
+  bool live() {
+    if (!live_ && out_.size() > head_) live_ = true;
+    return live_;
+  }
+  double rate() const { return rate_; }
+
+  // The end of the stream: everything the converter holds comes out.
+  void Flush() {
+    Drain();
+    rate_ = 0;
+    live_ = false;
+  }
+
+ private:
+  void Feed(const float* in, std::size_t n) {
+    const double ratio = kRate / rate_;
+    for (;;) {
+      // Into a buffer of its own: growing out_ by the room would zero it every time.
+      const std::size_t room = static_cast<std::size_t>(static_cast<double>(n) * ratio) + 8'192;
+      if (made_.size() < room * kChannels) made_.resize(room * kChannels);
+      std::size_t used = 0;
+      std::size_t made = 0;
+      soxr_process(converter_, in, n, &used, made_.data(), room, &made);
+      out_.insert(out_.end(), made_.begin(),
+                  made_.begin() + static_cast<std::ptrdiff_t>(made * kChannels));
+      if (!in) {
+        if (made == 0) return;
+        continue;
+      }
+      in += used * kChannels;
+      n -= used;
+      if (n == 0) return;
+    }
+  }
+
+  void Drain() {
+    if (!converter_) return;
+    Feed(nullptr, 0);
+    soxr_delete(converter_);
+    converter_ = nullptr;
+  }
+
+  void SkipOwed() {
+    const std::size_t skip = std::min(owed_, (out_.size() - head_) / kChannels);
+    head_ += skip * kChannels;
+    owed_ -= skip;
+  }
+
+  CardAudio& owner_;
+  std::atomic<bool> has_bytes_{false};
+  // Input side.
+  std::mutex mutex_;
+  std::vector<Segment> pending_;
+  std::vector<std::vector<std::int16_t>> spare_;
+  // Conversion side.
+  std::vector<Segment> taken_;
+  soxr_t converter_ = nullptr;
+  double rate_ = 0;  // 0: nothing converted since the start or the last flush
+  std::vector<float> in_;
+  std::vector<float> made_;  // the converter's output, before it joins out_
+  std::vector<float> out_;   // converted frames, interleaved, from head_ on
+  std::size_t head_ = 0;
+  std::size_t owed_ = 0;
+  bool live_ = false;
+  std::optional<Clocks> origin_;  // the window's pulls: machine time of the first frame
+  bool aligned_ = false;
 };
 
 CardAudio::CardAudio() = default;
-CardAudio::~CardAudio() = default;
+
+CardAudio::~CardAudio() { StopWorker(); }
 
 SoundOutput* CardAudio::AddSource() {
   std::lock_guard lock(mutex_);
-  sources_.push_back(std::make_unique<Source>());
+  std::lock_guard list(sourcesMutex_);
+  sources_.push_back(std::make_unique<Source>(*this));
   return sources_.back().get();
 }
 
-void CardAudio::RecordTo(const std::string& path) {
+void CardAudio::RecordTo(const std::string& path, WavRate rate) {
+  if (rate == WavRate::kCard) {
+    auto recording = std::make_unique<CardRecording>(path);
+    std::lock_guard lock(recordingMutex_);
+    card_wav_ = std::move(recording);
+    recordingCard_.store(true, std::memory_order_relaxed);
+    return;
+  }
   std::lock_guard lock(mutex_);
   wav_.emplace(path);
+  EnableConversion();
+}
+
+void CardAudio::Fail(const std::string& what) {
+  std::lock_guard lock(errorMutex_);
+  if (error_.empty()) error_ = what;
+  failed_.store(true, std::memory_order_release);
 }
 
 void CardAudio::StopRecording() {
+  StopWorker();
+  std::unique_ptr<CardRecording> card;
+  {
+    std::lock_guard lock(recordingMutex_);
+    card = std::move(card_wav_);
+    recordingCard_.store(false, std::memory_order_relaxed);
+  }
+  if (card) {
+    const std::string e = card->Close();
+    if (!e.empty()) Fail(e);
+  }
   std::lock_guard lock(mutex_);
+  if (!wav_) return;
+  try {
+    wav_->Close();
+  } catch (const std::runtime_error& e) {
+    Fail(e.what());
+  }
   wav_.reset();
 }
 
-void CardAudio::SetTap(std::function<void(std::span<const std::int16_t>)> tap) {
+void CardAudio::AddSink(AudioSink* sink) {
   std::lock_guard lock(mutex_);
-  tap_ = std::move(tap);
+  sinks_.push_back(sink);
+  EnableConversion();
+}
+
+void CardAudio::RemoveSink(AudioSink* sink) {
+  std::lock_guard lock(mutex_);
+  std::erase(sinks_, sink);
+}
+
+void CardAudio::SetTap(std::function<void(std::span<const std::int16_t>)> tap) {
+  struct Tap final : AudioSink {
+    explicit Tap(std::function<void(std::span<const std::int16_t>)> f) : f(std::move(f)) {}
+    void Write(std::span<const std::int16_t> frames) override { f(frames); }
+    std::function<void(std::span<const std::int16_t>)> f;
+  };
+  // The tap's owner reads what it gets on its own thread.
+  StopWorker();
+  std::lock_guard lock(mutex_);
+  if (tap_) std::erase(sinks_, tap_.get());
+  tap_.reset();
+  if (!tap) return;
+  tap_ = std::make_unique<Tap>(std::move(tap));
+  sinks_.push_back(tap_.get());
+  EnableConversion();
+}
+
+void CardAudio::CheckSinks() {
+  if (!failed_.load(std::memory_order_acquire)) return;
+  std::lock_guard lock(errorMutex_);
+  throw std::runtime_error(error_);
+}
+
+int CardAudio::LeadFramesLocked() const {
+  double lead = kLeadFrames;
+  for (const auto& s : sources_) {
+    const double rate = s->rate();
+    if (rate > 0) lead = std::max(lead, std::ceil(kConverterLagInput * kRate / rate) + 256);
+  }
+  return static_cast<int>(lead);
+}
+
+int CardAudio::LeadFrames() {
+  std::lock_guard lock(mutex_);
+  return LeadFramesLocked();
+}
+
+void CardAudio::ConvertPendingLocked() {
+  for (const auto& s : sources_) s->ConvertPending();
+}
+
+void CardAudio::WriteSinks(std::span<const std::int16_t> frames) {
+  if (wav_) {
+    try {
+      wav_->Write(frames);
+    } catch (const std::runtime_error& e) {
+      Fail(e.what());
+      wav_.reset();
+    }
+  }
+  for (std::size_t i = 0; i < sinks_.size();) {
+    try {
+      sinks_[i]->Write(frames);
+      ++i;
+    } catch (const std::runtime_error& e) {
+      Fail(e.what());
+      sinks_.erase(sinks_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+}
+
+void CardAudio::PullLocked(std::int16_t* out, int frames, bool pad_silently) {
+  const auto n = static_cast<std::size_t>(frames);
+  const std::size_t samples = n * kChannels;
+  sum_.resize(samples);
+  bool first = true;
+  bool short_of_frames = false;
+  for (const auto& s : sources_) {
+    const bool started = s->live();
+    const std::size_t got = s->AddTo(sum_.data(), n, first);
+    first = false;
+    if (got < n && started && !pad_silently) {
+      short_of_frames = true;
+      s->Owe(n - got);
+    }
+  }
+  if (first) std::fill(sum_.begin(), sum_.end(), 0.0f);
+  if (short_of_frames) underruns_.fetch_add(1, std::memory_order_relaxed);
+  for (std::size_t i = 0; i < samples; ++i) out[i] = RoundSample(sum_[i]);
+  WriteSinks(std::span<const std::int16_t>(out, samples));
 }
 
 void CardAudio::Pull(std::int16_t* out, int frames) {
   std::lock_guard lock(mutex_);
-  sum_.assign(static_cast<std::size_t>(frames) * kChannels, 0);
-  for (const auto& s : sources_) s->AddTo(sum_, frames, scratch_);
-  for (std::size_t i = 0; i < sum_.size(); ++i) {
-    out[i] = static_cast<std::int16_t>(std::clamp(sum_[i], -32768, 32767));
+  ConvertPendingLocked();
+  PullLocked(out, frames, false);
+}
+
+void CardAudio::Pull(std::int16_t* out, int frames, Clocks device_time, Clocks sound_time) {
+  std::lock_guard lock(mutex_);
+  for (const auto& s : sources_) {
+    const std::size_t n = s->pendingFrames();
+    s->ConvertPending();
+    s->NoteOrigin(sound_time, n);
+    s->AlignOnce(device_time);
   }
-  if (wav_) wav_->Write(std::span<const std::int16_t>(out, sum_.size()));
-  if (tap_) tap_(std::span<const std::int16_t>(out, sum_.size()));
+  PullLocked(out, frames, false);
+}
+
+void CardAudio::PullDueLocked(std::int64_t due) {
+  while (pulled_ < due) {
+    const int n = static_cast<int>(std::min<std::int64_t>(due - pulled_, 8'192));
+    block_.resize(static_cast<std::size_t>(n) * kChannels);
+    PullLocked(block_.data(), n, true);
+    pulled_ += n;
+  }
+}
+
+void CardAudio::CatchUpLocked(Clocks start, Clocks t, std::size_t sources) {
+  // Pulled also when nobody listens (the frames dropped), so a sink attached later hears
+  // the cards in step with the machine's time.
+  std::int64_t due = (t - start) * kRate / kPitHz - LeadFramesLocked();
+  // Never ahead of what every card delivered, so the converter's lag cannot leave a gap.
+  for (std::size_t i = 0; i < sources; ++i) {
+    due = std::min<std::int64_t>(due,
+                                 pulled_ + static_cast<std::int64_t>(sources_[i]->Available()));
+  }
+  PullDueLocked(due);
+}
+
+void CardAudio::FinishLocked(Clocks start, Clocks t, std::size_t sources) {
+  for (std::size_t i = 0; i < sources; ++i) sources_[i]->Flush();
+  // Rounded, so that a whole number of milliseconds (--seconds) is that many frames.
+  PullDueLocked(((t - start) * kRate + kPitHz / 2) / kPitHz);
+}
+
+void CardAudio::Skip(std::int64_t frames) {
+  std::lock_guard lock(mutex_);
+  ConvertPendingLocked();
+  for (const auto& s : sources_) {
+    if (s->live()) s->Owe(static_cast<std::size_t>(frames));
+  }
+}
+
+void CardAudio::SkipUntil(Clocks t) {
+  std::lock_guard lock(mutex_);
+  ConvertPendingLocked();
+  for (const auto& s : sources_) s->Owe(static_cast<std::size_t>(t * kRate / kPitHz));
+}
+
+void CardAudio::StartWorker() {
+  std::lock_guard lock(jobsMutex_);
+  if (worker_.joinable()) return;
+  stopping_ = false;
+  worker_ = std::thread([this] { WorkerLoop(); });
+}
+
+void CardAudio::Post(Job&& job) {
+  std::unique_lock lock(jobsMutex_);
+  // A bounded queue: the machine may run ahead of the conversion by this much only.
+  if (jobs_.size() >= kMaxJobs) {
+    producerWaiting_ = true;
+    jobsDone_.wait(lock, [this] { return jobs_.size() < kMaxJobs; });
+    producerWaiting_ = false;
+  }
+  const bool finish = job.finish;
+  jobs_.push_back(std::move(job));
+  // The worker wakes for a batch, not for every frame: a wake-up costs the machine's
+  // thread more than queueing a job.
+  if (finish || jobs_.size() >= kBatch) jobsReady_.notify_one();
+}
+
+void CardAudio::WorkerLoop() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(jobsMutex_);
+      jobsReady_.wait(lock, [this] {
+        return jobs_.size() >= kBatch || (!jobs_.empty() && jobs_.back().finish) || stopping_;
+      });
+      if (jobs_.empty()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+      if (producerWaiting_) jobsDone_.notify_one();
+    }
+    std::lock_guard lock(mutex_);
+    const std::size_t sources = job.input.size();
+    // The job's buffers are freed here, not handed back: that would take the card's lock
+    // while it plays.
+    for (std::size_t i = 0; i < sources; ++i) sources_[i]->Convert(job.input[i]);
+    if (job.finish) {
+      FinishLocked(job.start, job.t, sources);
+    } else {
+      CatchUpLocked(job.start, job.t, sources);
+    }
+  }
+}
+
+void CardAudio::StopWorker() {
+  {
+    std::lock_guard lock(jobsMutex_);
+    if (!worker_.joinable()) return;
+    stopping_ = true;
+    jobsReady_.notify_one();
+  }
+  worker_.join();  // after the queued jobs
+}
+
+bool CardAudio::worker_running() {
+  std::lock_guard lock(jobsMutex_);
+  return worker_.joinable();
+}
+
+CardAudio::Job CardAudio::TakeJob(Clocks start, Clocks t, bool finish) {
+  Job job{start, t, finish, {}};
+  std::lock_guard list(sourcesMutex_);
+  job.input.resize(sources_.size());
+  for (std::size_t i = 0; i < sources_.size(); ++i) sources_[i]->TakePending(job.input[i]);
+  return job;
 }
 
 void CardAudio::CatchUp(Clocks start, Clocks t) {
-  std::int64_t due = (t - start) * kRate / kPitHz - kLeadFrames;
-  {
-    // Never ahead of what every card delivered, so a stream's delay cannot leave a gap.
+  if (worker_running()) {
+    Post(TakeJob(start, t, false));
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  ConvertPendingLocked();
+  CatchUpLocked(start, t, sources_.size());
+}
+
+void CardAudio::Finish(Clocks start, Clocks t) {
+  if (worker_running()) {
+    Post(TakeJob(start, t, true));
+    StopWorker();
+  } else {
     std::lock_guard lock(mutex_);
-    for (const auto& s : sources_) due = std::min<std::int64_t>(due, pulled_ + s->Available());
+    ConvertPendingLocked();
+    FinishLocked(start, t, sources_.size());
   }
-  while (pulled_ < due) {
-    const int n = static_cast<int>(std::min<std::int64_t>(due - pulled_, 4'096));
-    block_.resize(static_cast<std::size_t>(n) * kChannels);
-    Pull(block_.data(), n);
-    pulled_ += n;
-  }
+  StopRecording();
+  CheckSinks();
 }
 
 }  // namespace tidemark::platform::host

@@ -1,33 +1,53 @@
 // The sound cards' output on the host: each card plays into its own source at its own
-// rate; an SDL audio stream per source converts it to 44,100 Hz stereo, and the sources are
-// summed (with saturation) for the audio device or the WAV file. A card that changes its
-// rate gets a new stream after the old one has drained, so nothing it played is lost.
+// rate; libsoxr converts each source to 44,100 Hz stereo (in double precision, so its
+// vector and plain engines agree), the sources are summed and rounded to 16 bits by our
+// own arithmetic, the same on every processor. A card that changes its rate has the old
+// conversion drained first, so nothing it played is lost and no time is lost either: the
+// frames a card plays in machine time T come out as T x 44,100 frames.
 //
-// Pull takes what the sources hold; what a source has not delivered yet is silence. Hosts
-// therefore run the sound side a little ahead of what they pull (kLeadFrames), which
-// covers the streams' own delay (about 1,400 frames for SDL's resampler) and the cards'
-// fetch groups; in virtual time CatchUp also never pulls past what every card delivered.
+// Hosts run the sound side ahead of what they pull (LeadFrames), which covers the
+// converter's own lag and the cards' fetch groups. The window's device pulls in real time
+// and gets silence for what a source lacks (an underrun, counted; the source then skips
+// as many frames, so it stays in step with the picture). In virtual time CatchUp never
+// pulls past what every source delivered, and Finish ends a recording at exactly the
+// machine time asked for.
+//
+// What is pulled also goes to the sinks: the WAV file (RecordTo) and any AudioSink
+// attached. With WavRate::kCard the WAV file instead takes one card's own stream, with no
+// conversion at all (see RecordTo).
 #pragma once
 
-#include <cstdint>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <span>
+#include <thread>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "host/audio/audio_sink.h"
 #include "host/wav_file.h"
 #include "platform/machine/sound_output.h"
 #include "platform/machine/types.h"
 
 namespace tidemark::platform::host {
 
+enum class WavRate {
+  kConverted,  // 44,100 Hz 16-bit stereo, what the device gets
+  kCard,       // the card's own stream
+};
+
 class CardAudio {
  public:
   static constexpr int kRate = 44'100;
   static constexpr int kChannels = 2;
+  // The least lead: the converter holds back at most about 1,900 output frames of a card
+  // near 22 kHz (its blocks), a card's fetch group is 64 bytes.
   static constexpr int kLeadFrames = 2'048;
 
   CardAudio();
@@ -37,35 +57,135 @@ class CardAudio {
 
   // A new card output (any thread).
   SoundOutput* AddSource();
-  // Also writes everything pulled from now on to a WAV file; throws std::runtime_error
-  // naming the file when it cannot be created.
-  void RecordTo(const std::string& path);
+  // Writes what is pulled from now on to a WAV file; throws std::runtime_error naming the
+  // file when it cannot be created. With WavRate::kCard the file holds the stream of the
+  // first card that plays a sound, from that sound on (from the piece the card handed
+  // over that holds it: 64 bytes of the DSP, 256 frames of the GF1), as the card plays it: the
+  // Sound Blaster DSP's 8-bit unsigned bytes (mono or stereo), other cards' 16-bit
+  // stereo frames, at the card's rate (rounded to whole Hz in the header). A card that
+  // then plays sound at another rate or in another form ends the recording with an error
+  // (CheckSinks); silence it plays in another form (a reset at the end) is left out.
+  void RecordTo(const std::string& path, WavRate rate = WavRate::kConverted);
+  // Closes the WAV file; a failure is kept for CheckSinks.
   void StopRecording();
-  // Also hands everything pulled from now on, the WAV file's samples, to `tap` (called on
-  // the pulling thread); an empty function stops it.
+  // Every frame pulled from now on also goes to `sink` (not owned) until RemoveSink.
+  void AddSink(AudioSink* sink);
+  void RemoveSink(AudioSink* sink);
+  // Also hands everything pulled from now on to `tap` (a sink as a function, called on
+  // the pulling thread: a worker started is stopped first); an empty function stops it.
   void SetTap(std::function<void(std::span<const std::int16_t>)> tap);
+  // Throws std::runtime_error with the first failure of a sink or of the WAV file (a
+  // write error, a card-rate recording that had to stop).
+  void CheckSinks();
+  // The audio device listens: convert even when no sink does.
+  void EnableConversion() { converting_.store(true, std::memory_order_relaxed); }
 
-  // The next `frames` frames of every source, summed, into `out` (and the WAV file).
+  // The next `frames` frames of every source, summed, into `out` (and the sinks); what a
+  // source lacks is silence and counts as an underrun.
   void Pull(std::int16_t* out, int frames);
-  // Virtual time: pulls what is due at machine time `t` (kLeadFrames behind it) since
-  // `start`, but no more than every source holds, for the WAV file; without one the
-  // output is dropped.
+  // The same for a device in real time: `device_time` is the machine time of the first
+  // frame asked for, `sound_time` the sound side's. A source's stream starts in step with
+  // the device: what it played before its first frames came out is dropped.
+  void Pull(std::int16_t* out, int frames, Clocks device_time, Clocks sound_time);
+  // Real time: the device missed `frames` frames of time (it stalled); every source that
+  // plays drops as many, so it stays in step with the clock.
+  void Skip(std::int64_t frames);
+  // Virtual time: pulls what is due at machine time `t` since `start` (LeadFrames()
+  // behind it), but no more than every source holds.
   void CatchUp(Clocks start, Clocks t);
+  // Virtual time, at the end: with the sound side run FinishLead() past `t`, pulls
+  // everything up to exactly `t` since `start` and closes the WAV file; throws as
+  // CheckSinks does.
+  void Finish(Clocks start, Clocks t);
+  static constexpr Clocks FinishLead() { return kPitHz / 10; }
+  // Virtual time: what every source played before machine time `t` (the cards exist from
+  // machine time 0) is dropped, so the pulls from CatchUp(t, ...) start at `t`.
+  void SkipUntil(Clocks t);
+  // Frames the sound side must run ahead of the pulls, for the sources' rates now.
+  int LeadFrames();
+  // Virtual time only: from now on CatchUp and Finish hand the conversion, the sum and
+  // the sinks to a thread of their own, in order, so the machine goes on meanwhile; the
+  // bytes are the same as without it. A sink's failure then shows a little later.
+  void StartWorker();
+  // Pulls that found a source short.
+  std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
   // Frames CatchUp has pulled so far.
   std::int64_t caught_up() const { return pulled_; }
 
  private:
   class Source;
+  class CardRecording;
+  struct Segment {  // frames a card played at one rate
+    double rate = 0;
+    std::vector<std::int16_t> frames;
+  };
+  struct Job {
+    Clocks start = 0;
+    Clocks t = 0;
+    bool finish = false;
+    // What each source had played when the job was posted, and so how many sources
+    // there were: the job sees exactly what the call would have seen without a worker.
+    std::vector<std::vector<Segment>> input;
+  };
+  static constexpr std::size_t kMaxJobs = 256;
+  static constexpr std::size_t kBatch = 8;
 
+  void Fail(const std::string& what);
+  int LeadFramesLocked() const;
+  void ConvertPendingLocked();
+  void PullLocked(std::int16_t* out, int frames, bool pad_silently);
+  void PullDueLocked(std::int64_t due);
+  // `sources`: the first so many sources take part.
+  void CatchUpLocked(Clocks start, Clocks t, std::size_t sources);
+  void FinishLocked(Clocks start, Clocks t, std::size_t sources);
+  void WriteSinks(std::span<const std::int16_t> frames);
+  Job TakeJob(Clocks start, Clocks t, bool finish);
+  void Post(Job&& job);
+  void WorkerLoop();
+  void StopWorker();
+  bool worker_running();
+
+  // The conversion side: sources' converters, the WAV file, the sinks, the pulls.
   std::mutex mutex_;
+  std::mutex sourcesMutex_;  // sources_ grows under both locks; either one reads it
   std::vector<std::unique_ptr<Source>> sources_;
-  std::optional<WavFile> wav_;
-  std::function<void(std::span<const std::int16_t>)> tap_;
-  std::int64_t pulled_ = 0;  // frames pulled by CatchUp
+  std::optional<WavFile> wav_;  // the converted stream's file
+  std::vector<AudioSink*> sinks_;
+  std::unique_ptr<AudioSink> tap_;  // SetTap's, also in sinks_
+  std::atomic<bool> converting_{false};
+  std::atomic<std::uint64_t> underruns_{0};
+  std::int64_t pulled_ = 0;  // frames pulled by CatchUp and Finish
   // Buffers kept between pulls, so the audio callback allocates nothing once warmed up.
-  std::vector<std::int32_t> sum_;
-  std::vector<std::int16_t> scratch_;
-  std::vector<std::int16_t> block_;  // CatchUp only
+  std::vector<float> sum_;
+  std::vector<std::int16_t> block_;
+
+  // The card-rate file, written as the card plays.
+  std::mutex recordingMutex_;
+  std::atomic<bool> recordingCard_{false};
+  std::unique_ptr<CardRecording> card_wav_;
+
+  // The first failure of a sink or file.
+  std::mutex errorMutex_;
+  std::atomic<bool> failed_{false};
+  std::string error_;
+
+  // The worker (StartWorker): CatchUp and Finish become jobs, done in order.
+  std::mutex jobsMutex_;
+  std::condition_variable jobsReady_;
+  std::condition_variable jobsDone_;
+  std::deque<Job> jobs_;
+  bool stopping_ = false;
+  bool producerWaiting_ = false;
+  std::thread worker_;
 };
+
+// Rounds a converted sample to 16 bits: clamped, to 1/256 by an exact scaling and
+// truncation, then half up. Plain integer and exact float steps, so every processor and
+// compiler (vector units, x87, WebAssembly) gives the same bytes.
+inline std::int16_t RoundSample(float x) {
+  const float c = x < -32768.0f ? -32768.0f : (x > 32767.0f ? 32767.0f : x);
+  const int q = static_cast<int>(c * 256.0f);
+  return static_cast<std::int16_t>((q + 128) >> 8);
+}
 
 }  // namespace tidemark::platform::host

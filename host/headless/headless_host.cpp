@@ -1,6 +1,7 @@
 #include "host/headless/headless_host.h"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 
 #include "platform/devices/keyboard.h"
@@ -34,8 +35,12 @@ void HeadlessHost::Snapshot(RgbImage& out) const {
   vga_->Render(out, now_);
 }
 
-void HeadlessHost::RecordWav(const std::string& path) {
-  audio_.RecordTo(path);
+#ifndef __EMSCRIPTEN__
+void HeadlessHost::RecordWav(const std::string& path, WavRate rate) {
+  audio_.RecordTo(path, rate);
+  // Nothing here pulls in real time: the conversion can run beside the machine (until a
+  // video recording's tap wants the sound on this thread).
+  if (rate == WavRate::kConverted) audio_.StartWorker();
   if (!recording_) recordStart_ = now_;
   recording_ = true;
 }
@@ -45,16 +50,25 @@ void HeadlessHost::RecordVideo(VideoRecorder& recorder) {
   recording_ = true;
   video_ = &recorder;
   recorder.StartAt(Now());
-  // Started after the sound: what is still to be pulled from before the recording's first
-  // refresh is not part of it.
+  // The tap first: it takes the conversion back to this thread, so what was pulled is
+  // known. Started after the sound, what is still to be pulled from before the
+  // recording's first refresh is not part of it.
+  audio_.SetTap([&recorder](std::span<const std::int16_t> samples) { recorder.AddAudio(samples); });
   const Clocks first = Vga::FrameStart(Vga::FrameAt(now_));
   recorder.SkipSound((first - recordStart_) * CardAudio::kRate / kPitHz - audio_.caught_up());
-  audio_.SetTap([&recorder](std::span<const std::int16_t> samples) { recorder.AddAudio(samples); });
   recorded_ = now_ - 1;
 }
 
 void HeadlessHost::FinishVideo() {
   if (!video_) return;
+  // The sound to the end of the run first, so the video's sound is as long as its
+  // picture; a WAV file's failure is told once the video is closed.
+  std::exception_ptr wav_failure;
+  try {
+    FinishRecording();
+  } catch (const std::runtime_error&) {
+    wav_failure = std::current_exception();
+  }
   RecordTextUntil(now_);
   audio_.SetTap({});
   Snapshot(picture_);
@@ -62,6 +76,7 @@ void HeadlessHost::FinishVideo() {
   video_ = nullptr;
   video->Show(picture_, now_);
   video->Finish(now_);
+  if (wav_failure) std::rethrow_exception(wav_failure);
 }
 
 void HeadlessHost::RecordTextUntil(Clocks t) {
@@ -80,21 +95,41 @@ void HeadlessHost::RecordTextUntil(Clocks t) {
   }
   recorded_ = t;
 }
+#endif
 
 void HeadlessHost::AdvanceTo(Clocks t) {
+#ifndef __EMSCRIPTEN__
   RecordTextUntil(t);
+#endif
   now_ = t;
   machine().RunSoundUntil(now_);
-  if (recording_) audio_.CatchUp(recordStart_, now_);
+#ifndef __EMSCRIPTEN__
+  if (!recording_) return;
+  audio_.CatchUp(recordStart_, now_);
+  audio_.CheckSinks();
+#endif
 }
 
+#ifndef __EMSCRIPTEN__
+void HeadlessHost::FinishRecording() {
+  if (!recording_ || !machine_) return;
+  recording_ = false;
+  // The sound side runs a little past the end, so every card has delivered the frames up
+  // to it; the file then ends at exactly the run's machine time.
+  machine_->RunSoundUntil(now_ + CardAudio::FinishLead());
+  audio_.Finish(recordStart_, now_);
+}
+#endif
+
 void HeadlessHost::OnPresent() {
+#ifndef __EMSCRIPTEN__
   if (video_) {
     RecordTextUntil(now_);
     vga_->Render(picture_, now_);
     video_->Show(picture_, now_);
     shownText_.clear();
   }
+#endif
   AdvanceTo(Vga::FrameStart(Vga::FrameAt(now_) + 1));
 }
 

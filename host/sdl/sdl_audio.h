@@ -1,8 +1,11 @@
 // The audio device (44,100 Hz, 16-bit stereo). Its callback is the sound thread: it runs
-// the machine's sound side up to the machine time of the last sample it is asked for (and
-// CardAudio::kLeadFrames beyond, so the cards' streams never run dry), so the music clock
-// and the cards advance in audio time, a buffer ahead of what is heard, and it hands the
-// device what the cards played.
+// the machine's sound side up to the machine time of the last sample it is asked for and
+// a fixed margin beyond (CardAudio::LeadFrames, about 46 ms: the converter's lag), so the
+// music clock and the cards advance in audio time and the cards' streams never run dry
+// while the machine keeps up, and it hands the device what the cards played. Audio time
+// starts at the device's first callback, so whatever the device takes in at its start
+// does not shift the music against the picture. A callback that finds a stream short
+// plays silence for the missing part and counts an underrun.
 #pragma once
 
 #include <SDL.h>
@@ -35,6 +38,8 @@ class SdlAudio {
   void Pause(bool paused) {
     if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
   }
+  // Callbacks that found a card's stream short.
+  std::uint64_t underruns() const { return cards_.underruns(); }
 
  private:
   static void Callback(void* self, Uint8* stream, int length);
@@ -43,6 +48,7 @@ class SdlAudio {
   Machine& machine_;
   CardAudio& cards_;
   Clocks start_;
+  bool started_ = false;          // sound thread only
   std::int64_t frames_done_ = 0;  // sound thread only
   SDL_AudioDeviceID device_ = 0;
 };

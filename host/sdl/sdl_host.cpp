@@ -72,7 +72,7 @@ void SdlHost::InitVideo() {
 }
 
 SdlHost::SdlHost(const WindowOptions& options, std::ostream& console)
-    : console_(console), epoch_(std::chrono::steady_clock::now()) {
+    : console_(console), epoch_(std::chrono::steady_clock::now()), vsync_(options.vsync) {
   if (options.scale < 1) throw std::invalid_argument("--scale must be at least 1");
   InitVideo();
   try {
@@ -129,7 +129,17 @@ void SdlHost::GoLive() {
 
 void SdlHost::Detach() {
   audio_.reset();
+  if (cards_.underruns() > 0 && !underruns_told_) {
+    underruns_told_ = true;
+    std::fprintf(stderr, "tidemark: the audio device ran short %llu times (silence played)\n",
+                 static_cast<unsigned long long>(cards_.underruns()));
+  }
   cards_.StopRecording();
+}
+
+void SdlHost::FinishRecording() {
+  Detach();
+  cards_.CheckSinks();
 }
 
 bool SdlHost::has_audio_device() const {
@@ -204,9 +214,18 @@ void SdlHost::OnPresent() {
     if (keyboard_) keys_.Deliver(virtual_now_, *keyboard_);
     return;
   }
-  const Clocks now = Now();
+  Clocks now = Now();
+  if (!vsync_ && Vga::FrameAt(now) <= shown_frame_) {
+    // Without vsync a present waits for the next display refresh, as the display would
+    // make it: at most one a refresh, sleeping in between, not a core spent on frames
+    // nobody sees.
+    const Clocks next = Vga::FrameStart(shown_frame_ + 1);
+    std::this_thread::sleep_for(std::chrono::nanoseconds((next - now) * 1'000'000'000 / kPitHz + 1));
+    now = std::max(Now(), next);
+  }
   ShowFrame(now);
   RunSoundWithoutDevice(now);
+  cards_.CheckSinks();
 }
 
 void SdlHost::RunSoundWithoutDevice(Clocks now) {

@@ -85,13 +85,19 @@ class SdlHost final : public Host {
   // Asks the window host to close, as the window's close button does; callable from any
   // thread (a signal's watcher), and wakes a key wait.
   static void RequestClose();
-  // Writes what the sound cards play to a WAV file, in real time from now on.
-  void RecordWav(const std::string& path) { cards_.RecordTo(path); }
   // Records what the window shows and what the device plays to `recorder`, from now on.
   void RecordVideo(VideoRecorder& recorder);
   // Stops the sound and ends the video with the display as it is now; throws as
   // VideoRecorder::Finish does.
   void FinishVideo();
+  // Writes what the sound cards play to a WAV file, in real time from now on; a write
+  // error throws std::runtime_error at the next present.
+  void RecordWav(const std::string& path, WavRate rate = WavRate::kConverted) {
+    cards_.RecordTo(path, rate);
+  }
+  // Stops the sound thread and closes the WAV file; throws on a write error. Call once
+  // the program ended.
+  void FinishRecording();
 
   Clocks Now() override;
   void OnStatusPoll() override;
@@ -122,6 +128,8 @@ class SdlHost final : public Host {
   ConsoleSink console_;
   VideoRecorder* video_ = nullptr;
   std::chrono::steady_clock::time_point epoch_;
+  bool vsync_;
+  bool underruns_told_ = false;
   std::unique_ptr<SdlDisplay> display_;
   CardAudio cards_;  // outlives the device that pulls from it
   std::unique_ptr<SdlAudio> audio_;

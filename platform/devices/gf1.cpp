@@ -70,7 +70,7 @@ Gf1::Gf1(Machine& machine, std::uint16_t base_port, Gf1Board board)
       clock_(machine.Now(), gf1::FrameRate(active_)),
       output_(machine.host().AddSoundSource()),
       mix_(2 * kChunkFrames),
-      mix_frames_(gf1::ChooseMixFrames()),
+      mix_frames_(gf1::MixFramesOf(voiceForm_)),
       ports_(machine.ports()) {
   codec_[kAuxLeft] = gf1::kAuxUnity;
   codec_[kAuxRight] = gf1::kAuxUnity;
@@ -317,7 +317,9 @@ void Gf1::SetActiveVoices(std::uint8_t value) {
   // Frames already rendered keep their rate; they are counted from here at the new one.
   queue_.RateChanged(clock_.rate());
   active_ = active;
-  clock_.Restart(machine_.PresentTime(), gf1::FrameRate(active_));
+  // Never behind a frame already rendered: a sound side running ahead of the caller (the
+  // window's audio thread) would otherwise render that stretch twice.
+  clock_.Restart(std::max(machine_.PresentTime(), clock_.RenderedUntil()), gf1::FrameRate(active_));
 }
 
 Clocks Gf1::NextEventAt() const {

@@ -79,6 +79,8 @@ class Gf1 final : public TimedDevice {
   bool audible() const;
   std::uint8_t codecRegister(int index) const;
   std::uint8_t boardControl() const;
+  // The voice loop's form, taken at the program's level when the card was made.
+  gf1::VoiceForm voiceForm() const { return voiceForm_; }
 
  private:
   void ClaimPorts();
@@ -120,7 +122,7 @@ class Gf1 final : public TimedDevice {
   gf1::FrameClock clock_;
   SoundOutput* output_;
   std::vector<std::int32_t> mix_;  // one chunk, left and right interleaved
-  // The voice loop this processor runs best.
+  gf1::VoiceForm voiceForm_ = gf1::ChosenVoiceForm();
   gf1::MixFramesFn mix_frames_;
   gf1::OutputQueue queue_;
   PortClaim ports_;  // last: released before the state its handlers use

@@ -1,8 +1,10 @@
 #include "platform/devices/gf1_mix.h"
 
-#include <immintrin.h>
+#include "forms/x86.h"
 
 namespace tidemark::platform::gf1 {
+
+#if TIDEMARK_FORMS_X86
 namespace {
 
 // The AVX2 form takes the sample pairs from one 16-byte load and a byte shuffle when the
@@ -12,6 +14,7 @@ namespace {
 constexpr std::uint32_t kShuffleStep = 896;
 
 }  // namespace
+#endif
 
 std::uint32_t MixFrames(const std::uint8_t* memory, std::uint32_t current, std::uint32_t step,
                         int gain_left, int gain_right, std::int32_t* out, int frames) {
@@ -27,11 +30,10 @@ std::uint32_t MixFrames(const std::uint8_t* memory, std::uint32_t current, std::
   return current;
 }
 
-__attribute__((target("avx2"))) std::uint32_t MixFramesAvx2(const std::uint8_t* memory,
-                                                            std::uint32_t current,
-                                                            std::uint32_t step, int gain_left,
-                                                            int gain_right, std::int32_t* out,
-                                                            int frames) {
+#if TIDEMARK_FORMS_X86
+TIDEMARK_AVX2 std::uint32_t MixFramesAvx2(const std::uint8_t* memory, std::uint32_t current,
+                                          std::uint32_t step, int gain_left, int gain_right,
+                                          std::int32_t* out, int frames) {
   const __m256i lane_offsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
                                                   _mm256_set1_epi32(static_cast<int>(step)));
   const __m256i left = _mm256_set1_epi32(gain_left);
@@ -78,8 +80,15 @@ __attribute__((target("avx2"))) std::uint32_t MixFramesAvx2(const std::uint8_t* 
   return MixFrames(memory, current, step, gain_left, gain_right, out + 2 * k, frames - k);
 }
 
-MixFramesFn ChooseMixFrames() {
-  return __builtin_cpu_supports("avx2") ? &MixFramesAvx2 : &MixFrames;
+#endif
+
+MixFramesFn MixFramesOf(VoiceForm form) {
+#if TIDEMARK_FORMS_X86
+  if (form == VoiceForm::kAvx2) return &MixFramesAvx2;
+#else
+  static_cast<void>(form);
+#endif
+  return &MixFrames;
 }
 
 }  // namespace tidemark::platform::gf1

@@ -53,23 +53,21 @@ std::int16_t* OutputQueue::Append(int frames) {
 
 void OutputQueue::RateChanged(int former_rate) {
   if (pending_.empty()) return;
-  formerPending_.insert(formerPending_.end(), pending_.begin(), pending_.end());
-  formerRate_ = former_rate;
+  former_.push_back({former_rate, pending_});
   pending_.clear();
 }
 
 void OutputQueue::Take(int rate) {
-  formerDrainingRate_ = formerRate_;
   drainingRate_ = rate;
   // Swapped, so both buffers keep their capacity.
-  formerDraining_.swap(formerPending_);
-  formerPending_.clear();
+  formerDraining_.swap(former_);
+  former_.clear();
   draining_.swap(pending_);
   pending_.clear();
 }
 
 void OutputQueue::Play(SoundOutput& output) {
-  if (!formerDraining_.empty()) output.Play(formerDraining_, formerDrainingRate_);
+  for (const FormerRun& run : formerDraining_) output.Play(run.frames, run.rate);
   if (!draining_.empty()) output.Play(draining_, drainingRate_);
 }
 

@@ -39,6 +39,8 @@ class FrameClock {
   std::int64_t FramesOwed(Clocks t) const;
   // Counts `frames` more as rendered.
   void Rendered(std::int64_t frames);
+  // When the next frame to render falls due: everything before it is rendered.
+  Clocks RenderedUntil() const { return FrameTime(framesSinceAnchor_); }
   // When the next chunk falls due; read without a lock by the sound side's scheduler.
   Clocks NextChunkAt() const { return nextChunk_.load(std::memory_order_relaxed); }
 
@@ -53,7 +55,8 @@ class FrameClock {
   std::atomic<Clocks> nextChunk_{0};
 };
 
-// Frames rendered and not played yet, at the current rate, and any left from a former rate.
+// Frames rendered and not played yet, at the current rate, and any left from former rates,
+// each run of them with its own rate.
 // Rendering appends with the card's lock held; a drain takes the frames under that lock
 // (Take) and plays them after releasing it (Play), under a lock of the queue's own, so the
 // host's output, which has locks of its own, is never called with the card's lock held.
@@ -72,14 +75,16 @@ class OutputQueue {
   std::mutex& drainMutex() { return drainMutex_; }
 
  private:
+  struct FormerRun {
+    int rate;
+    std::vector<std::int16_t> frames;
+  };
   std::vector<std::int16_t> pending_;
-  std::vector<std::int16_t> formerPending_;
-  int formerRate_ = 0;
+  std::vector<FormerRun> former_;
   std::mutex drainMutex_;
   std::vector<std::int16_t> draining_;
-  std::vector<std::int16_t> formerDraining_;
+  std::vector<FormerRun> formerDraining_;
   int drainingRate_ = 0;
-  int formerDrainingRate_ = 0;
 };
 
 // The codec's auxiliary input: bit 7 mutes, bits 0-4 are 1.5 dB gain steps with 0 dB at 8.

@@ -279,26 +279,40 @@ void SbDsp::Output(const std::uint8_t* bytes, int got, int n) {
   std::int16_t* f = frames_.data();
   std::size_t out = 0;
   const auto value = [&](int i) { return static_cast<std::uint8_t>(bytes[i] ^ flip) - 128; };
+  // The same bytes unsigned, as the DSP plays them, for a recording of its own stream.
+  std::array<std::uint8_t, 2 * kGroupBytes + 2> raw;
+  std::size_t raw_out = 0;
+  const auto raw_byte = [&](int i) {
+    return static_cast<std::uint8_t>(i < got && audible ? bytes[i] ^ flip : 0x80);
+  };
   if (!Stereo()) {
     for (int i = 0; i < got; ++i) {
       f[2 * i] = static_cast<std::int16_t>(value(i) * left);
       f[2 * i + 1] = static_cast<std::int16_t>(value(i) * right);
     }
     out = static_cast<std::size_t>(2 * n);
+    for (int i = 0; i < n; ++i) raw[raw_out++] = raw_byte(i);
   } else {
     for (int i = 0; i < n; ++i) {
       const int v = i < got ? value(i) : 0;
       if (leftPending_) {
         f[out++] = left_;
         f[out++] = static_cast<std::int16_t>(v * right);
+        raw[raw_out++] = leftByte_;
+        raw[raw_out++] = raw_byte(i);
       } else {
         left_ = static_cast<std::int16_t>(v * left);
+        leftByte_ = raw_byte(i);
       }
       leftPending_ = !leftPending_;
     }
   }
   if (out != 0) {
-    output_->Play(std::span(frames_.data(), out), RoundedByteRate() / (Stereo() ? 2 : 1));
+    const int channels = Stereo() ? 2 : 1;
+    const double rate =
+        static_cast<double>(period_.den) * kPitHz / static_cast<double>(period_.num) / channels;
+    output_->Play(std::span(frames_.data(), out), rate);
+    output_->PlayBytes(std::span(raw.data(), raw_out), channels, rate);
   }
 }
 

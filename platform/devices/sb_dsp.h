@@ -118,6 +118,7 @@ class SbDsp final : public TimedDevice {
   bool paused_ = false;
   std::uint32_t blockLeft_ = 0;  // bytes until the block-end interrupt
   bool leftPending_ = false;     // stereo: a left byte waits for its right one
+  std::uint8_t leftByte_ = 0x80;  // that byte as played, unsigned
   std::int16_t left_ = 0;
   std::uint64_t interrupts_ = 0;
 

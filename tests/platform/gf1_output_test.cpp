@@ -60,8 +60,8 @@ TEST(Gf1FrameRateTest, IsTheVoiceServiceRateOverTheActiveVoices) {
 
 class Recorder : public SoundOutput {
  public:
-  void Play(std::span<const std::int16_t> frames, int rate) override {
-    calls.emplace_back(std::vector<std::int16_t>(frames.begin(), frames.end()), rate);
+  void Play(std::span<const std::int16_t> frames, double rate) override {
+    calls.emplace_back(std::vector<std::int16_t>(frames.begin(), frames.end()), static_cast<int>(rate));
   }
   std::vector<std::pair<std::vector<std::int16_t>, int>> calls;
 };
@@ -96,6 +96,23 @@ TEST(Gf1OutputQueueTest, FramesOfAFormerRatePlayFirstAtTheirOwnRate) {
   queue.Play(output);
   ASSERT_EQ(output.calls.size(), 1u);
   EXPECT_EQ(output.calls[0].second, 19'293);
+}
+
+// Two changes of rate between drains: each run of frames keeps the rate it was made at.
+TEST(Gf1OutputQueueTest, EveryFormerRateKeepsItsOwnFrames) {
+  OutputQueue queue;
+  Recorder output;
+  Fill(queue, {1, 2});
+  queue.RateChanged(44'100);
+  Fill(queue, {3, 4});
+  queue.RateChanged(24'696);
+  Fill(queue, {5, 6});
+  queue.Take(19'293);
+  queue.Play(output);
+  ASSERT_EQ(output.calls.size(), 3u);
+  EXPECT_EQ(output.calls[0], (std::pair{std::vector<std::int16_t>{1, 2}, 44'100}));
+  EXPECT_EQ(output.calls[1], (std::pair{std::vector<std::int16_t>{3, 4}, 24'696}));
+  EXPECT_EQ(output.calls[2], (std::pair{std::vector<std::int16_t>{5, 6}, 19'293}));
 }
 
 struct AuxCase {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <tuple>
 
+#include "forms/forms.h"
 #include "tests/support/fake_host.h"
 
 namespace tidemark::platform {
@@ -15,12 +18,12 @@ constexpr std::uint16_t kBase = 0x240;
 class ListeningHost : public testing::FakeHost, public SoundOutput {
  public:
   SoundOutput* AddSoundSource() override { return this; }
-  void Play(std::span<const std::int16_t> frames, int frame_rate) override {
+  void Play(std::span<const std::int16_t> frames, double frame_rate) override {
     played.insert(played.end(), frames.begin(), frames.end());
     rate = frame_rate;
   }
   std::vector<std::int16_t> played;
-  int rate = 0;
+  double rate = 0;
 };
 
 // A card in a machine of its own, driven port by port as a program would; time moves
@@ -223,10 +226,27 @@ TEST_F(Gf1Test, SamplesAreInterpolatedBetweenNeighbouringBytes) {
   EXPECT_EQ(out[2], ((32 * 256 * amplitude) >> 15) * 256 >> 8);
 }
 
+// Sets the program's level before the card is made, which takes its voice loop's form
+// then, and forgets it after.
+class AtLevel {
+ public:
+  explicit AtLevel(forms::Level level) { forms::SetLevel(level); }
+  ~AtLevel() { forms::ClearLevel(); }
+};
+
 // Every frame of a voice over varied bytes, against the interpolation, volume and pan laws
-// frame by frame, at steps from a slow fraction to the fastest (the voice loop takes the
-// bytes by different means at slow and fast steps; every one must give these frames).
-class Gf1StepTest : public Gf1Test, public ::testing::WithParamInterface<std::uint16_t> {};
+// frame by frame, at steps from a slow fraction to the fastest (the voice loop's AVX2 form
+// takes the bytes by different means at slow and fast steps; every one must give these
+// frames), with the card made at each level the processor has.
+class Gf1StepTest : public ::testing::WithParamInterface<std::tuple<forms::Level, std::uint16_t>>,
+                    private AtLevel,
+                    public Gf1Test {
+ protected:
+  Gf1StepTest() : AtLevel(std::get<0>(GetParam())) {}
+  void SetUp() override {
+    if (std::get<0>(GetParam()) > forms::ProcessorLevel()) GTEST_SKIP() << "not this processor's";
+  }
+};
 
 TEST_P(Gf1StepTest, EveryFrameFollowsTheInterpolationVolumeAndPanLaws) {
   constexpr std::uint32_t kStart = 1000;
@@ -239,11 +259,14 @@ TEST_P(Gf1StepTest, EveryFrameFollowsTheInterpolationVolumeAndPanLaws) {
     bytes[a] = static_cast<std::uint8_t>(noise >> 16);
     Poke(a, bytes[a]);
   }
-  const std::uint16_t frequency = GetParam();
+  const std::uint16_t frequency = std::get<1>(GetParam());
   constexpr std::uint8_t kPan = 4;
   SetUpVoice(0, kStart, kEnd, 8, 0xE800, kPan);
   Reg16(0x0B, static_cast<std::uint16_t>((kStart & 0x7F) << 9 | 0x135));  // a fraction on
   Reg16(0x01, frequency);
+  EXPECT_EQ(gf1.voiceForm(), std::get<0>(GetParam()) == forms::Level::kPortable
+                                 ? gf1::VoiceForm::kPlain
+                                 : gf1::VoiceForm::kAvx2);
   const std::vector<std::int16_t> out = Frames(kFrames);
   ASSERT_EQ(out.size(), 2u * kFrames);
   const int gain_left = (gf1::Amplitude(0xE80) * ((15 - kPan) * 256 / 15)) >> 8;
@@ -259,10 +282,17 @@ TEST_P(Gf1StepTest, EveryFrameFollowsTheInterpolationVolumeAndPanLaws) {
   }
 }
 
-// Frequency values: a quarter byte a frame, just below and above one byte, around the
-// largest step the loop takes its bytes from one load for, and the fastest.
-INSTANTIATE_TEST_SUITE_P(Steps, Gf1StepTest,
-                         ::testing::Values(256, 1022, 1026, 1792, 1794, 4000, 0xFFFE));
+// The levels of the voice loop's two forms; frequency values: a quarter byte a frame, just
+// below and above one byte, around the largest step the loop takes its bytes from one load
+// for, and the fastest.
+INSTANTIATE_TEST_SUITE_P(
+    Steps, Gf1StepTest,
+    ::testing::Combine(::testing::Values(forms::Level::kPortable, forms::Level::kAvx2),
+                       ::testing::Values(256, 1022, 1026, 1792, 1794, 4000, 0xFFFE)),
+    [](const auto& info) {
+      return std::string(forms::NameOf(std::get<0>(info.param))) + "_" +
+             std::to_string(std::get<1>(info.param));
+    });
 
 struct RampCase {
   std::uint16_t from;  // 16-bit volume register value

@@ -12,12 +12,18 @@ namespace {
 
 class CaptureOutput final : public SoundOutput {
  public:
-  void Play(std::span<const std::int16_t> f, int r) override {
+  void Play(std::span<const std::int16_t> f, double r) override {
     frames.insert(frames.end(), f.begin(), f.end());
     rate = r;
   }
+  void PlayBytes(std::span<const std::uint8_t> b, int c, double) override {
+    bytes.insert(bytes.end(), b.begin(), b.end());
+    channels = c;
+  }
   std::vector<std::int16_t> frames;
-  int rate = 0;
+  std::vector<std::uint8_t> bytes;  // the DSP's own stream
+  int channels = 0;
+  double rate = 0;
 };
 
 class CaptureHost final : public testing::FakeHost {
@@ -136,7 +142,7 @@ TEST(SbDsp, SingleCycleOutputEndsWithAnInterruptAndPullsAtItsRate) {
   EXPECT_EQ(r->served, 1);
   EXPECT_FALSE(r->dsp->transferring());
   EXPECT_EQ(r->DmaAddress(), 100);
-  EXPECT_EQ(r->host.output.rate, 22'222);
+  EXPECT_DOUBLE_EQ(r->host.output.rate, 1e6 / 45);  // time constant 0xD3, not rounded
 }
 
 TEST(SbDsp, AutoInitialiseKeepsGoingUntilHaltedWithAnInterruptPerBlock) {
@@ -167,7 +173,13 @@ TEST(SbDsp, OutputIsTheBytesPlayedMonoOrStereo) {
     ASSERT_EQ(f[2 * b], (b - 128) * 256) << b;
     ASSERT_EQ(f[2 * b + 1], (b - 128) * 256) << b;
   }
+  // The same stretch as the DSP's own bytes, for a recording with no conversion.
+  const auto& raw = r->host.output.bytes;
+  ASSERT_EQ(raw.size(), f.size() / 2);
+  for (int b = 0; b < 64; ++b) ASSERT_EQ(raw[b], b) << b;
+  EXPECT_EQ(r->host.output.channels, 1);
   r->host.output.frames.clear();
+  r->host.output.bytes.clear();
   r->Mixer(0x0E, 0x02);
   r->machine.Out(0x0C, 0);
   for (std::uint8_t b : {0x00, 0x00}) r->machine.Out(0x02, b);
@@ -177,7 +189,11 @@ TEST(SbDsp, OutputIsTheBytesPlayedMonoOrStereo) {
                                               -31744, -31488, -31232, -30976};
   ASSERT_GE(f.size(), 8u);
   EXPECT_EQ(std::vector<std::int16_t>(f.begin(), f.begin() + 8), expected);
-  EXPECT_EQ(r->host.output.rate, 11'111);  // frames: half the byte rate
+  EXPECT_DOUBLE_EQ(r->host.output.rate, 1e6 / 90);  // frames: half the byte rate
+  ASSERT_EQ(raw.size(), f.size());  // two bytes a frame
+  EXPECT_EQ(std::vector<std::uint8_t>(raw.begin(), raw.begin() + 8),
+            (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(r->host.output.channels, 2);
 }
 
 // The mixer chip's master and voice registers hold the left level in the high nibble and

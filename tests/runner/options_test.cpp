@@ -36,6 +36,9 @@ TEST(Options, ParsesTheDocumentedForms) {
   EXPECT_EQ(o->keys, "left,K,enter");
   EXPECT_EQ(o->log, "run.log");
   EXPECT_FALSE(o->objectFile);
+  EXPECT_FALSE(o->wavCardRate);
+  EXPECT_TRUE(Parse({"--wav", "a.wav", "--wav-rate", "card"})->wavCardRate);
+  EXPECT_FALSE(Parse({"--wav", "a.wav", "--wav-rate", "44100"})->wavCardRate);
 }
 
 TEST(Options, UsageErrorsNameTheOffendingOption) {
@@ -66,6 +69,7 @@ TEST(Options, UsageErrorsNameTheOffendingOption) {
       {{"a.obj", "b.obj"}, "b.obj"},
       {{"--headless=yes"}, "--headless"},
       {{"--shot="}, "--shot"},
+      {{"--wav-rate", "48000"}, "--wav-rate"},
       {{"--record-fps", "60"}, "--record"},
   };
   for (const auto& c : cases) {
@@ -130,7 +134,7 @@ TEST(Options, HelpFitsEightyColumnsAndEveryOptionItShowsParses) {
     EXPECT_TRUE(parsed || error.rfind("bad value", 0) == 0) << line << ": " << error;
     ++options;
   }
-  EXPECT_EQ(options, 23);
+  EXPECT_EQ(options, 24);
 }
 
 TEST(Options, HelpNamesTheFormsSwitchAndEveryLevel) {

@@ -190,6 +190,29 @@ TEST(Record, ACutShortRecordingPlaysAndTheRunFails) {
   }
 }
 
+// Whether `text` holds `pattern` somewhere, each '#' of the pattern standing for one or
+// more digits. (No std::regex: GCC 12's trips its own uninitialised-use warning under the
+// sanitizers, an error in the asan build.)
+bool HoldsWithDigits(const std::string& text, const std::string& pattern) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t start = 0; start < text.size(); ++start) {
+    std::size_t t = start;
+    std::size_t p = 0;
+    for (; p < pattern.size(); ++p) {
+      if (pattern[p] == '#') {
+        if (t == text.size() || !digit(text[t])) break;
+        while (t < text.size() && digit(text[t])) ++t;
+      } else if (t < text.size() && text[t] == pattern[p]) {
+        ++t;
+      } else {
+        break;
+      }
+    }
+    if (p == pattern.size()) return true;
+  }
+  return false;
+}
+
 // Without --until a headless run ends once part 3 has shown every page of its text and
 // the first page has stood whole again: at the tick worked out from the page timing.
 TEST(HeadlessEnd, AfterTheFirstWholePass) {
@@ -200,8 +223,8 @@ TEST(HeadlessEnd, AfterTheFirstWholePass) {
   ASSERT_EQ(start.status, 0) << start.err;
   const std::string log = ReadFile(dir / "start.log");
   const std::string starts = "part 3 starts at timeline tick ";
-  const std::size_t at = log.find(starts);
-  ASSERT_NE(at, std::string::npos);
+  const auto at = log.find(starts);
+  ASSERT_NE(at, std::string::npos) << log;
   const int part3 = std::stoi(log.substr(at + starts.size()));
   const int end = part3 + static_cast<int>(pass.end);
   ASSERT_GT(end, 30'000);
@@ -229,13 +252,8 @@ TEST(HeadlessEnd, ProgressLineOnATerminalOnly) {
                                      Quote(run + " >/dev/null") + " /dev/null",
                                  dir / "stderr.txt");
   EXPECT_EQ(tty.status, 0);
-  // "\rtick N  part P  S % of 3000  Vx real time", redrawn in place.
-  const std::size_t line = tty.out.find("\rtick ");
-  ASSERT_NE(line, std::string::npos) << tty.out;
-  const std::string first = tty.out.substr(line, tty.out.find("\033[K", line) - line);
-  EXPECT_NE(first.find("  part "), std::string::npos) << first;
-  EXPECT_NE(first.find(" % of 3000  "), std::string::npos) << first;
-  EXPECT_TRUE(first.ends_with("x real time")) << first;
+  EXPECT_TRUE(HoldsWithDigits(tty.out, "\rtick #  part #  # % of 3000  #x real time"))
+      << tty.out;
   EXPECT_NE(tty.out.rfind("\r\033[K"), std::string::npos);
   const RunResult plain = RunTidemark(dir, {"--headless", "--card", "gus", "--until", "3000",
                                             "--record", "a.mkv", "--record-scale", "1"});

@@ -51,9 +51,13 @@ inline bool AnySound(const Wav& w) {
 }
 
 // The longest run of frames silent on both sides, from `from` on: a gap in the output.
+// The longest run of silent frames from `from` to the last sound (the file goes on to the
+// run's end, through the exit path, where the stopped player is silent).
 inline std::size_t LongestSilence(const Wav& w, std::size_t from) {
+  std::size_t last = w.left.size();
+  while (last > from && Silent(w, last - 1)) --last;
   std::size_t run = 0, longest = 0;
-  for (std::size_t i = from; i < w.left.size(); ++i) {
+  for (std::size_t i = from; i < last; ++i) {
     run = Silent(w, i) ? run + 1 : 0;
     longest = std::max(longest, run);
   }

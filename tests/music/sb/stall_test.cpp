@@ -17,7 +17,7 @@ class CaptureHost final : public testing::FakeHost {
  public:
   class Capture final : public platform::SoundOutput {
    public:
-    void Play(std::span<const std::int16_t> f, int) override {
+    void Play(std::span<const std::int16_t> f, double) override {
       for (std::size_t i = 0; i < f.size(); i += 2) left.push_back(f[i]);
     }
     std::vector<std::int16_t> left;
