@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the intro (installing what is missing) and runs it in the current directory,
-# where it keeps its cache files; options pass through.
+# where it keeps its cache files; options pass through. `./run.sh --install PREFIX`
+# builds and installs instead: both programs, their manual pages, the desktop entry and
+# its icon under PREFIX.
 # --web first: builds the page instead and serves it on 127.0.0.1 (TIDEMARK_WEB_PORT,
 # default 8753) until Ctrl+C; the other options become the page's query string.
 set -euo pipefail
@@ -31,6 +33,20 @@ if [ "${1:-}" = --web ]; then
   exec python3 -m http.server --bind 127.0.0.1 --directory "$here/build/web/runner" "$port"
 fi
 "$here/scripts/setup.sh"
+if [ "${1:-}" = "--install" ]; then
+  if [ $# -ne 2 ]; then
+    echo "usage: ./run.sh --install PREFIX" >&2
+    exit 2
+  fi
+  prefix="$2"
+  (
+    cd "$here"
+    cmake --preset release >/dev/null
+    cmake --build --preset release --target tidemark tidemark-mod man_pages
+    cmake --install build/release --prefix "$prefix"
+  ) >&2
+  exit 0
+fi
 (
   cd "$here"
   cmake --preset release >/dev/null

@@ -206,6 +206,16 @@ const std::vector<OptionRow>& OptionTable() {
          o.recordFps = static_cast<int>(f);
          return true;
        }},
+      {"--cache-dir", "", "DIR",
+       "keep the cache files in DIR, which must exist, instead\n"
+       "of the current directory; the program's own current\n"
+       "directory, so OBJECT_FILE is read from there too",
+       Text<&Options::cacheDir>},
+      {"--xdg-cache", "", "",
+       "the desktop entry's launch: --cache-dir\n"
+       "$XDG_CACHE_HOME/tidemark (~/.cache/tidemark when unset),\n"
+       "made when missing",
+       [](Options& o, const std::string&) { return o.xdgCache = true; }},
       {"--fullscreen", "", "",
        "start fullscreen (window host; F11 or Alt+Enter\n"
        "toggles)",
@@ -257,7 +267,8 @@ std::string HelpText() {
       "usage: tidemark [OPTIONS] [OBJECT_FILE]\n"
       "\n"
       "The TIDEMARK III invitation intro by VELMORA, on an emulated PC. It keeps its\n"
-      "cache files in the current directory.\n"
+      "cache files (1, 2, B, C) in the current directory unless --cache-dir says\n"
+      "otherwise; deleting them brings back a cold start.\n"
       "\n"
       "OBJECT_FILE, a 3D object description in the current directory (a plain name,\n"
       "no blanks, at most 125 characters), replaces the built-in object; a file that\n"
@@ -368,6 +379,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       return std::nullopt;
     }
     o.objectFile = a;
+  }
+  if (o.cacheDir && o.xdgCache) {
+    error = "--cache-dir and --xdg-cache: give one";
+    return std::nullopt;
   }
   if ((o.recordScale || o.recordFps) && !o.record) {
     error = "--record-scale and --record-fps need --record";

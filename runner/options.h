@@ -34,6 +34,8 @@ struct Options {
   std::optional<std::string> font;
   std::optional<std::string> log;
   std::optional<std::string> record;
+  std::optional<std::string> cacheDir;
+  bool xdgCache = false;
   std::optional<int> recordScale;  // default 3: 960x600, shown at 4:3
   std::optional<int> recordFps;    // default: the display's own 70.086 a second
   bool fullscreen = false;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -89,13 +90,47 @@ std::filesystem::path CurrentDirectory() {
   return directory;
 }
 
+std::filesystem::path ExistingDirectory(const std::string& dir) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(dir, ec);
+  if (ec || !std::filesystem::is_directory(absolute, ec)) {
+    throw HostFailure("--cache-dir: '" + dir + "' is no directory");
+  }
+  return absolute;
+}
+
+// $XDG_CACHE_HOME/tidemark, or ~/.cache/tidemark when it is unset or not absolute (as the
+// base directory rules say), made when missing. Only an absolute HOME is taken.
+std::filesystem::path XdgCacheDirectory() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  std::filesystem::path base;
+  if (xdg && std::filesystem::path(xdg).is_absolute()) {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || !std::filesystem::path(home).is_absolute()) {
+      throw HostFailure("--xdg-cache: neither XDG_CACHE_HOME nor HOME is an absolute path");
+    }
+    base = std::filesystem::path(home) / ".cache";
+  }
+  const std::filesystem::path dir = base / "tidemark";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec || !std::filesystem::is_directory(dir, ec)) {
+    throw HostFailure("--xdg-cache: cannot make '" + dir.string() + "': " + ec.message());
+  }
+  return dir;
+}
+
 std::unique_ptr<platform::Pc> MakePc(platform::Host& host, const Options& o,
                                      platform::PsfFont font) {
   platform::PcConfig config;
   config.cpu = o.cpu;
   config.xmsKb = o.xmsKb;
   config.dos.environment = HostEnvironment();
-  config.dos.directory = CurrentDirectory();
+  config.dos.directory = o.xdgCache   ? XdgCacheDirectory()
+                         : o.cacheDir ? ExistingDirectory(*o.cacheDir)
+                                      : CurrentDirectory();
   // As DOS keeps it: the text after the program name, starting with its blank.
   if (o.objectFile) config.dos.command_tail = " " + *o.objectFile;
   try {

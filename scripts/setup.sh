@@ -10,7 +10,7 @@ packages=(
   console-setup-linux
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth x11-utils libx11-dev libxtst-dev
-  ffmpeg
+  ffmpeg desktop-file-utils man-db groff-base
   pulseaudio pulseaudio-utils python3-numpy
   hyperfine openmpt123 xmp
 )

@@ -35,6 +35,9 @@ trap cleanup EXIT
 
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
+sleep 0.5
+# A display already in use would mix this run with another one's windows.
+kill -0 "${pids[0]}" 2>/dev/null || { echo "window_audio: display $display is in use" >&2; exit 1; }
 HOME=$work pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
   --load="module-null-sink sink_name=tm rate=44100" --load=module-native-protocol-unix \
   --log-target=file:"$work/pulse.log"

@@ -39,7 +39,7 @@ std::string Hz(double rate) {
 // The card-rate WAV file: one card's own stream, untouched.
 class CardAudio::CardRecording {
  public:
-  explicit CardRecording(const std::string& path) : wav_(path) {}
+  CardRecording(CardAudio& owner, const std::string& path) : owner_(owner), wav_(path) {}
 
   void Offer(const void* who, std::span<const std::uint8_t> bytes, int channels, int bits,
              double rate, bool silent) {
@@ -60,12 +60,14 @@ class CardAudio::CardRecording {
                std::to_string(wav_.frames() / static_cast<std::uint64_t>(std::lround(rate_))) +
                " s of its sound; a card-rate file holds one rate and form (the file ends there)";
       CloseLocked();
+      owner_.Fail(error_);
       return;
     }
     try {
       wav_.WriteBytes(bytes);
     } catch (const std::runtime_error& e) {
       error_ = e.what();
+      owner_.Fail(error_);  // the run ends at its next service point
     }
   }
 
@@ -86,6 +88,7 @@ class CardAudio::CardRecording {
     }
   }
 
+  CardAudio& owner_;
   std::mutex mutex_;
   WavFile wav_;
   const void* source_ = nullptr;
@@ -231,8 +234,16 @@ class CardAudio::Source final : public SoundOutput {
     return got;
   }
 
-  // After an underrun: what the device lacked is skipped when it arrives.
   void Owe(std::size_t frames) { owed_ += frames; }
+  // After an underrun: what the device lacked is skipped when it arrives, so the stream
+  // stays in step. Only for a stream that was full the pull before: one short pull after
+  // another means it cannot catch up (a machine too slow for a while), and skipping would
+  // keep it short for ever; it then plays on a little later instead.
+  void Short(std::size_t frames) {
+    if (!short_) Owe(frames);
+    short_ = true;
+  }
+  void Full() { short_ = false; }
   // Whether the stream has begun to come out: before that (a card just installed, its
   // converter filling) a pull that finds nothing is no underrun, and owes nothing.
   bool live() {
@@ -298,6 +309,7 @@ class CardAudio::Source final : public SoundOutput {
   std::vector<float> out_;   // converted frames, interleaved, from head_ on
   std::size_t head_ = 0;
   std::size_t owed_ = 0;
+  bool short_ = false;
   bool live_ = false;
   std::optional<Clocks> origin_;  // the window's pulls: machine time of the first frame
   bool aligned_ = false;
@@ -316,7 +328,7 @@ SoundOutput* CardAudio::AddSource() {
 
 void CardAudio::RecordTo(const std::string& path, WavRate rate) {
   if (rate == WavRate::kCard) {
-    auto recording = std::make_unique<CardRecording>(path);
+    auto recording = std::make_unique<CardRecording>(*this, path);
     std::lock_guard lock(recordingMutex_);
     card_wav_ = std::move(recording);
     recordingCard_.store(true, std::memory_order_relaxed);
@@ -439,7 +451,9 @@ void CardAudio::PullLocked(std::int16_t* out, int frames, bool pad_silently) {
     first = false;
     if (got < n && started && !pad_silently) {
       short_of_frames = true;
-      s->Owe(n - got);
+      s->Short(n - got);
+    } else {
+      s->Full();
     }
   }
   if (first) std::fill(sum_.begin(), sum_.end(), 0.0f);

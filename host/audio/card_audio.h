@@ -109,6 +109,8 @@ class CardAudio {
   void StartWorker();
   // Pulls that found a source short.
   std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
+  // Frames CatchUp has pulled so far.
+  std::int64_t caught_up() const { return pulled_; }
 
  private:
   class Source;

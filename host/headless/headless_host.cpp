@@ -50,7 +50,12 @@ void HeadlessHost::RecordVideo(VideoRecorder& recorder) {
   recording_ = true;
   video_ = &recorder;
   recorder.StartAt(Now());
+  // The tap first: it takes the conversion back to this thread, so what was pulled is
+  // known. Started after the sound, what is still to be pulled from before the
+  // recording's first refresh is not part of it.
   audio_.SetTap([&recorder](std::span<const std::int16_t> samples) { recorder.AddAudio(samples); });
+  const Clocks first = Vga::FrameStart(Vga::FrameAt(now_));
+  recorder.SkipSound((first - recordStart_) * CardAudio::kRate / kPitHz - audio_.caught_up());
   recorded_ = now_ - 1;
 }
 

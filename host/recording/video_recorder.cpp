@@ -358,6 +358,11 @@ void VideoRecorder::StartAt(Clocks t) {
   if (frames_ == 0) first_refresh_ = Vga::FrameAt(t);
 }
 
+void VideoRecorder::SkipSound(std::int64_t frames) {
+  std::lock_guard lock(audio_mutex_);
+  audio_skip_ += std::max<std::int64_t>(frames, 0);
+}
+
 void VideoRecorder::EmitUntil(Clocks t) {
   while (Vga::FrameStart(first_refresh_ + clock_.RefreshOf(frames_)) < t) Emit();
 }

@@ -4,10 +4,10 @@
 // codecs: ".mkv" FFV1 and FLAC (lossless: every frame's pixels are the display's), ".mp4"
 // H.264 and AAC in fragments, so a file cut short still plays up to its last fragment.
 //
-// Frames follow machine time: output frame j stands at j / rate seconds and shows the
-// picture the display had at the start of the refresh that time falls in (at the
-// display's own rate, 125,875 / 1,796 Hz, frame j is refresh j; at 60 a second, some
-// refreshes are left out and none are blended). Pictures are scaled to 320 x 200 times the
+// Frames follow machine time: output frame j stands at j / rate seconds after the
+// recording's first refresh and shows the picture the display had at the start of the
+// refresh that time falls in (at the display's own rate, 125,875 / 1,796 Hz, frame j is
+// the j-th refresh; at 60 a second, some refreshes are left out and none are blended). Pictures are scaled to 320 x 200 times the
 // scale with nearest neighbour and marked to be shown at 4:3, as a monitor stretched both
 // text and graphics modes.
 //
@@ -91,6 +91,8 @@ class VideoRecorder {
   // The recording starts with the refresh under way at machine time `t` (before any
   // Show; 0 unless called): its first frame and its first sound.
   void StartAt(Clocks t);
+  // The next `frames` audio frames handed in come before the start and are left out.
+  void SkipSound(std::int64_t frames);
   // The sound comes from a thread that never waits for the pictures: no silence stands in
   // when it trails.
   void LetSoundTrail() { sound_may_trail_ = true; }

@@ -208,6 +208,27 @@ TEST(CardAudio, AShortStreamIsAnUnderrunAndTheStreamCatchesUp) {
   EXPECT_EQ(audio.underruns(), 1u);
 }
 
+// A stream short on pull after pull cannot catch up: it is not made to skip again (which
+// would keep it short for ever) but plays on, later.
+TEST(CardAudio, AStreamShortTwiceInARowPlaysOnInsteadOfSkipping) {
+  CardAudio audio;
+  audio.EnableConversion();
+  SoundOutput* out = audio.AddSource();
+  std::vector<std::int16_t> f;
+  for (int i = 1; i <= 400; ++i) f.insert(f.end(), {static_cast<std::int16_t>(i), 0});
+  std::vector<std::int16_t> got(400);
+  out->Play(std::span(f).first(100), 44'100);  // frames 1 to 50
+  audio.Pull(got.data(), 100);                  // short by 50: they are owed
+  out->Play(std::span(f).subspan(100, 100), 44'100);  // 51 to 100: skipped for the debt
+  audio.Pull(got.data(), 100);                  // short again: nothing more owed
+  EXPECT_EQ(audio.underruns(), 2u);
+  out->Play(std::span(f).subspan(200, 400), 44'100);  // 101 to 300
+  audio.Pull(got.data(), 100);
+  EXPECT_EQ(got[0], 101) << "the stream goes on from where it is";
+  EXPECT_EQ(got[198], 200);
+  EXPECT_EQ(audio.underruns(), 2u);
+}
+
 TEST(CardAudio, RoundsToNearestWithHalvesUpAndClamps) {
   const struct {
     float in;

@@ -134,7 +134,7 @@ TEST(Options, HelpFitsEightyColumnsAndEveryOptionItShowsParses) {
     EXPECT_TRUE(parsed || error.rfind("bad value", 0) == 0) << line << ": " << error;
     ++options;
   }
-  EXPECT_EQ(options, 22);
+  EXPECT_EQ(options, 24);
 }
 
 TEST(Options, HelpNamesTheFormsSwitchAndEveryLevel) {

@@ -261,5 +261,47 @@ TEST(HeadlessEnd, ProgressLineOnATerminalOnly) {
   EXPECT_EQ(plain.err, "");
 }
 
+// Where the cache files go: the current directory, --cache-dir, or the XDG cache directory
+// for a launch from the desktop entry, never the home directory itself.
+TEST(CacheDir, TheFilesGoWhereTheOptionsSay) {
+  const auto dir = FreshDir("cache-dir");
+  std::filesystem::create_directories(dir / "run");
+  std::filesystem::create_directories(dir / "given");
+  const std::string home = (dir / "home").string();
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::filesystem::path where;
+  } cases[] = {
+      {{}, {}, dir / "run"},
+      {{"--cache-dir", "../given"}, {}, dir / "given"},
+      {{"--xdg-cache"}, {"HOME=" + home, "XDG_CACHE_HOME=" + (dir / "xdg").string()}, dir / "xdg/tidemark"},
+      {{"--xdg-cache"}, {"HOME=" + home, "XDG_CACHE_HOME="}, dir / "home/.cache/tidemark"},
+      // Not absolute: not taken.
+      {{"--xdg-cache"}, {"HOME=" + home, "XDG_CACHE_HOME=relative"}, dir / "home/.cache/tidemark"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--headless", "--until", "50"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = RunTidemark(dir / "run", args, c.env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"1", "2", "B", "C"}) {
+      EXPECT_TRUE(std::filesystem::exists(c.where / name)) << c.where << "/" << name;
+      if (c.where != dir / "run") {
+        EXPECT_FALSE(std::filesystem::exists(dir / "run" / name)) << name;
+      }
+      EXPECT_FALSE(std::filesystem::exists(dir / "home" / name)) << name;
+      std::filesystem::remove(c.where / name);
+    }
+  }
+  const RunResult missing = RunTidemark(dir / "run", {"--headless", "--cache-dir", "nowhere"});
+  EXPECT_EQ(missing.status, 3);
+  EXPECT_NE(missing.err.find("--cache-dir: 'nowhere'"), std::string::npos) << missing.err;
+  const RunResult no_home =
+      RunTidemark(dir / "run", {"--headless", "--xdg-cache"}, {"HOME=relative", "XDG_CACHE_HOME="});
+  EXPECT_EQ(no_home.status, 3);
+  EXPECT_NE(no_home.err.find("--xdg-cache"), std::string::npos) << no_home.err;
+}
+
 }  // namespace
 }  // namespace tidemark::testing

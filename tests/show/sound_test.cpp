@@ -234,14 +234,15 @@ TEST(ShowSound, TheModulePlayerWritesExactlyTheSecondsAsked) {
   }
 }
 
-// Killed outright (no exit path at all), the WAV still plays as what was written: its
-// header follows the file a second of audio at a time.
+// Killed outright (no exit path at all) once two seconds of sound are in the file, the
+// WAV still plays as what was written: its header follows the file a second at a time.
 TEST(ShowSound, AKilledRunLeavesAWavWhoseHeaderMatchesItsData) {
   const auto dir = FreshDir("sound-killed");
   const std::string cmd = "cd " + testing::Quote(dir.string()) + " && (" +
                           testing::TidemarkCommand({"--headless", "--card", "gus", "--until", "2000000",
                                                     "--wav", "a.wav"}) +
-                          " >/dev/null & p=$!; sleep 2; kill -9 $p; wait $p; true)";
+                          " >/dev/null & p=$!; i=0; while [ \"$(stat -c %s a.wav 2>/dev/null || echo 0)\" -lt 400000 ] && "
+                          "[ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; kill -9 $p; wait $p; true)";
   testing::RunShell(cmd, dir / "stderr.txt");
   const std::string b = ReadFile(dir / "a.wav");
   ASSERT_GT(b.size(), 44u + 176'400u) << "a second and more written";
