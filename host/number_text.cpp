@@ -1,6 +1,9 @@
 #include "host/number_text.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <string>
 
 namespace tidemark::platform::host {
 namespace {
@@ -40,9 +43,19 @@ bool ParseDecimal(std::string_view text, double max, double& out) {
   }
   if (digits == 0 || points > 1) return false;
   double v = 0;
+#if defined(__cpp_lib_to_chars)
   const auto [end, ec] =
       std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
   if (ec != std::errc{} || end != text.data() + text.size() || !(v <= max)) return false;
+#else
+  // The web build's libc++ has no floating-point from_chars; strtod reads the same digits
+  // (the program never leaves the C locale, whose decimal point is '.').
+  const std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  v = std::strtod(copy.c_str(), &end);
+  if (errno != 0 || end != copy.c_str() + copy.size() || !(v <= max)) return false;
+#endif
   out = v;
   return true;
 }

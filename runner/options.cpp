@@ -5,6 +5,7 @@
 #include "forms/forms.h"
 #include "host/number_text.h"
 #include "runner/hardware_list.h"
+#include "runner/shot_file.h"
 #include "setup/setup_screen.h"
 
 namespace tidemark::runner {
@@ -372,6 +373,24 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     error = "--record-scale and --record-fps need --record";
     return std::nullopt;
   }
+#ifdef __EMSCRIPTEN__
+  // No PNG or sound conversion library for wasm, no ffmpeg to run; the page plays the
+  // cards' own streams, and a page's run is live from its start.
+  if (o.wav || o.record) {
+    error = std::string(o.wav ? "--wav" : "--record") + " is not in the web build";
+    return std::nullopt;
+  }
+  if (o.from && !o.headless) {
+    error = "--from is not in the web build's page (a headless run takes it)";
+    return std::nullopt;
+  }
+  for (const Shot& s : o.shots) {
+    if (!IsRawShotName(s.file)) {
+      error = "--shot " + s.file + ": the web build writes raw shots (FILE.raw) only";
+      return std::nullopt;
+    }
+  }
+#endif
   return o;
 }
 

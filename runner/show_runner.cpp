@@ -13,9 +13,13 @@
 #include "app/main_sequence.h"
 #include "host/headless/headless_host.h"
 #include "host/key_script.h"
+#ifdef __EMSCRIPTEN__
+#include "host/web/web_host.h"
+#else
 #include "host/png_file.h"
 #include "host/recording/video_recorder.h"
 #include "host/sdl/sdl_host.h"
+#endif
 #include "data/assets.h"
 #include "part3/text_pages.h"
 #include "platform/pc.h"
@@ -110,10 +114,12 @@ std::string Describe(const Shot& s) {
   return when + ":" + s.file;
 }
 
+#ifndef __EMSCRIPTEN__
 platform::host::RecordSettings RecordSettingsOf(const Options& o) {
   return {.path = o.record.value_or(""), .scale = o.recordScale.value_or(3),
           .fps = o.recordFps.value_or(0)};
 }
+#endif
 
 music::SongPosition MusicPosition(app::Program& program) {
   const auto card = static_cast<CardType>(program.soundConfig().card);
@@ -125,10 +131,13 @@ music::SongPosition MusicPosition(app::Program& program) {
 // Shots, --until, --from, --record and --log around one run of the program on either host.
 template <typename HostT>
 int RunOn(HostT& host, const Options& o, platform::PsfFont font, PendingFiles& pending) {
+#ifndef __EMSCRIPTEN__  // no WAV files or recordings in the web build
   // Declared first so that it outlives a window host's sound thread, which feeds it.
   std::unique_ptr<platform::host::VideoRecorder> recorder;
+#endif
   const std::unique_ptr<platform::Pc> pc_on_heap = MakePc(host, o, std::move(font));
   platform::Pc& pc = *pc_on_heap;
+#ifndef __EMSCRIPTEN__
   if (o.wav) {
     try {
       host.RecordWav(*o.wav, o.wavCardRate ? platform::host::WavRate::kCard
@@ -149,6 +158,7 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font, PendingFiles& p
       host.RecordVideo(*recorder);
     }
   }
+#endif
   // After the WAV and the recording are set up, so that a window's audio device, which
   // starts here, feeds both from its first block.
   host.Attach(pc.machine, pc.vga, pc.keyboard);
@@ -189,9 +199,13 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font, PendingFiles& p
       WriteOutputFile(s.file, "--shot", RawShot(pc.vga, pc.machine.memory()), pending);
       return;
     }
+#ifdef __EMSCRIPTEN__
+    throw HostFailure("--shot: the web build writes raw shots only: " + s.file);
+#else
     platform::RgbImage image;
     host.Snapshot(image);
     WriteOutputFile(s.file, "--shot", platform::host::EncodePng(image), pending);
+#endif
   };
   const auto save = [&](Shot::When when) {
     for (std::size_t i = 0; i < o.shots.size(); ++i) {
@@ -237,9 +251,11 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font, PendingFiles& p
         program.log.Event("from timeline tick %d: music at order %u row %u", tick, at.order,
                           at.row);
       }
+#ifndef __EMSCRIPTEN__
       // The recording first: going live starts the audio device, which feeds it.
       if (recorder) host.RecordVideo(*recorder);
       if constexpr (requires { host.GoLive(); }) host.GoLive();
+#endif
     }
     for (std::size_t i = 0; i < o.shots.size(); ++i) {
       const Shot& s = o.shots[i];
@@ -269,6 +285,7 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font, PendingFiles& p
   }
   if (log) log->Finish();
   if (progress) progress->Clear();
+#ifndef __EMSCRIPTEN__
   try {
     host.FinishVideo();
   } catch (const std::runtime_error& e) {
@@ -280,6 +297,7 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font, PendingFiles& p
   } catch (const std::runtime_error& e) {
     throw HostFailure(e.what());
   }
+#endif
   std::string missing;
   for (std::size_t i = 0; i < o.shots.size(); ++i) {
     if (!taken[i]) missing += " " + Describe(o.shots[i]);
@@ -304,6 +322,7 @@ std::int32_t FirstPassEnd(std::int32_t timeline_tick, std::uint32_t part3_tick) 
 }
 
 int RunShow(const Options& o) {
+#ifndef __EMSCRIPTEN__
   if (o.record) {
     try {
       platform::host::CheckRecordSettings(RecordSettingsOf(o));
@@ -315,6 +334,7 @@ int RunShow(const Options& o) {
       return kExitUsage;
     }
   }
+#endif
   const std::string font_path = o.font.value_or(platform::PsfFont::kDefaultPath);
   std::optional<platform::PsfFont> font;
   try {
@@ -325,6 +345,7 @@ int RunShow(const Options& o) {
   }
   PendingFiles pending;
   std::optional<RunGuard> guard;
+#ifndef __EMSCRIPTEN__  // one thread, and no signals, in a page or under node
   try {
     // The window host sleeps in SDL's event wait: a pushed quit event wakes it.
     guard.emplace(pending, o.headless ? std::function<void()>{}
@@ -333,6 +354,7 @@ int RunShow(const Options& o) {
     std::fprintf(stderr, "tidemark: %s\n", e.what());
     return kExitHostFailure;
   }
+#endif
   // A run asked to end by a signal ends with the status a shell expects of it.
   const auto status = [](int run_status) {
     const int signal = RunGuard::signal().load();
@@ -340,9 +362,25 @@ int RunShow(const Options& o) {
   };
   try {
     if (o.headless) {
+#ifdef __EMSCRIPTEN__
+      // Declared first: the cards play into them until the PC goes.
+      std::vector<std::unique_ptr<platform::host::PageSound>> cards;
+#endif
       platform::host::HeadlessHost host;
+#ifdef __EMSCRIPTEN__
+      if (platform::host::InPage()) {
+        host.SetSoundSources([&] {
+          const auto id = static_cast<int>(cards.size());
+          return cards.emplace_back(std::make_unique<platform::host::PageSound>(id)).get();
+        });
+      }
+#endif
       return status(RunOn(host, o, std::move(*font), pending));
     }
+#ifdef __EMSCRIPTEN__
+    platform::host::WebHost host;
+    return RunOn(host, o, std::move(*font), pending);
+#else
     std::unique_ptr<platform::host::SdlHost> host;
     try {
       host = std::make_unique<platform::host::SdlHost>(platform::host::WindowOptions{
@@ -354,6 +392,7 @@ int RunShow(const Options& o) {
     host->SetCloseObserver([&] { guard->WindowClosed(); });
     if (o.from) host->StartVirtual();
     return status(RunOn(*host, o, std::move(*font), pending));
+#endif
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "tidemark: %s\n", e.what());
     return kExitUsage;

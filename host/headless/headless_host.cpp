@@ -35,6 +35,7 @@ void HeadlessHost::Snapshot(RgbImage& out) const {
   vga_->Render(out, now_);
 }
 
+#ifndef __EMSCRIPTEN__
 void HeadlessHost::RecordWav(const std::string& path, WavRate rate) {
   audio_.RecordTo(path, rate);
   // Nothing here pulls in real time: the conversion can run beside the machine (until a
@@ -89,16 +90,22 @@ void HeadlessHost::RecordTextUntil(Clocks t) {
   }
   recorded_ = t;
 }
+#endif
 
 void HeadlessHost::AdvanceTo(Clocks t) {
+#ifndef __EMSCRIPTEN__
   RecordTextUntil(t);
+#endif
   now_ = t;
   machine().RunSoundUntil(now_);
+#ifndef __EMSCRIPTEN__
   if (!recording_) return;
   audio_.CatchUp(recordStart_, now_);
   audio_.CheckSinks();
+#endif
 }
 
+#ifndef __EMSCRIPTEN__
 void HeadlessHost::FinishRecording() {
   if (!recording_ || !machine_) return;
   recording_ = false;
@@ -107,14 +114,17 @@ void HeadlessHost::FinishRecording() {
   machine_->RunSoundUntil(now_ + CardAudio::FinishLead());
   audio_.Finish(recordStart_, now_);
 }
+#endif
 
 void HeadlessHost::OnPresent() {
+#ifndef __EMSCRIPTEN__
   if (video_) {
     RecordTextUntil(now_);
     vga_->Render(picture_, now_);
     video_->Show(picture_, now_);
     shownText_.clear();
   }
+#endif
   AdvanceTo(Vga::FrameStart(Vga::FrameAt(now_) + 1));
 }
 

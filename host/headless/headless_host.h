@@ -22,11 +22,15 @@
 #include <vector>
 
 #include "platform/machine/host.h"
+#ifndef __EMSCRIPTEN__
 #include "host/audio/card_audio.h"
+#endif
 #include "host/console_sink.h"
 #include "host/key_queue.h"
 #include "host/key_script.h"
+#ifndef __EMSCRIPTEN__
 #include "host/recording/video_recorder.h"
+#endif
 #include "platform/devices/vga.h"
 
 namespace tidemark::platform {
@@ -56,6 +60,7 @@ class HeadlessHost final : public Host {
   void PressEscape();
   // The display as it is now.
   void Snapshot(RgbImage& out) const;
+#ifndef __EMSCRIPTEN__  // no sound conversion library in the web build
   // Writes what the sound cards play to a WAV file, in virtual time from now on; a write
   // error throws std::runtime_error from the call that advanced time.
   void RecordWav(const std::string& path, WavRate rate = WavRate::kConverted);
@@ -73,14 +78,17 @@ class HeadlessHost final : public Host {
   void RecordVideo(VideoRecorder& recorder);
   // Ends the video with the display as it is now; throws as VideoRecorder::Finish does.
   void FinishVideo();
+#endif
   // A request to end the run from outside (a signal number, 0 for none), read at every
   // service point: once set, Escape is held down and a key wait ends the run.
   void SetStopRequest(const std::atomic<int>* request) { stop_ = request; }
   // Calls `check` from a service point whenever machine time has moved on by `every`
   // since the last call; what it throws ends the run.
   void SetWatch(Clocks every, std::function<void()> check);
+#ifndef __EMSCRIPTEN__
   // Where the converted sound goes (also to sinks attached here).
   CardAudio& audio() { return audio_; }
+#endif
 
   Clocks Now() override { return now_; }
   void OnStatusPoll() override { now_ += kStatusPollStep; }
@@ -92,12 +100,20 @@ class HeadlessHost final : public Host {
   void WaitForKey() override;
   void Poll() override;
   void ConsoleWrite(std::span<const std::uint8_t> bytes) override { console_.Write(bytes); }
+#ifndef __EMSCRIPTEN__
   SoundOutput* AddSoundSource() override { return recording_ ? audio_.AddSource() : nullptr; }
+#else
+  // The page's deterministic mode takes each card's own output (no WAV files here).
+  void SetSoundSources(std::function<SoundOutput*()> add) { add_source_ = std::move(add); }
+  SoundOutput* AddSoundSource() override { return add_source_ ? add_source_() : nullptr; }
+#endif
 
  private:
   void AdvanceTo(Clocks t);
+#ifndef __EMSCRIPTEN__
   // Text-mode refreshes in (recorded_, t] to the video.
   void RecordTextUntil(Clocks t);
+#endif
   Machine& machine() const;
   void Stop();
 
@@ -108,6 +124,7 @@ class HeadlessHost final : public Host {
   KeyboardController* keyboard_ = nullptr;
   std::deque<KeyStroke> script_;
   KeyQueue keys_;
+#ifndef __EMSCRIPTEN__
   CardAudio audio_;
   bool recording_ = false;
   Clocks recordStart_ = 0;
@@ -116,6 +133,9 @@ class HeadlessHost final : public Host {
   RgbImage picture_;
   std::vector<std::uint8_t> shownText_;  // empty while a presented frame shows
   std::vector<std::uint8_t> textState_;
+#else
+  std::function<SoundOutput*()> add_source_;
+#endif
   const std::atomic<int>* stop_ = nullptr;
   bool stopping_ = false;
   std::function<void()> watch_;

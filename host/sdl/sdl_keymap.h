@@ -1,18 +1,13 @@
-// Host keys as PC keys: SDL's USB-style scan codes to scan code set 1 (the key's position
-// on a US keyboard, whatever the host's layout prints on it).
+// Host keys as PC keys: SDL's scan codes, which are USB usages, through the hosts' table.
 #pragma once
 
 #include <SDL.h>
 
-#include <cstdint>
 #include <optional>
 
-namespace tidemark::platform::host {
+#include "host/pc_keys.h"
 
-struct PcKey {
-  std::uint8_t scanCode = 0;
-  bool extended = false;
-};
+namespace tidemark::platform::host {
 
 std::optional<PcKey> PcKeyFor(SDL_Scancode scancode);
 

@@ -1,8 +1,11 @@
 #include "platform/devices/psf_font.h"
 
+#if TIDEMARK_HAVE_ZLIB
 #include <zlib.h>
+#endif
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -156,6 +159,7 @@ PsfFont ParsePsf2(const Reader& in, const std::string& name) {
 
 }  // namespace
 
+#if TIDEMARK_HAVE_ZLIB
 PsfFont PsfFont::Load(const std::string& path) {
   // gzread passes uncompressed files through unchanged.
   gzFile file = gzopen(path.c_str(), "rb");
@@ -178,6 +182,31 @@ PsfFont PsfFont::Load(const std::string& path) {
   gzclose(file);
   return Parse(bytes, path);
 }
+#else
+// A build without zlib (the web build) reads fonts as they are.
+PsfFont PsfFont::Load(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) Fail(path, std::string("cannot open: ") + std::strerror(errno));
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[16384];
+  for (;;) {
+    const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
+    if (n == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+    if (bytes.size() > kMaxFileBytes) {
+      std::fclose(file);
+      Fail(path, "too large for a console font");
+    }
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) Fail(path, "cannot read");
+  if (bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
+    Fail(path, "gzip-compressed, and this build reads uncompressed fonts only (gunzip it)");
+  }
+  return Parse(bytes, path);
+}
+#endif
 
 PsfFont PsfFont::Parse(std::span<const std::uint8_t> bytes, const std::string& name) {
   const Reader in(bytes, name);

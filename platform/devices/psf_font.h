@@ -13,7 +13,12 @@ namespace tidemark::platform {
 
 class PsfFont {
  public:
+#ifdef __EMSCRIPTEN__
+  // The web build carries the same font, uncompressed, in its own file system.
+  static constexpr const char* kDefaultPath = "/tidemark/FullGreek-VGA16.psf";
+#else
   static constexpr const char* kDefaultPath = "/usr/share/consolefonts/FullGreek-VGA16.psf.gz";
+#endif
 
   // Reads a font file; throws std::runtime_error naming the file and the problem.
   static PsfFont Load(const std::string& path);

@@ -105,6 +105,38 @@ TEST(KeyScript, CharactersSitOnTheKeysTheWindowMapsToThem) {
   }
 }
 
+// The page names keys by KeyboardEvent.code; both hosts read one table, so each code
+// must land where the window host puts the same key.
+TEST(KeyMap, BrowserCodesNameTheKeysTheWindowMapsToThem) {
+  const struct {
+    const char* code;
+    SDL_Scancode sdl;
+  } kCases[] = {
+      {"KeyA", SDL_SCANCODE_A},          {"KeyZ", SDL_SCANCODE_Z},
+      {"Digit0", SDL_SCANCODE_0},        {"Digit1", SDL_SCANCODE_1},
+      {"Enter", SDL_SCANCODE_RETURN},    {"NumpadEnter", SDL_SCANCODE_KP_ENTER},
+      {"Escape", SDL_SCANCODE_ESCAPE},   {"Space", SDL_SCANCODE_SPACE},
+      {"ArrowLeft", SDL_SCANCODE_LEFT},  {"ArrowRight", SDL_SCANCODE_RIGHT},
+      {"ArrowUp", SDL_SCANCODE_UP},      {"ArrowDown", SDL_SCANCODE_DOWN},
+      {"Numpad4", SDL_SCANCODE_KP_4},    {"ShiftLeft", SDL_SCANCODE_LSHIFT},
+      {"AltRight", SDL_SCANCODE_RALT},   {"IntlBackslash", SDL_SCANCODE_NONUSBACKSLASH},
+      {"Quote", SDL_SCANCODE_APOSTROPHE}, {"Backquote", SDL_SCANCODE_GRAVE},
+      {"F11", SDL_SCANCODE_F11},         {"Delete", SDL_SCANCODE_DELETE},
+  };
+  for (const auto& c : kCases) {
+    const auto web = PcKeyForCode(c.code);
+    const auto window = PcKeyFor(c.sdl);
+    ASSERT_TRUE(web.has_value()) << c.code;
+    ASSERT_TRUE(window.has_value()) << c.code;
+    EXPECT_EQ(web->scanCode, window->scanCode) << c.code;
+    EXPECT_EQ(web->extended, window->extended) << c.code;
+  }
+  // Keys a PC keyboard lacks, and names no browser sends, reach nothing.
+  for (const char* code : {"MetaLeft", "ContextMenu", "", "keya", "Unidentified"}) {
+    EXPECT_FALSE(PcKeyForCode(code).has_value()) << code;
+  }
+}
+
 TEST(KeyMap, GreyKeysAreExtendedAndKeypadTwinsAreNot) {
   EXPECT_TRUE(PcKeyFor(SDL_SCANCODE_LEFT)->extended);
   EXPECT_EQ(PcKeyFor(SDL_SCANCODE_LEFT)->scanCode, PcKeyFor(SDL_SCANCODE_KP_4)->scanCode);
