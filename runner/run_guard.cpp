@@ -17,7 +17,20 @@ namespace tidemark::runner {
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TIDEMARK_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(TIDEMARK_SANITIZED)
+// A sanitizer build runs its exit path several times slower; its tests would otherwise take
+// a loaded machine's slow exit for a stuck program.
+constexpr auto kGrace = std::chrono::seconds(5);
+constexpr const char* kGraceText = "5 seconds";
+#else
 constexpr auto kGrace = std::chrono::seconds(1);
+constexpr const char* kGraceText = "a second";
+#endif
 
 // What a signal handler may reach: nothing but these.
 std::atomic<int> g_signal{0};
@@ -121,13 +134,13 @@ void RunGuard::Watch() {
     pending_.RemoveAll();
     const int number = g_signal.load();
     if (number != 0) {
-      std::fprintf(stderr,
-                   "tidemark: %s: the program did not end within a second; ended by the host\n",
-                   SignalName(number));
+      std::fprintf(stderr, "tidemark: %s: the program did not end within %s; ended by the host\n",
+                   SignalName(number), kGraceText);
     } else {
       std::fprintf(stderr,
-                   "tidemark: the window closed and the program did not end within a second; "
-                   "ended by the host\n");
+                   "tidemark: the window closed and the program did not end within %s; "
+                   "ended by the host\n",
+                   kGraceText);
     }
     std::fflush(stderr);
     ::_exit(number != 0 ? 128 + number : kExitHostFailure);

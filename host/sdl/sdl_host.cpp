@@ -195,7 +195,8 @@ void SdlHost::FinishVideo() {
 
 void SdlHost::ShowFrame(Clocks now) {
   vga_->Render(frame_, now);
-  display_->Show(frame_);
+  // A window destroyed from outside takes no more drawing: each try is X errors.
+  if (!XWindowGone()) display_->Show(frame_);
   if (video_) video_->Show(frame_, now);
   shown_frame_ = Vga::FrameAt(now);
   shown_text_.clear();  // a presented frame, whatever the text memory says
@@ -241,7 +242,7 @@ void SdlHost::RedrawTextIfDue(Clocks now) {
   if (text_state_ == shown_text_) return;
   std::swap(shown_text_, text_state_);
   vga_->Render(frame_, now);
-  display_->Show(frame_);
+  if (!XWindowGone()) display_->Show(frame_);
   if (video_) video_->Show(frame_, now);
 }
 
@@ -368,7 +369,7 @@ bool SdlHost::HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        display_->Redraw();
+        if (!XWindowGone()) display_->Redraw();
       }
       return false;
     case SDL_KEYDOWN:

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/wav_file.h"
@@ -291,8 +293,15 @@ TEST(WavFile, TheHeaderFollowsEachSecondWrittenSoACutFilePlays) {
     std::vector<std::int16_t> second(2 * 44'100, 7);
     for (int i = 0; i < 3; ++i) wav.Write(second);
     // Not closed: as a signal or a crash would leave it. The first two seconds' blocks
-    // have been handed on; the first is in the file with its header.
-    const std::string b = Slurp(path);
+    // have been handed on; the first is in the file with its header. Read once the writer
+    // has settled (two reads alike), as a crash would leave the file, not mid-write.
+    std::string b = Slurp(path);
+    for (int i = 0; i < 500; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::string again = Slurp(path);
+      if (again == b) break;
+      b = std::move(again);
+    }
     ASSERT_GE(b.size(), 44u + 176'400u);
     EXPECT_GE(Le32(b, 40), 176'400u);
     EXPECT_LE(Le32(b, 40), b.size() - 44);

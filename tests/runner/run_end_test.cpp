@@ -87,7 +87,7 @@ TEST(TimelineWatch, AProgramWhoseTimerIsTakenOverIsEndedTenSecondsLater) {
 }
 
 // A run whose program no longer looks at the host: the watcher ends the process a second
-// after the request, with the signal's status and one line, and takes away the temporary
+// after the request (5 s in a sanitizer build), with the signal's status and one line, and takes away the temporary
 // file of a target not yet complete.
 class RunGuardDeath : public ::testing::Test {
  protected:
@@ -120,7 +120,7 @@ TEST_F(RunGuardDeath, ASignalToAStuckProgramEndsTheProcessWithinASecond) {
         },
         ::testing::ExitedWithCode(status),
         std::string("^tidemark: ") + name +
-            ": the program did not end within a second; ended by the host\n$");
+            ": the program did not end within (a second|5 seconds); ended by the host\n$");
     EXPECT_TRUE(std::filesystem::is_empty(dir)) << "the temporary file is gone, no x.png made";
   }
 }
@@ -134,7 +134,8 @@ TEST_F(RunGuardDeath, AWindowClosedOnAStuckProgramEndsItAsAHostFailure) {
         Stuck();
       },
       ::testing::ExitedWithCode(kExitHostFailure),
-      "the window closed and the program did not end within a second; ended by the host");
+      "the window closed and the program did not end within (a second|5 seconds); ended by the "
+      "host");
 }
 
 }  // namespace

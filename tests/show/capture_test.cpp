@@ -183,7 +183,11 @@ TEST(Record, ACutShortRecordingPlaysAndTheRunFails) {
   } cases[] = {
       // The file may not grow past 2 MB: ffmpeg's next write fails.
       {"record-file-limit", "ulimit -f 4096; " + record + " >/dev/null", true},
-      {"record-signal", record + " >/dev/null & sleep 3; kill -TERM $!; wait $!; exit $?", false},
+      // Signalled once the show is past tick 120 (the shot is there), however slow the build.
+      {"record-signal",
+       record + " --shot 120:s.raw >/dev/null & while [ ! -e s.raw ] && kill -0 $! 2>/dev/null;" +
+           " do sleep 0.1; done; kill -TERM $!; wait $!; exit $?",
+       false},
   };
   for (const Case& c : cases) {
     const auto dir = FreshDir(c.name);
