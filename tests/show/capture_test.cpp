@@ -47,15 +47,20 @@ std::vector<std::string> FrameHashes(const std::filesystem::path& dir, const std
   return hashes;
 }
 
-// A PNG shot of the graphics screen scaled as --record-scale `scale` scales it, hashed the
+// A PNG shot (the 320x200 graphics or the 720x400 text screen) scaled as --record-scale
+// `scale` scales it, each pixel from the nearest source pixel at or before it, hashed the
 // way FrameHashes hashes a frame.
 std::string ScaledShotHash(const std::filesystem::path& dir, const std::string& png, int scale) {
   const platform::RgbImage shot = ReadPng(dir / png);
-  EXPECT_EQ(shot.width, 320);
+  EXPECT_TRUE(shot.width == 320 || shot.width == 720) << shot.width;
+  const int width = 320 * scale;
+  const int height = 200 * scale;
   std::string raw;
-  for (int y = 0; y < shot.height * scale; ++y) {
-    for (int x = 0; x < shot.width * scale; ++x) {
-      const std::size_t at = (static_cast<std::size_t>(y / scale) * shot.width + x / scale) * 3;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::size_t at = (static_cast<std::size_t>(y * shot.height / height) * shot.width +
+                              static_cast<std::size_t>(x * shot.width / width)) *
+                             3;
       raw.append(reinterpret_cast<const char*>(&shot.rgb[at]), 3);
     }
   }
@@ -73,7 +78,7 @@ TEST(Record, MkvHoldsEveryDisplayedFrameAsShotAndTheWavsSound) {
   const auto dir = FreshDir("record-mkv");
   const std::vector<std::string> args = {"--headless", "--card", "gus", "--until", "3300",
                                          "--record", "a.mkv", "--record-scale", "1",
-                                         "--shot", "3150:a.png", "--shot", "3290:b.png",
+                                         "--shot", "setup:s.png", "--shot", "3150:a.png", "--shot", "3290:b.png",
                                          "--wav", "a.wav"};
   const RunResult r = RunTidemark(dir, args);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -98,6 +103,10 @@ TEST(Record, MkvHoldsEveryDisplayedFrameAsShotAndTheWavsSound) {
     at.push_back(found - frames.begin());
   }
   EXPECT_EQ(at[1] - at[0], 140);
+  // The text-mode setup screen is in it too, as the window shows it, near the start.
+  const std::vector<std::string> start = FrameHashes(dir, "-i a.mkv -frames:v 300");
+  EXPECT_NE(std::find(start.begin(), start.end(), ScaledShotHash(dir, "s.png", 1)), start.end())
+      << "the setup screen as confirmed is no frame of the video";
 
   // The sound: FLAC, as long as the picture within one frame, and what the WAV holds.
   const std::string pcm = Output(dir, "ffmpeg -v error -i a.mkv -map 0:a -f s16le -");
