@@ -543,27 +543,35 @@ void CardAudio::Post(Job&& job) {
 }
 
 void CardAudio::WorkerLoop() {
+  std::deque<Job> batch;
   for (;;) {
-    Job job;
     {
       std::unique_lock lock(jobsMutex_);
       jobsReady_.wait(lock, [this] {
         return jobs_.size() >= kBatch || (!jobs_.empty() && jobs_.back().finish) || stopping_;
       });
       if (jobs_.empty()) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+      // The whole batch at once: taking one job a wake-up would wake this thread again
+      // for every job the machine's thread posts after the first batch.
+      batch.swap(jobs_);
       if (producerWaiting_) jobsDone_.notify_one();
     }
     std::lock_guard lock(mutex_);
-    const std::size_t sources = job.input.size();
-    // The job's buffers are freed here, not handed back: that would take the card's lock
-    // while it plays.
-    for (std::size_t i = 0; i < sources; ++i) sources_[i]->Convert(job.input[i]);
-    if (job.finish) {
-      FinishLocked(job.start, job.t, sources);
-    } else {
-      CatchUpLocked(job.start, job.t, sources);
+    for (; !batch.empty(); batch.pop_front()) {
+      Job& job = batch.front();
+      const std::size_t sources = job.input.size();
+      // The frames' buffers go back to their source for reuse (its lock is held only
+      // while it queues frames): freed here, they would be the machine's thread's next
+      // allocations, and the two threads would contend for the allocator.
+      for (std::size_t i = 0; i < sources; ++i) {
+        sources_[i]->Convert(job.input[i]);
+        sources_[i]->GiveBack(job.input[i]);
+      }
+      if (job.finish) {
+        FinishLocked(job.start, job.t, sources);
+      } else {
+        CatchUpLocked(job.start, job.t, sources);
+      }
     }
   }
 }
