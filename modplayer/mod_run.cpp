@@ -30,6 +30,7 @@ std::vector<std::uint8_t> CompleteSampleData(std::span<const std::uint8_t> image
 int PlayModule(const ModOptions& options, std::span<const std::uint8_t> image, std::ostream& out,
                std::ostream& err) {
   VirtualHost host;
+  host.live = options.live;
   std::unique_ptr<platform::host::CardAudio> audio;
   if (options.wav || options.live) {
     audio = std::make_unique<platform::host::CardAudio>();

@@ -23,8 +23,11 @@ class VirtualHost final : public platform::Host {
   void WaitForKey() override {}
   void ConsoleWrite(std::span<const std::uint8_t>) override {}
   platform::SoundOutput* AddSoundSource() override { return audio ? audio->AddSource() : nullptr; }
+  // Playing live, the audio device's callback runs the sound side; rendering, this thread.
+  bool SoundOnOwnThread() const override { return live; }
 
   platform::Clocks now = 0;
+  bool live = false;  // set before the machine is built
   platform::host::CardAudio* audio = nullptr;
 };
 

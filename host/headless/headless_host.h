@@ -91,6 +91,8 @@ class HeadlessHost final : public Host {
 #endif
 
   Clocks Now() override { return now_; }
+  // The sound side runs on the machine's thread, after each frame.
+  bool SoundOnOwnThread() const override { return false; }
   void OnStatusPoll() override { now_ += kStatusPollStep; }
   Clocks StatusPollStep() const override { return kStatusPollStep; }
   void OnStatusPolls(std::int64_t polls) override { now_ += polls * kStatusPollStep; }

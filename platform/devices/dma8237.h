@@ -52,7 +52,7 @@ class Dma8237 {
   void MasterClear();
 
   Machine& machine_;
-  mutable std::mutex mutex_;
+  mutable MachineLock mutex_{machine_.threaded()};
   std::array<Channel, kChannels> channels_{};
   bool flipFlopHigh_ = false;
   std::uint8_t status_ = 0;  // terminal count flags in bits 0-3

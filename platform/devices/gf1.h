@@ -99,7 +99,7 @@ class Gf1 final : public TimedDevice {
   Machine& machine_;
   std::uint16_t base_;
   Gf1Board board_;
-  mutable std::mutex mutex_;
+  mutable MachineLock mutex_{machine_.threaded()};
 
   std::uint8_t voiceSelect_ = 0;
   std::uint8_t selected_ = 0;

@@ -40,7 +40,7 @@ class Rtc : public TimedDevice {
   Clocks EventTime(std::uint64_t k) const;
 
   Machine& machine_;
-  mutable std::mutex mutex_;
+  mutable MachineLock mutex_{machine_.threaded()};
   std::uint8_t index_ = 0;
   std::array<std::uint8_t, 128> cmos_{};
   // Periodic schedule: event k after the anchor falls at anchor + floor(k * period), the

@@ -96,7 +96,7 @@ class SbDsp final : public TimedDevice {
   Dma8237& dma_;
   SbSettings settings_;
   SoundOutput* output_;
-  mutable std::mutex mutex_;
+  mutable MachineLock mutex_{machine_.threaded()};
 
   // DSP interface.
   bool resetting_ = false;

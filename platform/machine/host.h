@@ -38,6 +38,9 @@ class Host {
   // A new sound card's output, owned by the host; nullptr when nothing listens (the card
   // still plays, its frames go nowhere). Called from the main thread.
   virtual SoundOutput* AddSoundSource() { return nullptr; }
+  // Whether the sound side may run on a thread other than the main one (a window's audio
+  // callback). Asked once, when the machine is built; false lets the machine's locks go.
+  virtual bool SoundOnOwnThread() const { return true; }
 };
 
 }  // namespace tidemark::platform

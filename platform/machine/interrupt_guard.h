@@ -14,12 +14,15 @@
 // main thread has interrupts disabled.
 #pragma once
 
-#include <mutex>
+#include "platform/machine/machine_lock.h"
 
 namespace tidemark::platform {
 
 class InterruptGuard {
  public:
+  // `shared`: whether another thread may run the sound side (see MachineLock).
+  explicit InterruptGuard(bool shared = true) : mutex_(shared) {}
+
   // Main thread only.
   bool enabled() const { return enabled_; }
   void Disable() {
@@ -46,10 +49,10 @@ class InterruptGuard {
   };
 
   // Held by every sound-side handler while it runs, and by changes to the port table.
-  std::recursive_mutex& lock() { return mutex_; }
+  RecursiveMachineLock& lock() { return mutex_; }
 
  private:
-  std::recursive_mutex mutex_;
+  RecursiveMachineLock mutex_;
   bool enabled_ = true;
 };
 

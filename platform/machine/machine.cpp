@@ -27,7 +27,7 @@ IrqContext CurrentIrqContext() {
 }
 
 Machine::Machine(Host& host, CpuModel cpu, std::uint32_t extended_bytes)
-    : host_(host), cpu_(cpu), memory_(extended_bytes) {
+    : host_(host), threaded_(host.SoundOnOwnThread()), cpu_(cpu), memory_(extended_bytes) {
   // Every vector starts at a bare IRET, as the BIOS leaves unused vectors.
   iret_stub_ = routines_.Add("iret", [](Regs&) {});
   for (int n = 0; n < 256; ++n) SetVector(static_cast<std::uint8_t>(n), iret_stub_);

@@ -50,6 +50,9 @@ class Machine final : public MachineInterface {
 
   // --- What devices and hosts use ------------------------------------------------------
   Host& host() { return host_; }
+  // Whether the sound side may run on a thread of its own: what the devices' locks are
+  // built with (MachineLock).
+  bool threaded() const { return threaded_; }
   PortBus& ports() { return ports_; }
   Pic& pic() { return pic_; }
   Clocks Now() { return host_.Now(); }
@@ -82,15 +85,16 @@ class Machine final : public MachineInterface {
   void CallVector(std::uint8_t vector, Regs& regs);
 
   Host& host_;
+  const bool threaded_;  // the host's SoundOnOwnThread(), fixed for the machine's life
   Cpu cpu_;
   PhysicalMemory memory_;
-  InterruptGuard guard_;
+  InterruptGuard guard_{threaded_};
   PortBus ports_{guard_.lock()};
-  RoutineTable routines_;
-  Pic pic_{ports_};
+  RoutineTable routines_{threaded_};
+  Pic pic_{ports_, threaded_};
   std::vector<TimedDevice*> main_devices_;
   std::vector<TimedDevice*> sound_devices_;  // guarded by sound_devices_mutex_
-  std::mutex sound_devices_mutex_;
+  MachineLock sound_devices_mutex_{threaded_};
   std::atomic<Clocks> sound_time_{0};  // the sound event being run
   std::atomic<TimedDevice*> running_sound_device_{nullptr};
   bool servicing_ = false;

@@ -22,7 +22,7 @@ int HighestPriority(std::uint8_t bits) {
 
 }  // namespace
 
-Pic::Pic(PortBus& ports) : ports_(ports) {
+Pic::Pic(PortBus& ports, bool shared) : mutex_(shared), ports_(ports) {
   for (std::uint16_t base : {std::uint16_t{0x20}, std::uint16_t{0xA0}}) {
     ports_.Add(
         base, static_cast<std::uint16_t>(base + 1), [this](std::uint16_t p) { return ReadPort(p); },

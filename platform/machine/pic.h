@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <mutex>
+
+#include "platform/machine/machine_lock.h"
 #include <optional>
 
 #include "platform/machine/port_bus.h"
@@ -24,7 +26,8 @@ class Pic {
   static constexpr std::uint8_t kMasterMaskAtBoot = 0xB8;  // timer, keyboard, cascade open
   static constexpr std::uint8_t kSlaveMaskAtBoot = 0xFF;
 
-  explicit Pic(PortBus& ports);
+  // `shared`: whether another thread may run the sound side (see MachineLock).
+  explicit Pic(PortBus& ports, bool shared = true);
   Pic(const Pic&) = delete;
   Pic& operator=(const Pic&) = delete;
 
@@ -59,7 +62,7 @@ class Pic {
   void WritePort(std::uint16_t port, std::uint8_t value, IrqContext context);
   std::uint8_t VectorOf(int irq) const;
 
-  mutable std::mutex mutex_;
+  mutable MachineLock mutex_;
   Chip chips_[2] = {{kMasterMaskAtBoot}, {kSlaveMaskAtBoot}};
   std::uint16_t sound_lines_ = 0;
   PortClaim ports_;

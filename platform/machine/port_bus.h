@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+
+#include "platform/machine/machine_lock.h"
 #include <vector>
 
 namespace tidemark::platform {
@@ -27,7 +29,7 @@ class PortBus {
   using Writer = std::function<void(std::uint16_t port, std::uint8_t value)>;
   using RangeId = std::uint32_t;
 
-  explicit PortBus(std::recursive_mutex& exclusion)
+  explicit PortBus(RecursiveMachineLock& exclusion)
       : exclusion_(exclusion), owner_(kPorts, kUnclaimed) {}
   PortBus(const PortBus&) = delete;
   PortBus& operator=(const PortBus&) = delete;
@@ -63,7 +65,7 @@ class PortBus {
   // Points the ports of ranges_[i] at it.
   void Cover(std::size_t i);
 
-  std::recursive_mutex& exclusion_;
+  RecursiveMachineLock& exclusion_;
   std::vector<Range> ranges_;  // in claiming order
   // Per port: the index in ranges_ of its latest claim, or kUnclaimed.
   std::vector<std::uint16_t> owner_;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+
+#include "platform/machine/machine_lock.h"
 #include <unordered_map>
 
 #include "platform/machine/types.h"
@@ -17,6 +19,9 @@ using Routine = std::function<void(Regs&)>;
 
 class RoutineTable {
  public:
+  // `shared`: whether another thread may call in (see MachineLock).
+  explicit RoutineTable(bool shared = true) : mutex_(shared) {}
+
   // The segment that holds every routine's address; nothing else lives there.
   static constexpr std::uint16_t kSegment = 0xF000;
 
@@ -31,7 +36,7 @@ class RoutineTable {
     const char* name;
     Routine routine;
   };
-  mutable std::mutex mutex_;
+  mutable MachineLock mutex_;
   std::unordered_map<std::uint32_t, Entry> entries_;
   std::uint16_t next_offset_ = 0x0100;
 };

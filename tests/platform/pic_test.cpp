@@ -10,7 +10,7 @@ namespace {
 // The controllers on a bus of their own.
 class PicTest : public ::testing::Test {
  protected:
-  std::recursive_mutex exclusion_;
+  RecursiveMachineLock exclusion_{true};
   PortBus bus{exclusion_};
   Pic pic{bus};
 };

@@ -33,7 +33,7 @@ class PortBusTest : public ::testing::Test {
     std::uint8_t value;
     friend bool operator==(const Write&, const Write&) = default;
   };
-  std::recursive_mutex exclusion;
+  RecursiveMachineLock exclusion{true};
   PortBus bus{exclusion};
   std::vector<Write> writes;
 };
