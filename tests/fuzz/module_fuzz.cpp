@@ -33,7 +33,12 @@ struct Rig {
     largestFree = modplayer::LargestFreeBlock(pc.machine());
   }
 
-  testing::FakeHost host;
+  // One thread: the machine's locks cost nothing, as in tidemark-mod.
+  testing::FakeHost host = [] {
+    testing::FakeHost h;
+    h.sound_thread = false;
+    return h;
+  }();
   modplayer::PlayerMachine pc;
   std::uint16_t largestFree = 0;
 };

@@ -27,9 +27,13 @@ class FakeHost : public platform::Host {
   void ConsoleWrite(std::span<const std::uint8_t> bytes) override {
     console.append(bytes.begin(), bytes.end());
   }
+  bool SoundOnOwnThread() const override { return sound_thread; }
 
   platform::Clocks now = 0;
   platform::Clocks status_poll_step = 0;
+  // Whether a test may run the sound side on a thread of its own; read when the machine
+  // is built.
+  bool sound_thread = true;
   int presents = 0;
   std::string console;
   std::function<void()> on_present;
