@@ -191,21 +191,26 @@ class CardAudio::Source final : public SoundOutput {
   }
 
   void Convert(const std::vector<Segment>& segments) {
-    for (const Segment& seg : segments) {
-      if (seg.rate != rate_) {
-        // The old rate's frames still in the converter come out first.
-        Drain();
-        rate_ = seg.rate;
-        if (seg.rate != kRate) converter_ = NewConverter(seg.rate);
-      }
-      if (seg.rate == kRate) {
-        out_.insert(out_.end(), seg.frames.begin(), seg.frames.end());
-        continue;
-      }
-      if (!converter_) continue;  // no memory for a converter: these frames are dropped
-      in_.assign(seg.frames.begin(), seg.frames.end());
-      Feed(in_.data(), seg.frames.size() / kChannels);
+    ConvertTo(segments, out_);
+    pull_rate_ = rate_;
+  }
+
+  // The worker's two halves. Conversion: what Convert (and with `flush`, Flush) would add
+  // to the stream goes to `into` instead, and the rate after it to `rate_after`.
+  void ConvertApart(const std::vector<Segment>& segments, bool flush, std::vector<float>& into,
+                    double& rate_after) {
+    ConvertTo(segments, into);
+    if (flush) {
+      Drain(into);
+      rate_ = 0;
     }
+    rate_after = rate_;
+  }
+  // Pulls: the converted frames join the stream, as Convert (and Flush) would have left it.
+  void Join(const std::vector<float>& converted, bool flush, double rate_after) {
+    out_.insert(out_.end(), converted.begin(), converted.end());
+    pull_rate_ = rate_after;
+    if (flush) live_ = false;
   }
 
   // Frames ready at 44,100 Hz.
@@ -250,17 +255,37 @@ class CardAudio::Source final : public SoundOutput {
     if (!live_ && out_.size() > head_) live_ = true;
     return live_;
   }
-  double rate() const { return rate_; }
+  // The rate of the frames last joined to the stream.
+  double rate() const { return pull_rate_; }
 
   // The end of the stream: everything the converter holds comes out.
   void Flush() {
-    Drain();
+    Drain(out_);
     rate_ = 0;
+    pull_rate_ = 0;
     live_ = false;
   }
 
  private:
-  void Feed(const float* in, std::size_t n) {
+  void ConvertTo(const std::vector<Segment>& segments, std::vector<float>& into) {
+    for (const Segment& seg : segments) {
+      if (seg.rate != rate_) {
+        // The old rate's frames still in the converter come out first.
+        Drain(into);
+        rate_ = seg.rate;
+        if (seg.rate != kRate) converter_ = NewConverter(seg.rate);
+      }
+      if (seg.rate == kRate) {
+        into.insert(into.end(), seg.frames.begin(), seg.frames.end());
+        continue;
+      }
+      if (!converter_) continue;  // no memory for a converter: these frames are dropped
+      in_.assign(seg.frames.begin(), seg.frames.end());
+      Feed(in_.data(), seg.frames.size() / kChannels, into);
+    }
+  }
+
+  void Feed(const float* in, std::size_t n, std::vector<float>& into) {
     const double ratio = kRate / rate_;
     for (;;) {
       // Into a buffer of its own: growing out_ by the room would zero it every time.
@@ -269,7 +294,7 @@ class CardAudio::Source final : public SoundOutput {
       std::size_t used = 0;
       std::size_t made = 0;
       soxr_process(converter_, in, n, &used, made_.data(), room, &made);
-      out_.insert(out_.end(), made_.begin(),
+      into.insert(into.end(), made_.begin(),
                   made_.begin() + static_cast<std::ptrdiff_t>(made * kChannels));
       if (!in) {
         if (made == 0) return;
@@ -281,9 +306,9 @@ class CardAudio::Source final : public SoundOutput {
     }
   }
 
-  void Drain() {
+  void Drain(std::vector<float>& into) {
     if (!converter_) return;
-    Feed(nullptr, 0);
+    Feed(nullptr, 0, into);
     soxr_delete(converter_);
     converter_ = nullptr;
   }
@@ -304,6 +329,8 @@ class CardAudio::Source final : public SoundOutput {
   std::vector<Segment> taken_;
   soxr_t converter_ = nullptr;
   double rate_ = 0;  // 0: nothing converted since the start or the last flush
+  // Pull side (the worker's second half, or with the conversion under CardAudio's lock).
+  double pull_rate_ = 0;
   std::vector<float> in_;
   std::vector<float> made_;  // the converter's output, before it joins out_
   std::vector<float> out_;   // converted frames, interleaved, from head_ on
@@ -524,6 +551,11 @@ void CardAudio::StartWorker() {
   std::lock_guard lock(jobsMutex_);
   if (worker_.joinable()) return;
   stopping_ = false;
+  {
+    std::lock_guard pulls(pullsMutex_);
+    pullsEnd_ = false;
+  }
+  puller_ = std::thread([this] { PullerLoop(); });
   worker_ = std::thread([this] { WorkerLoop(); });
 }
 
@@ -542,37 +574,74 @@ void CardAudio::Post(Job&& job) {
   if (finish || jobs_.size() >= kBatch) jobsReady_.notify_one();
 }
 
+// The conversion: touches only the sources' converters, which nothing else uses while the
+// worker runs.
 void CardAudio::WorkerLoop() {
   std::deque<Job> batch;
   for (;;) {
+    bool end = false;
     {
       std::unique_lock lock(jobsMutex_);
       jobsReady_.wait(lock, [this] {
         return jobs_.size() >= kBatch || (!jobs_.empty() && jobs_.back().finish) || stopping_;
       });
-      if (jobs_.empty()) return;
+      end = jobs_.empty();
       // The whole batch at once: taking one job a wake-up would wake this thread again
       // for every job the machine's thread posts after the first batch.
       batch.swap(jobs_);
       if (producerWaiting_) jobsDone_.notify_one();
     }
-    std::lock_guard lock(mutex_);
-    for (; !batch.empty(); batch.pop_front()) {
-      Job& job = batch.front();
+    for (Job& job : batch) {
       const std::size_t sources = job.input.size();
-      // The frames' buffers go back to their source for reuse (its lock is held only
-      // while it queues frames): freed here, they would be the machine's thread's next
-      // allocations, and the two threads would contend for the allocator.
+      job.converted.resize(sources);
+      job.rates.resize(sources);
       for (std::size_t i = 0; i < sources; ++i) {
-        sources_[i]->Convert(job.input[i]);
-        sources_[i]->GiveBack(job.input[i]);
-      }
-      if (job.finish) {
-        FinishLocked(job.start, job.t, sources);
-      } else {
-        CatchUpLocked(job.start, job.t, sources);
+        job.from[i]->ConvertApart(job.input[i], job.finish, job.converted[i], job.rates[i]);
+        // The frames' buffers go back to their source for reuse (its lock is held only
+        // while it queues frames): freed here, they would be the machine's thread's next
+        // allocations, and the threads would contend for the allocator.
+        job.from[i]->GiveBack(job.input[i]);
       }
     }
+    {
+      std::unique_lock lock(pullsMutex_);
+      pullsDone_.wait(lock, [this] { return pulls_.size() < kMaxJobs; });
+      for (Job& job : batch) pulls_.push_back(std::move(job));
+      if (end) pullsEnd_ = true;
+      pullsReady_.notify_one();
+    }
+    batch.clear();
+    if (end) return;
+  }
+}
+
+void CardAudio::PullerLoop() {
+  std::deque<Job> batch;
+  for (;;) {
+    bool end = false;
+    {
+      std::unique_lock lock(pullsMutex_);
+      pullsReady_.wait(lock, [this] { return !pulls_.empty() || pullsEnd_; });
+      end = pullsEnd_;
+      batch.swap(pulls_);
+      pullsDone_.notify_one();
+    }
+    {
+      std::lock_guard lock(mutex_);
+      for (const Job& job : batch) {
+        const std::size_t sources = job.input.size();
+        for (std::size_t i = 0; i < sources; ++i) {
+          job.from[i]->Join(job.converted[i], job.finish, job.rates[i]);
+        }
+        if (job.finish) {
+          FinishLocked(job.start, job.t, 0);  // the sources' flush came with the frames
+        } else {
+          CatchUpLocked(job.start, job.t, sources);
+        }
+      }
+    }
+    batch.clear();
+    if (end) return;
   }
 }
 
@@ -584,6 +653,7 @@ void CardAudio::StopWorker() {
     jobsReady_.notify_one();
   }
   worker_.join();  // after the queued jobs
+  puller_.join();  // after their pulls
 }
 
 bool CardAudio::worker_running() {
@@ -592,10 +662,14 @@ bool CardAudio::worker_running() {
 }
 
 CardAudio::Job CardAudio::TakeJob(Clocks start, Clocks t, bool finish) {
-  Job job{start, t, finish, {}};
+  Job job{start, t, finish, {}, {}, {}, {}};
   std::lock_guard list(sourcesMutex_);
   job.input.resize(sources_.size());
-  for (std::size_t i = 0; i < sources_.size(); ++i) sources_[i]->TakePending(job.input[i]);
+  job.from.resize(sources_.size());
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    sources_[i]->TakePending(job.input[i]);
+    job.from[i] = sources_[i].get();
+  }
   return job;
 }
 

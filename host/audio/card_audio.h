@@ -126,6 +126,10 @@ class CardAudio {
     // What each source had played when the job was posted, and so how many sources
     // there were: the job sees exactly what the call would have seen without a worker.
     std::vector<std::vector<Segment>> input;
+    std::vector<Source*> from;  // those sources
+    // The conversion's result, for the pulls: each source's new frames and rate after.
+    std::vector<std::vector<float>> converted;
+    std::vector<double> rates;
   };
   static constexpr std::size_t kMaxJobs = 256;
   static constexpr std::size_t kBatch = 8;
@@ -142,6 +146,7 @@ class CardAudio {
   Job TakeJob(Clocks start, Clocks t, bool finish);
   void Post(Job&& job);
   void WorkerLoop();
+  void PullerLoop();
   void StopWorker();
   bool worker_running();
 
@@ -177,6 +182,14 @@ class CardAudio {
   bool stopping_ = false;
   bool producerWaiting_ = false;
   std::thread worker_;
+  // Its second half: the worker converts, this thread joins the frames to the streams,
+  // pulls and writes, job by job in the same order, so the two overlap.
+  std::mutex pullsMutex_;
+  std::condition_variable pullsReady_;
+  std::condition_variable pullsDone_;
+  std::deque<Job> pulls_;
+  bool pullsEnd_ = false;
+  std::thread puller_;
 };
 
 // Rounds a converted sample to 16 bits: clamped, to 1/256 by an exact scaling and
