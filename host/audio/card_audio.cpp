@@ -18,12 +18,12 @@ constexpr int kConverterLagInput = 1'280;
 // 20-bit quality (stopband far below 16-bit noise, passband flat to 0.01 dB), computed in
 // double precision: in single precision the vector and plain engines give results that
 // round to different 16-bit values about once in a thousand samples.
-soxr_t NewConverter(double rate) {
+soxr_t NewConverter(double rate, unsigned channels) {
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_DOUBLE_PRECISION);
   const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
   soxr_error_t error = nullptr;
-  soxr_t s = soxr_create(rate, CardAudio::kRate, CardAudio::kChannels, &error, &io, &quality,
+  soxr_t s = soxr_create(rate, CardAudio::kRate, channels, &error, &io, &quality,
                          &runtime);
   return error ? nullptr : s;
 }
@@ -107,7 +107,9 @@ class CardAudio::Source final : public SoundOutput {
 
   explicit Source(CardAudio& owner) : owner_(owner) {}
   ~Source() override {
-    if (converter_) soxr_delete(converter_);
+    for (Conversion* c : {&both_, &apart_[0], &apart_[1]}) {
+      if (c->converter) soxr_delete(c->converter);
+    }
   }
 
   void Play(std::span<const std::int16_t> frames, double rate) override {
@@ -173,8 +175,8 @@ class CardAudio::Source final : public SoundOutput {
   // machine time `sound_time`, the machine time of its first frame is worked out (its
   // newest frame is about `sound_time`).
   void NoteOrigin(Clocks sound_time, std::size_t new_frames) {
-    if (origin_ || new_frames == 0 || rate_ == 0) return;
-    origin_ = sound_time - static_cast<Clocks>(static_cast<double>(new_frames) * kPitHz / rate_);
+    if (origin_ || new_frames == 0 || both_.rate == 0) return;
+    origin_ = sound_time - static_cast<Clocks>(static_cast<double>(new_frames) * kPitHz / both_.rate);
   }
   // When the stream first comes out at the device's machine time `device_time`, what it
   // played before then (its converter's start) is dropped: the stream starts in step.
@@ -191,24 +193,35 @@ class CardAudio::Source final : public SoundOutput {
   }
 
   void Convert(const std::vector<Segment>& segments) {
-    ConvertTo(segments, out_);
-    pull_rate_ = rate_;
+    ConvertTo(both_, -1, segments, out_);
+    pull_rate_ = both_.rate;
   }
 
-  // The worker's two halves. Conversion: what Convert (and with `flush`, Flush) would add
-  // to the stream goes to `into` instead, and the rate after it to `rate_after`.
-  void ConvertApart(const std::vector<Segment>& segments, bool flush, std::vector<float>& into,
-                    double& rate_after) {
-    ConvertTo(segments, into);
+  // The worker's two halves. Conversion, one channel of the stream (each channel has a
+  // converter of its own, on a thread of its own; a stereo converter works its channels
+  // apart, so the frames are the same): what Convert (and with `flush`, Flush) would add
+  // to that channel goes to `into` instead, and the rate after it to `rate_after`.
+  void ConvertApart(int channel, const std::vector<Segment>& segments, bool flush,
+                    std::vector<float>& into, double& rate_after) {
+    Conversion& c = apart_[channel];
+    ConvertTo(c, channel, segments, into);
     if (flush) {
-      Drain(into);
-      rate_ = 0;
+      Drain(c, into);
+      c.rate = 0;
     }
-    rate_after = rate_;
+    rate_after = c.rate;
   }
-  // Pulls: the converted frames join the stream, as Convert (and Flush) would have left it.
-  void Join(const std::vector<float>& converted, bool flush, double rate_after) {
-    out_.insert(out_.end(), converted.begin(), converted.end());
+  // Pulls: the channels' converted frames join the stream, as Convert (and Flush) would
+  // have left it.
+  void Join(const std::array<std::vector<float>, kChannels>& converted, bool flush,
+            double rate_after) {
+    const std::size_t n = std::min(converted[0].size(), converted[1].size());
+    const std::size_t at = out_.size();
+    out_.resize(at + 2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      out_[at + 2 * i] = converted[0][i];
+      out_[at + 2 * i + 1] = converted[1][i];
+    }
     pull_rate_ = rate_after;
     if (flush) live_ = false;
   }
@@ -260,57 +273,77 @@ class CardAudio::Source final : public SoundOutput {
 
   // The end of the stream: everything the converter holds comes out.
   void Flush() {
-    Drain(out_);
-    rate_ = 0;
+    Drain(both_, out_);
+    both_.rate = 0;
     pull_rate_ = 0;
     live_ = false;
   }
 
  private:
-  void ConvertTo(const std::vector<Segment>& segments, std::vector<float>& into) {
+  // A converter and its buffers: of both channels, or of one.
+  struct Conversion {
+    soxr_t converter = nullptr;
+    double rate = 0;  // 0: nothing converted since the start or the last flush
+    std::size_t channels = kChannels;
+    std::vector<float> in;
+    std::vector<float> made;  // the converter's output, before it joins the stream
+  };
+
+  // `channel`: -1 for both (interleaved), else that channel alone.
+  static void ConvertTo(Conversion& c, int channel, const std::vector<Segment>& segments,
+                        std::vector<float>& into) {
+    const std::size_t channels = channel < 0 ? kChannels : 1;
+    c.channels = channels;
     for (const Segment& seg : segments) {
-      if (seg.rate != rate_) {
+      if (seg.rate != c.rate) {
         // The old rate's frames still in the converter come out first.
-        Drain(into);
-        rate_ = seg.rate;
-        if (seg.rate != kRate) converter_ = NewConverter(seg.rate);
+        Drain(c, into);
+        c.rate = seg.rate;
+        if (seg.rate != kRate) c.converter = NewConverter(seg.rate, static_cast<unsigned>(channels));
+      }
+      if (seg.rate != kRate && !c.converter) continue;  // no memory for a converter: dropped
+      if (channel < 0) {
+        c.in.assign(seg.frames.begin(), seg.frames.end());
+      } else {
+        const std::size_t n = seg.frames.size() / kChannels;
+        c.in.resize(n);
+        for (std::size_t i = 0; i < n; ++i) c.in[i] = seg.frames[i * kChannels + static_cast<std::size_t>(channel)];
       }
       if (seg.rate == kRate) {
-        into.insert(into.end(), seg.frames.begin(), seg.frames.end());
+        into.insert(into.end(), c.in.begin(), c.in.end());
         continue;
       }
-      if (!converter_) continue;  // no memory for a converter: these frames are dropped
-      in_.assign(seg.frames.begin(), seg.frames.end());
-      Feed(in_.data(), seg.frames.size() / kChannels, into);
+      Feed(c, channels, c.in.data(), c.in.size() / channels, into);
     }
   }
 
-  void Feed(const float* in, std::size_t n, std::vector<float>& into) {
-    const double ratio = kRate / rate_;
+  static void Feed(Conversion& c, std::size_t channels, const float* in, std::size_t n,
+                   std::vector<float>& into) {
+    const double ratio = kRate / c.rate;
     for (;;) {
-      // Into a buffer of its own: growing out_ by the room would zero it every time.
+      // Into a buffer of its own: growing the stream by the room would zero it every time.
       const std::size_t room = static_cast<std::size_t>(static_cast<double>(n) * ratio) + 8'192;
-      if (made_.size() < room * kChannels) made_.resize(room * kChannels);
+      if (c.made.size() < room * channels) c.made.resize(room * channels);
       std::size_t used = 0;
       std::size_t made = 0;
-      soxr_process(converter_, in, n, &used, made_.data(), room, &made);
-      into.insert(into.end(), made_.begin(),
-                  made_.begin() + static_cast<std::ptrdiff_t>(made * kChannels));
+      soxr_process(c.converter, in, n, &used, c.made.data(), room, &made);
+      into.insert(into.end(), c.made.begin(),
+                  c.made.begin() + static_cast<std::ptrdiff_t>(made * channels));
       if (!in) {
         if (made == 0) return;
         continue;
       }
-      in += used * kChannels;
+      in += used * channels;
       n -= used;
       if (n == 0) return;
     }
   }
 
-  void Drain(std::vector<float>& into) {
-    if (!converter_) return;
-    Feed(nullptr, 0, into);
-    soxr_delete(converter_);
-    converter_ = nullptr;
+  static void Drain(Conversion& c, std::vector<float>& into) {
+    if (!c.converter) return;
+    Feed(c, c.channels, nullptr, 0, into);
+    soxr_delete(c.converter);
+    c.converter = nullptr;
   }
 
   void SkipOwed() {
@@ -327,12 +360,10 @@ class CardAudio::Source final : public SoundOutput {
   std::vector<std::vector<std::int16_t>> spare_;
   // Conversion side.
   std::vector<Segment> taken_;
-  soxr_t converter_ = nullptr;
-  double rate_ = 0;  // 0: nothing converted since the start or the last flush
+  Conversion both_;                 // with the conversion under CardAudio's lock
+  std::array<Conversion, kChannels> apart_;  // the worker's, a channel each
   // Pull side (the worker's second half, or with the conversion under CardAudio's lock).
   double pull_rate_ = 0;
-  std::vector<float> in_;
-  std::vector<float> made_;  // the converter's output, before it joins out_
   std::vector<float> out_;   // converted frames, interleaved, from head_ on
   std::size_t head_ = 0;
   std::size_t owed_ = 0;
@@ -555,7 +586,12 @@ void CardAudio::StartWorker() {
     std::lock_guard pulls(pullsMutex_);
     pullsEnd_ = false;
   }
+  {
+    std::lock_guard helper(helperMutex_);
+    helperEnd_ = false;
+  }
   puller_ = std::thread([this] { PullerLoop(); });
+  helper_ = std::thread([this] { HelperLoop(); });
   worker_ = std::thread([this] { WorkerLoop(); });
 }
 
@@ -592,16 +628,25 @@ void CardAudio::WorkerLoop() {
       if (producerWaiting_) jobsDone_.notify_one();
     }
     for (Job& job : batch) {
-      const std::size_t sources = job.input.size();
-      job.converted.resize(sources);
-      job.rates.resize(sources);
-      for (std::size_t i = 0; i < sources; ++i) {
-        job.from[i]->ConvertApart(job.input[i], job.finish, job.converted[i], job.rates[i]);
-        // The frames' buffers go back to their source for reuse (its lock is held only
-        // while it queues frames): freed here, they would be the machine's thread's next
-        // allocations, and the threads would contend for the allocator.
-        job.from[i]->GiveBack(job.input[i]);
-      }
+      job.converted.resize(job.input.size());
+      job.rates.resize(job.input.size());
+    }
+    // The two channels at once, the helper taking the second.
+    {
+      std::lock_guard lock(helperMutex_);
+      helperBatch_ = &batch;
+      helperWake_.notify_one();
+    }
+    ConvertChannel(batch, 0);
+    {
+      std::unique_lock lock(helperMutex_);
+      helperDone_.wait(lock, [this] { return helperBatch_ == nullptr; });
+    }
+    for (Job& job : batch) {
+      // The frames' buffers go back to their source for reuse (its lock is held only
+      // while it queues frames): freed here, they would be the machine's thread's next
+      // allocations, and the threads would contend for the allocator.
+      for (std::size_t i = 0; i < job.input.size(); ++i) job.from[i]->GiveBack(job.input[i]);
     }
     {
       std::unique_lock lock(pullsMutex_);
@@ -612,6 +657,32 @@ void CardAudio::WorkerLoop() {
     }
     batch.clear();
     if (end) return;
+  }
+}
+
+void CardAudio::ConvertChannel(std::deque<Job>& batch, int channel) {
+  double rate = 0;
+  for (Job& job : batch) {
+    for (std::size_t i = 0; i < job.input.size(); ++i) {
+      // Both channels find the same rate after a job: the first channel's is kept.
+      job.from[i]->ConvertApart(channel, job.input[i], job.finish,
+                                job.converted[i][static_cast<std::size_t>(channel)],
+                                channel == 0 ? job.rates[i] : rate);
+    }
+  }
+}
+
+void CardAudio::HelperLoop() {
+  std::unique_lock lock(helperMutex_);
+  for (;;) {
+    helperWake_.wait(lock, [this] { return helperBatch_ != nullptr || helperEnd_; });
+    if (!helperBatch_) return;
+    std::deque<Job>* batch = helperBatch_;
+    lock.unlock();
+    ConvertChannel(*batch, 1);
+    lock.lock();
+    helperBatch_ = nullptr;
+    helperDone_.notify_one();
   }
 }
 
@@ -654,6 +725,12 @@ void CardAudio::StopWorker() {
   }
   worker_.join();  // after the queued jobs
   puller_.join();  // after their pulls
+  {
+    std::lock_guard lock(helperMutex_);
+    helperEnd_ = true;
+    helperWake_.notify_one();
+  }
+  helper_.join();
 }
 
 bool CardAudio::worker_running() {

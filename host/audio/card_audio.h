@@ -17,6 +17,7 @@
 // conversion at all (see RecordTo).
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -128,7 +129,7 @@ class CardAudio {
     std::vector<std::vector<Segment>> input;
     std::vector<Source*> from;  // those sources
     // The conversion's result, for the pulls: each source's new frames and rate after.
-    std::vector<std::vector<float>> converted;
+    std::vector<std::array<std::vector<float>, 2>> converted;  // per channel
     std::vector<double> rates;
   };
   static constexpr std::size_t kMaxJobs = 256;
@@ -147,6 +148,9 @@ class CardAudio {
   void Post(Job&& job);
   void WorkerLoop();
   void PullerLoop();
+  void HelperLoop();
+  // Converts channel `channel` of every job in `batch`.
+  static void ConvertChannel(std::deque<Job>& batch, int channel);
   void StopWorker();
   bool worker_running();
 
@@ -190,6 +194,14 @@ class CardAudio {
   std::deque<Job> pulls_;
   bool pullsEnd_ = false;
   std::thread puller_;
+  // The worker's helper: converts the second channel of each batch as the worker converts
+  // the first.
+  std::mutex helperMutex_;
+  std::condition_variable helperWake_;
+  std::condition_variable helperDone_;
+  std::deque<Job>* helperBatch_ = nullptr;  // the batch to do, null when done
+  bool helperEnd_ = false;
+  std::thread helper_;
 };
 
 // Rounds a converted sample to 16 bits: clamped, to 1/256 by an exact scaling and
