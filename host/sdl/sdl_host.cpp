@@ -72,6 +72,7 @@ void SdlHost::InitVideo() {
 
 SdlHost::SdlHost(const WindowOptions& options, std::ostream& console)
     : console_(console),
+      event_wait_(&SDL_WaitEventTimeout),
       epoch_(std::chrono::steady_clock::now()),
       main_thread_(std::this_thread::get_id()),
       vsync_(options.vsync) {
@@ -171,8 +172,9 @@ void SdlHost::Snapshot(RgbImage& out) {
   vga_->Render(out, Now());
 }
 
-void SdlHost::SetRealClock(SteadyNow now) {
+void SdlHost::SetRealClock(SteadyNow now, EventWait wait) {
   steady_now_ = now;
+  event_wait_ = wait ? wait : &SDL_WaitEventTimeout;
   epoch_ = steady_now_();
   last_now_ = live_from_;
   held_back_.store(0, std::memory_order_relaxed);
@@ -402,7 +404,7 @@ void SdlHost::WaitForKey() {
     const int ms =
         static_cast<int>(std::clamp<Clocks>((until - now) * 1000 / kPitHz + 1, 1, kMaxWaitMs));
     SDL_Event event;
-    const bool got = SDL_WaitEventTimeout(&event, ms) != 0;
+    const bool got = event_wait_(&event, ms) != 0;
     if (XWindowGone()) {
       Close();
       throw ShutdownRequested{};

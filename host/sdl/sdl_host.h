@@ -118,9 +118,11 @@ class SdlHost final : public Host {
   // What is made up of the time held back at each of them: about a slow port access, so
   // a program measuring an interval meanwhile is off by a few clocks, not by the steps.
   static constexpr Clocks kMakeUpStep = 4;
-  // The real clock; tests put a fake in its place before Attach.
+  // The real clock, and the wait for a window event with a timeout in milliseconds (as
+  // SDL_WaitEventTimeout; nullptr for SDL's); tests put fakes in their place before Attach.
   using SteadyNow = std::chrono::steady_clock::time_point (*)();
-  void SetRealClock(SteadyNow now);
+  using EventWait = int (*)(SDL_Event* event, int timeout_ms);
+  void SetRealClock(SteadyNow now, EventWait wait = nullptr);
 
   Clocks Now() override;
   void OnStatusPoll() override;
@@ -160,6 +162,7 @@ class SdlHost final : public Host {
   ConsoleSink console_;
   VideoRecorder* video_ = nullptr;
   SteadyNow steady_now_ = &std::chrono::steady_clock::now;
+  EventWait event_wait_;
   std::chrono::steady_clock::time_point epoch_;
   std::thread::id main_thread_;
   Clocks last_now_ = 0;               // the main thread's last reading, while live
