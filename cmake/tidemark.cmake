@@ -14,8 +14,10 @@ endfunction()
 # Every test runs through tidemark_bounded_run (tests/support/bounded_run.cpp), which ends
 # it and every process it started after this many seconds (TIDEMARK_TEST_SECONDS in the
 # environment of ctest sets another, up to this); ctest's own timeout, a little longer,
-# only backs it up (it would end the test process alone).
-set(TIDEMARK_TEST_SECONDS 120)
+# only backs it up (it would end the test process alone). The heaviest show runs (the
+# recordings through ffmpeg) take up to about 100 s under the address sanitizer on a
+# two-core machine running eight tests at once, so the bound leaves them room.
+set(TIDEMARK_TEST_SECONDS 240)
 math(EXPR TIDEMARK_TEST_BACKSTOP "${TIDEMARK_TEST_SECONDS} + 60")
 
 # One GoogleTest executable per test folder, every .cpp file in it. ENVIRONMENT: variables

@@ -31,10 +31,9 @@ bool IsInvisibleDriver(const std::string& driver) {
   return driver == "offscreen" || driver == "dummy";
 }
 
-Clocks ClocksSince(std::chrono::steady_clock::time_point epoch) {
-  const std::int64_t ns =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - epoch)
-          .count();
+Clocks ClocksBetween(std::chrono::steady_clock::time_point epoch,
+                     std::chrono::steady_clock::time_point now) {
+  const std::int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - epoch).count();
   constexpr std::int64_t kNsPerSecond = 1'000'000'000;
   // Split so the product cannot overflow however long the run.
   return ns / kNsPerSecond * kPitHz + ns % kNsPerSecond * kPitHz / kNsPerSecond;
@@ -72,7 +71,11 @@ void SdlHost::InitVideo() {
 }
 
 SdlHost::SdlHost(const WindowOptions& options, std::ostream& console)
-    : console_(console), epoch_(std::chrono::steady_clock::now()), vsync_(options.vsync) {
+    : console_(console),
+      event_wait_(&SDL_WaitEventTimeout),
+      epoch_(std::chrono::steady_clock::now()),
+      main_thread_(std::this_thread::get_id()),
+      vsync_(options.vsync) {
   if (options.scale < 1) throw std::invalid_argument("--scale must be at least 1");
   InitVideo();
   try {
@@ -104,7 +107,10 @@ void SdlHost::Attach(Machine& machine, Vga& vga, KeyboardController& keyboard) {
   machine_ = &machine;
   vga_ = &vga;
   keyboard_ = &keyboard;
-  if (!virtual_) OpenAudio();
+  if (!virtual_) {
+    Resync();  // from the time the machine starts
+    OpenAudio();
+  }
 }
 
 void SdlHost::OpenAudio() {
@@ -121,7 +127,9 @@ void SdlHost::GoLive() {
   if (!virtual_) return;
   RequireAttached();
   live_from_ = virtual_now_;
-  epoch_ = std::chrono::steady_clock::now();
+  epoch_ = steady_now_();
+  last_now_ = live_from_;
+  held_back_.store(0, std::memory_order_relaxed);
   virtual_ = false;
   OpenAudio();
   ShowFrame(Now());
@@ -164,8 +172,48 @@ void SdlHost::Snapshot(RgbImage& out) {
   vga_->Render(out, Now());
 }
 
+void SdlHost::SetRealClock(SteadyNow now, EventWait wait) {
+  steady_now_ = now;
+  event_wait_ = wait ? wait : &SDL_WaitEventTimeout;
+  epoch_ = steady_now_();
+  last_now_ = live_from_;
+  held_back_.store(0, std::memory_order_relaxed);
+}
+
+Clocks SdlHost::RealNow() const {
+  return live_from_ + ClocksBetween(epoch_, steady_now_());
+}
+
 Clocks SdlHost::Now() {
-  return virtual_ ? virtual_now_ : live_from_ + ClocksSince(epoch_);
+  if (virtual_) return virtual_now_;
+  if (std::this_thread::get_id() != main_thread_) {
+    return RealNow() - held_back_.load(std::memory_order_relaxed);
+  }
+  return last_now_;
+}
+
+Clocks SdlHost::Advance() {
+  Clocks held = held_back_.load(std::memory_order_relaxed);
+  Clocks now = std::max(RealNow() - held, last_now_);
+  const Clocks moved = now - last_now_;
+  if (moved > kMaxClockStep) {
+    held += moved - kMaxClockStep;
+    now = last_now_ + kMaxClockStep;
+  } else if (held > 0) {
+    const Clocks made_up = std::min({held, kMakeUpStep, kMaxClockStep - moved});
+    held -= made_up;
+    now += made_up;
+  }
+  held_back_.store(held, std::memory_order_relaxed);
+  last_now_ = now;
+  return now;
+}
+
+Clocks SdlHost::Resync() {
+  if (virtual_) return virtual_now_;
+  last_now_ = std::max(last_now_, RealNow());
+  held_back_.store(0, std::memory_order_relaxed);
+  return last_now_;
 }
 
 void SdlHost::OnStatusPoll() {
@@ -215,14 +263,14 @@ void SdlHost::OnPresent() {
     if (keyboard_) keys_.Deliver(virtual_now_, *keyboard_);
     return;
   }
-  Clocks now = Now();
+  Clocks now = Resync();
   if (!vsync_ && Vga::FrameAt(now) <= shown_frame_) {
     // Without vsync a present waits for the next display refresh, as the display would
     // make it: at most one a refresh, sleeping in between, not a core spent on frames
     // nobody sees.
     const Clocks next = Vga::FrameStart(shown_frame_ + 1);
     std::this_thread::sleep_for(std::chrono::nanoseconds((next - now) * 1'000'000'000 / kPitHz + 1));
-    now = std::max(Now(), next);
+    now = std::max(Resync(), next);
   }
   ShowFrame(now);
   RunSoundWithoutDevice(now);
@@ -235,15 +283,19 @@ void SdlHost::RunSoundWithoutDevice(Clocks now) {
   cards_.CatchUp(0, now);  // no device: only a WAV file listens
 }
 
-void SdlHost::RedrawTextIfDue(Clocks now) {
-  if (!vga_ || vga_->mode() == kGraphicsMode || Vga::FrameAt(now) == shown_frame_) return;
-  shown_frame_ = Vga::FrameAt(now);
+bool SdlHost::RedrawTextIfDue(Clocks now) {
+  if (!vga_ || vga_->mode() == kGraphicsMode) return false;
   vga_->TextState(text_state_, now);
-  if (text_state_ == shown_text_) return;
+  if (text_state_ == shown_text_) return false;
+  // At most one picture a display refresh: a change within the frame shown waits for the
+  // next.
+  if (Vga::FrameAt(now) == shown_frame_) return true;
+  shown_frame_ = Vga::FrameAt(now);
   std::swap(shown_text_, text_state_);
   vga_->Render(frame_, now);
   if (!XWindowGone()) display_->Show(frame_);
   if (video_) video_->Show(frame_, now);
+  return false;
 }
 
 void SdlHost::RequestClose() {
@@ -265,7 +317,7 @@ void SdlHost::Poll() {
     if (keyboard_ && !keys_.empty()) keys_.Deliver(virtual_now_, *keyboard_);
     return;
   }
-  const Clocks now = Now();
+  const Clocks now = Advance();
   if (now - last_pump_ < kPumpInterval) return;
   last_pump_ = now;
   PumpEvents();
@@ -285,7 +337,7 @@ bool SdlHost::PumpEvents() {
 
 void SdlHost::HoldWhilePaused() {
   pause_requested_ = false;
-  const auto held = std::chrono::steady_clock::now();
+  const auto held = steady_now_();
   if (audio_) audio_->Pause(true);
   SDL_Event event;
   while (!pause_requested_ && !close_requested_) {
@@ -293,7 +345,7 @@ void SdlHost::HoldWhilePaused() {
   }
   pause_requested_ = false;
   // The clock carries on from where it stopped.
-  epoch_ += std::chrono::steady_clock::now() - held;
+  epoch_ += steady_now_() - held;
   if (audio_) audio_->Pause(false);
 }
 
@@ -333,23 +385,26 @@ void SdlHost::WaitForKey() {
   }
   // Escape has gone in already; a closed window types nothing more.
   if (close_requested_) throw ShutdownRequested{};
+  // The program is blocked here: the clock catches up with the real one at each look.
   if (keys_.empty() && !script_.empty()) {
-    keys_.Add(script_.front(), Now());
+    keys_.Add(script_.front(), Resync());
     script_.pop_front();
   }
   for (;;) {
-    const Clocks now = Now();
+    const Clocks now = Resync();
     if (keys_.Deliver(now, *keyboard_) > 0) return;
-    RedrawTextIfDue(now);
+    const bool waiting = RedrawTextIfDue(now);
     RunSoundWithoutDevice(now);
     // The program is blocked here, so the text picture changes only with its blink and
-    // cursor phases; without an audio device the sound side also needs the main thread.
-    Clocks until = audio_ ? Vga::NextTextPhaseChange(now) : Vga::FrameStart(Vga::FrameAt(now) + 1);
+    // cursor phases (and once more if what it just wrote waits for the next frame);
+    // without an audio device the sound side also needs the main thread.
+    Clocks until = audio_ && !waiting ? Vga::NextTextPhaseChange(now)
+                                      : Vga::FrameStart(Vga::FrameAt(now) + 1);
     if (!keys_.empty()) until = std::min(until, keys_.NextAt());
     const int ms =
         static_cast<int>(std::clamp<Clocks>((until - now) * 1000 / kPitHz + 1, 1, kMaxWaitMs));
     SDL_Event event;
-    const bool got = SDL_WaitEventTimeout(&event, ms) != 0;
+    const bool got = event_wait_(&event, ms) != 0;
     if (XWindowGone()) {
       Close();
       throw ShutdownRequested{};

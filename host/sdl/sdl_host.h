@@ -18,16 +18,29 @@
 // output), Pause stops the machine (the clock, so the picture and the timeline, and the
 // audio device, so the music) until pressed again; none of them reaches the program.
 //
+// The machine clock follows the real one, but on the main thread it moves only at Poll,
+// which the machine calls once for each thing the program does (a port access, an
+// interrupt call), and by at most kMaxClockStep there: a process preempted for a while (a
+// loaded machine), or busy without looking at the clock, cannot let the program see time
+// leap over a whole vertical retrace between two polls of the status port, as no real PC
+// could; a short frame measured that way made the timer calibration tick the timeline
+// several times too fast. The time held back is made up at the following Polls
+// (kMakeUpStep each), and at once where the program waits on the host (a present, a key
+// wait), so the show keeps its pace. Other threads (the audio device's) read the real clock
+// less what is held back.
+//
 // StartVirtual makes the host run as the headless one does (virtual clock, scripted keys
 // and then Enter, no audio device, nothing drawn) until GoLive, which switches to the real
 // clock from that machine time on, shows the frame and opens the audio device.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/machine/host.h"
@@ -99,6 +112,18 @@ class SdlHost final : public Host {
   // the program ended.
   void FinishRecording();
 
+  // The longest move of the machine clock from one thing the program does to the next:
+  // half the two lines of vertical sync, so a program polling for a retrace sees each.
+  static constexpr Clocks kMaxClockStep = 38;
+  // What is made up of the time held back at each of them: about a slow port access, so
+  // a program measuring an interval meanwhile is off by a few clocks, not by the steps.
+  static constexpr Clocks kMakeUpStep = 4;
+  // The real clock, and the wait for a window event with a timeout in milliseconds (as
+  // SDL_WaitEventTimeout; nullptr for SDL's); tests put fakes in their place before Attach.
+  using SteadyNow = std::chrono::steady_clock::time_point (*)();
+  using EventWait = int (*)(SDL_Event* event, int timeout_ms);
+  void SetRealClock(SteadyNow now, EventWait wait = nullptr);
+
   Clocks Now() override;
   void OnStatusPoll() override;
   void OnPresent() override;
@@ -115,7 +140,16 @@ class SdlHost final : public Host {
   bool HandleKey(const SDL_Event& event);
   void Close();
   bool PumpEvents();
-  void RedrawTextIfDue(Clocks now);
+  // The real clock in machine time, nothing held back.
+  Clocks RealNow() const;
+  // Moves the main thread's machine clock towards the real one, by kMaxClockStep at most.
+  Clocks Advance();
+  // The machine clock catches up with the real one at once: only where the program waits
+  // on the host. Returns the time now.
+  Clocks Resync();
+  // Redraws the text screen if what it shows changed; returns whether a change waits for
+  // the next frame (this one was shown already).
+  bool RedrawTextIfDue(Clocks now);
   void RunSoundWithoutDevice(Clocks now);
   void ShowFrame(Clocks now);
   void RequireAttached() const;
@@ -127,7 +161,12 @@ class SdlHost final : public Host {
 
   ConsoleSink console_;
   VideoRecorder* video_ = nullptr;
+  SteadyNow steady_now_ = &std::chrono::steady_clock::now;
+  EventWait event_wait_;
   std::chrono::steady_clock::time_point epoch_;
+  std::thread::id main_thread_;
+  Clocks last_now_ = 0;               // the main thread's last reading, while live
+  std::atomic<Clocks> held_back_{0};  // real time the machine clock has yet to make up
   bool vsync_;
   bool underruns_told_ = false;
   std::unique_ptr<SdlDisplay> display_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <thread>
@@ -131,7 +132,11 @@ TEST(PortClaims, ACardComesAndGoesWhileTheSoundSideRuns) {
   });
   const auto wait_for = [](std::atomic<int>& counter) {
     const int from = counter.load();
-    while (counter.load() < from + 2) std::this_thread::yield();
+    // Sleeping, not yielding: on a machine with fewer cores than tests running, a yield
+    // loop starves the sound thread it waits for.
+    while (counter.load() < from + 2) {
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
   };
   for (int round = 0; round < 20; ++round) {
     {
@@ -155,7 +160,10 @@ TEST(PortClaims, ACardComesAndGoesWhileTheSoundSideRuns) {
 class TickingCard final : public TimedDevice {
  public:
   static constexpr std::uint16_t kPort = 0x388;
-  explicit TickingCard(Machine& machine) : machine_(machine), ports_(machine.ports()) {
+  // Its first event is the first after `from`, the sound side's time as it comes: from the
+  // start of time it would have every event since to catch up first.
+  TickingCard(Machine& machine, Clocks from)
+      : machine_(machine), ticks_(from / 1000), ports_(machine.ports()) {
     ports_.Add(kPort, kPort, [this](std::uint16_t) { return static_cast<std::uint8_t>(ticks_); },
                {});
     machine_.AddSoundDevice(*this);
@@ -189,13 +197,17 @@ TEST(PortClaims, ASoundCardComesAndGoesWhileTheSoundSideRuns) {
   machine.Out(0xA1, 0xFE);
 
   std::atomic<bool> stop{false};
+  std::atomic<Clocks> sound_time{0};
   std::thread sound([&] {
-    for (Clocks t = 0; !stop.load(); t += kPitHz / 1024) machine.RunSoundUntil(t);
+    for (Clocks t = 0; !stop.load(); t += kPitHz / 1024) {
+      machine.RunSoundUntil(t);
+      sound_time.store(t);
+    }
   });
   for (int round = 0; round < 200; ++round) {
-    TickingCard card(machine);
+    TickingCard card(machine, sound_time.load());
     const int from = card_seen.load();
-    while (card_seen.load() == from) std::this_thread::yield();
+    while (card_seen.load() == from) std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
   stop = true;
   sound.join();

@@ -275,7 +275,8 @@ TEST_F(WindowShow, ARecordingPlaysAndItsSoundIsTheWav) {
                 {"--card", "gus", "--until", "250", "--record", "w.mkv", "--record-scale", "1",
                  "--wav", "w.wav"});
   ASSERT_TRUE(run.started());
-  ASSERT_EQ(run.Wait(60), 0);
+  // A sanitizer build on a busy two-core machine takes a while over its precalculation.
+  ASSERT_EQ(run.Wait(200), 0);
   const testing::RunResult probe = testing::RunShell(
       "cd " + testing::Quote(dir.string()) +
           " && ffprobe -v error -show_entries stream=codec_name -of csv=p=0 w.mkv",

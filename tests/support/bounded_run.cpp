@@ -2,7 +2,7 @@
 //
 //   tidemark_bounded_run COMMAND [ARGS...]
 //
-// The limit is TIDEMARK_TEST_SECONDS (the build's default, 120 s, unless set). ctest
+// The limit is TIDEMARK_TEST_SECONDS (the build's default, 240 s, unless set). ctest
 // starts every test through this: its own timeout kills the test process alone, and the
 // show runs a hung test had started (each behind `timeout`, in a process group of its
 // own) went on running. Here the

@@ -7,11 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "platform/devices/keyboard.h"
+#include "platform/devices/pit.h"
 #include "platform/machine/machine.h"
 #include "platform/services/bios_keyboard.h"
 #include "tests/host/window/x_display.h"
@@ -200,6 +203,177 @@ TEST_F(SdlHostOnX, KeyWaitAfterCloseEndsTheRun) {
   SDL_PushEvent(&event);
   EXPECT_EQ(pc.ReadKey(), 0x011B);  // the Escape the close typed
   EXPECT_THROW(pc.ReadKey(), ShutdownRequested);
+}
+
+// The host's real clock, moved by the test: a little at each reading on the test's thread
+// (time passing between two things the program does), by a jump where the test preempts
+// the process, and by what the host sleeps when the wait for events is faked too.
+struct FakeTime {
+  static std::chrono::steady_clock::time_point Now() {
+    if (std::this_thread::get_id() == owner) ns += tick_ns + std::exchange(jump_ns, 0);
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns.load()));
+  }
+  // Installs the clock at machine time 0 (before Attach, which starts the machine there).
+  static void Install(SdlHost& host, std::int64_t tick, SdlHost::EventWait wait = nullptr) {
+    ns = 0;
+    tick_ns = tick;
+    jump_ns = 0;
+    owner = std::this_thread::get_id();
+    host.SetRealClock(&Now, wait);
+  }
+  static std::int64_t NsOf(Clocks clocks) { return clocks * 1'000'000'000 / kPitHz + 1; }
+
+  static inline std::atomic<std::int64_t> ns{0};  // the audio thread reads it too
+  static inline std::int64_t tick_ns = 0;
+  static inline std::int64_t jump_ns = 0;  // added at the next reading
+  static inline std::thread::id owner;
+};
+
+constexpr std::uint16_t kStatusPort = 0x3DA;
+constexpr std::uint8_t kRetraceBit = 0x08;
+
+// `near_end` runs at each poll that finds no retrace.
+void WaitRetraceStart(Machine& m, const std::function<void()>& near_end = {}) {
+  while (m.In(kStatusPort) & kRetraceBit) {
+  }
+  while (!(m.In(kStatusPort) & kRetraceBit)) {
+    if (near_end) near_end();
+  }
+}
+
+enum class Preempted { kNever, kAfterFirstRetrace, kJustBeforeSecondRetrace, kBeforeLatch };
+
+// The show's timer calibration: interval-timer input clocks from the start of one vertical
+// retrace to the next, with the process preempted at one point of it.
+std::int64_t MeasureFrame(WindowPc& pc, Preempted at) {
+  Machine& m = pc.machine;
+  m.Cli();
+  WaitRetraceStart(m);
+  if (at == Preempted::kAfterFirstRetrace) FakeTime::jump_ns = 10'000'000;
+  m.Out(0x43, 0x36);
+  m.Out(0x40, 0);
+  m.Out(0x40, 0);
+  m.Sti();
+  bool jumped = false;
+  WaitRetraceStart(m, [&] {
+    const Clocks now = pc.host.Now();
+    const Clocks retrace = Vga::FrameStart(Vga::FrameAt(now) + 1) - Vga::kRetraceClocks;
+    if (at == Preempted::kJustBeforeSecondRetrace && !jumped && retrace - now < 100) {
+      FakeTime::jump_ns = 1'000'000;  // longer than the retrace
+      jumped = true;
+    }
+  });
+  if (at == Preempted::kBeforeLatch) FakeTime::jump_ns = 20'000'000;
+  m.Cli();
+  m.Out(0x43, 0x00);
+  const std::uint16_t low = m.In(0x40);
+  const std::uint16_t count = static_cast<std::uint16_t>(low | (m.In(0x40) << 8));
+  m.Sti();
+  return ((65'536 - count) % 65'536) / 2;  // mode 3 counts down by two
+}
+
+class PreemptedCalibration : public SdlHostOnX, public ::testing::WithParamInterface<Preempted> {};
+
+// However long the process is away at any point, the program measures one frame, as on
+// a PC: between two of its polls the clock moves less than a retrace lasts.
+TEST_P(PreemptedCalibration, MeasuresOneFrame) {
+  WindowPc pc(WindowOptions{false, 1, false});
+  Pit pit{pc.machine};
+  FakeTime::Install(pc.host, 1'000);  // a microsecond from one port access to the next
+  pc.Attach();
+  const std::int64_t frame = Vga::FrameStart(1) - Vga::FrameStart(0);
+  const std::int64_t measured = MeasureFrame(pc, GetParam());
+  EXPECT_NEAR(measured, frame, 2 * SdlHost::kMaxClockStep) << "frame " << frame;
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, PreemptedCalibration,
+                         ::testing::Values(Preempted::kNever, Preempted::kAfterFirstRetrace,
+                                           Preempted::kJustBeforeSecondRetrace,
+                                           Preempted::kBeforeLatch));
+
+// The time held back is made up: a little at each port access, and all of it at a present.
+TEST_F(SdlHostOnX, ClockMakesUpTimeHeldBack) {
+  WindowPc pc(WindowOptions{false, 1, false});
+  FakeTime::Install(pc.host, 1'000);
+  pc.Attach();
+  const Clocks gap = 50 * kPitHz / 1000;
+  FakeTime::jump_ns = FakeTime::NsOf(gap);
+  const Clocks start = pc.host.Now();
+  Clocks last = start;
+  int accesses = 0;
+  for (; accesses < 1'000'000 && last - start < gap; ++accesses) {
+    pc.machine.In(kStatusPort);
+    const Clocks now = pc.host.Now();
+    ASSERT_LE(now - last, SdlHost::kMaxClockStep) << "at access " << accesses;
+    last = now;
+  }
+  EXPECT_GE(last - start, gap);  // caught up with the real clock
+  EXPECT_GT(accesses, gap / SdlHost::kMaxClockStep);
+
+  DrawQuadrants(pc.machine, pc.vga);
+  pc.machine.In(kStatusPort);
+  FakeTime::jump_ns = FakeTime::NsOf(gap);
+  pc.machine.In(kStatusPort);
+  const Clocks before = pc.host.Now();
+  pc.host.OnPresent();
+  EXPECT_GE(pc.host.Now() - before, gap - SdlHost::kMaxClockStep);
+}
+
+// The host's sleeps in a key wait, made in fake time: each ends as if it timed out, with
+// the screen looked at first; after a second of machine time a key comes.
+struct SleepInFakeTime {
+  static int Wait(SDL_Event* event, int timeout_ms) {
+    const Clocks now = FakeTime::ns.load() * kPitHz / 1'000'000'000;
+    if (blue_at < 0) {
+      for (int attempt = 0; attempt < 10; ++attempt) {  // X may take a moment
+        const ScreenCapture capture(*display);
+        const Viewport lit = capture.Lit();
+        if (lit.width > 0 && capture.At(lit.x + lit.width / 2, lit.y + lit.height / 2) ==
+                                 Rgb{0, 0, 170}) {
+          blue_at = now;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    if (now > kPitHz) {
+      *event = SDL_Event{};
+      event->type = SDL_KEYDOWN;
+      event->key.keysym.scancode = SDL_SCANCODE_A;
+      return 1;
+    }
+    FakeTime::ns += std::int64_t{timeout_ms} * 1'000'000;
+    return 0;
+  }
+  static inline const std::string* display = nullptr;
+  static inline Clocks blue_at = -1;
+};
+
+// What the program writes to the text screen in the frame already shown comes up at the
+// next frame while it waits for a key, not at the next blink or cursor phase.
+TEST_F(SdlHostOnX, TextWrittenInTheFrameShownComesUpAtTheNextFrameInAKeyWait) {
+  WindowPc pc(WindowOptions{false, 2, false});
+  SleepInFakeTime::display = &display_.name();
+  SleepInFakeTime::blue_at = -1;
+  FakeTime::Install(pc.host, 0, &SleepInFakeTime::Wait);
+  // Just after a phase change, so the next one is frames away.
+  const Clocks phase = Vga::NextTextPhaseChange(0);
+  const std::int64_t frame = Vga::FrameAt(phase);
+  ASSERT_GT(Vga::NextTextPhaseChange(phase), Vga::FrameStart(frame + 2));
+  FakeTime::ns = FakeTime::NsOf(phase);
+  pc.Attach();
+  ASSERT_TRUE(pc.host.has_audio_device());  // without one the wait wakes every frame anyway
+  pc.host.Poll();  // the blank screen shown in this frame
+  ASSERT_EQ(Vga::FrameAt(pc.host.Now()), frame);
+  for (std::uint32_t cell = 0; cell < 80 * 25; ++cell) {
+    pc.machine.memory().Write8(Vga::kTextBase + 2 * cell, ' ');
+    pc.machine.memory().Write8(Vga::kTextBase + 2 * cell + 1, 0x10);  // blue background
+  }
+  pc.host.WaitForKey();
+  ASSERT_GE(SleepInFakeTime::blue_at, 0) << "the blue screen never came up";
+  EXPECT_LT(SleepInFakeTime::blue_at, Vga::FrameStart(frame + 2))
+      << "came up at frame " << Vga::FrameAt(SleepInFakeTime::blue_at) << ", written in frame "
+      << frame;
 }
 
 // A sound-side device counting its events from the audio thread.
