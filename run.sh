@@ -9,6 +9,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 if [ "${1:-}" = --web ]; then
   shift
+  # cmake and ninja come with the native build's packages.
+  "$here/scripts/setup.sh"
   if ! missing="$("$here/scripts/setup-web.sh")"; then
     echo "run.sh: the web build's tools could not be installed: $missing" >&2
     exit 1

@@ -8,7 +8,7 @@
 # TIDEMARK_PRESETS="release" runs a subset.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh
+scripts/setup.sh --tests
 for preset in ${TIDEMARK_PRESETS:-release asan tsan fuzz web}; do
   if [ "$preset" = web ]; then
     if ! missing="$(scripts/setup-web.sh)"; then

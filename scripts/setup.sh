@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the intro and the tests need, only when missing.
+# Installs the Debian packages the build and the intro need, only when missing; with
+# --tests also what only the tests and the benchmark scripts run (a private X server, the
+# install checks, an audio server, the players the whole-process benchmark compares with).
 set -euo pipefail
 
 packages=(
@@ -9,11 +11,17 @@ packages=(
   libopenmpt-dev libxmp-dev
   console-setup-linux
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
-  xvfb xauth x11-utils libx11-dev libxtst-dev
-  ffmpeg desktop-file-utils man-db groff-base
-  pulseaudio pulseaudio-utils python3-numpy
-  hyperfine openmpt123 xmp
+  libx11-dev libxtst-dev
+  ffmpeg
 )
+if [ "${1:-}" = --tests ]; then
+  packages+=(
+    xvfb xauth x11-utils
+    desktop-file-utils man-db groff-base
+    pulseaudio pulseaudio-utils python3-numpy
+    hyperfine openmpt123 xmp
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -14,7 +14,7 @@
 #   - the window's music against the headless run's along the run: a start that jumps, or
 #     a stream that slips, shows as a change.
 # usage: tests/window_audio.sh [BUILD_DIR] [SECONDS] [RUNS]   (default build/release, 120, 3)
-# Needs Xvfb, pulseaudio, pulseaudio-utils (parec) and python3-numpy (scripts/setup.sh).
+# Needs Xvfb, pulseaudio, pulseaudio-utils (parec) and python3-numpy (scripts/setup.sh --tests).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
