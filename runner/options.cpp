@@ -277,7 +277,8 @@ std::string HelpText() {
       "\n";
   for (const OptionRow& row : OptionTable()) {
     std::string line = Synopsis(row);
-    if (line.size() + 1 > kHelpColumn) {
+    // Two blanks at least between an option and its text (the manual pages split there).
+    if (line.size() + 2 > kHelpColumn) {
       text.append(line).append("\n");
       line.clear();
     }
