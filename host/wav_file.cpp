@@ -51,7 +51,7 @@ WavFile::WavFile(const std::string& path, WavFormat format) : path_(path), forma
   }
   // A pipe gets the header once, with the sizes a stream leaves open.
   seekable_ = ::lseek(fd_, 0, SEEK_CUR) == 0;
-  SetFormat(format);  // Fail() closes the file if the header cannot be written
+  SetFormat(format);  // closes the file if the header cannot be written
 }
 
 WavFile::~WavFile() {
@@ -72,15 +72,6 @@ void WavFile::SetFormat(WavFormat format) {
 
 std::string WavFile::Describe(const char* what, int error) const {
   return std::string("--wav: ") + what + " '" + path_ + "': " + std::strerror(error);
-}
-
-void WavFile::Fail(const char* what) {
-  const int e = errno;
-  StopWriter();
-  ::close(fd_);
-  fd_ = -1;
-  buffer_.clear();
-  throw std::runtime_error(Describe(what, e));
 }
 
 // Waits for the block in flight; a failure it met is this call's failure.

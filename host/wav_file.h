@@ -50,7 +50,6 @@ class WavFile {
   void WriteHeader();
   std::string WriteHeaderFor();  // the failure, or empty
   std::string Describe(const char* what, int error) const;
-  [[noreturn]] void Fail(const char* what);
   void WaitIdle();
   void StopWriter();
   void WriterLoop();

@@ -326,13 +326,16 @@ class CardAudio::Source final : public SoundOutput {
       if (c.made.size() < room * channels) c.made.resize(room * channels);
       std::size_t used = 0;
       std::size_t made = 0;
-      soxr_process(c.converter, in, n, &used, c.made.data(), room, &made);
+      // A converter that fails, or takes and gives nothing, ends the piece rather than
+      // spinning here with the card audio's lock held.
+      if (soxr_process(c.converter, in, n, &used, c.made.data(), room, &made) != nullptr) return;
       into.insert(into.end(), c.made.begin(),
                   c.made.begin() + static_cast<std::ptrdiff_t>(made * channels));
       if (!in) {
         if (made == 0) return;
         continue;
       }
+      if (used == 0 && made == 0) return;
       in += used * channels;
       n -= used;
       if (n == 0) return;
