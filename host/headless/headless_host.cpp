@@ -161,8 +161,12 @@ void HeadlessHost::WaitForKey() {
   keys_.Deliver(now_, *keyboard_);
 }
 
+// Every moment Poll() acts at: a stop asked for (at once), the watch, a key due.
 Clocks HeadlessHost::PollActsAt() const {
-  return keyboard_ && !keys_.empty() ? keys_.NextAt() : kNever;
+  if (stop_ && !stopping_ && stop_->load(std::memory_order_relaxed) != 0) return now_;
+  Clocks at = keyboard_ && !keys_.empty() ? keys_.NextAt() : kNever;
+  if (watch_) at = std::min(at, nextWatch_);
+  return at;
 }
 
 void HeadlessHost::Poll() {

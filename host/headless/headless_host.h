@@ -96,7 +96,8 @@ class HeadlessHost final : public Host {
   void OnStatusPoll() override { now_ += kStatusPollStep; }
   Clocks StatusPollStep() const override { return kStatusPollStep; }
   void OnStatusPolls(std::int64_t polls) override { now_ += polls * kStatusPollStep; }
-  // Poll() delivers the scripted key events that are due.
+  // Poll() delivers the scripted key events that are due, sees a stop asked for and runs
+  // the watch: PollActsAt() names the first of those moments.
   Clocks PollActsAt() const override;
   void OnPresent() override;
   void WaitForKey() override;

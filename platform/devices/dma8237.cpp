@@ -23,8 +23,9 @@ constexpr std::uint8_t kModeDecrement = 0x20;
 Dma8237::Dma8237(Machine& machine) : machine_(machine), ports_(machine.ports()) {
   const auto read = [this](std::uint16_t port) { return Read(port); };
   const auto write = [this](std::uint16_t port, std::uint8_t v) { Write(port, v); };
-  ports_.Add(0x00, kWriteMasks, read, write);
-  for (std::uint16_t port : kPagePorts) ports_.Add(port, port, read, write);
+  // Programming a channel changes only the controller; a card reads it as it plays.
+  ports_.Add(0x00, kWriteMasks, read, write, PortReach::kDevice);
+  for (std::uint16_t port : kPagePorts) ports_.Add(port, port, read, write, PortReach::kDevice);
 }
 
 bool Dma8237::masked(int channel) const {

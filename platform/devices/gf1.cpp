@@ -93,15 +93,17 @@ void Gf1::ClaimPorts() {
   const auto at = [this](std::uint16_t offset) {
     return static_cast<std::uint16_t>(base_ + offset);
   };
-  ports_.Add(at(kMixControl), at(kMixControl), reader, writer);
-  ports_.Add(at(kIrqStatus), at(kIrqStatus), reader, writer);
+  // No register reaches past the card: its interrupt status never reads pending.
+  constexpr PortReach kCardOnly = PortReach::kDevice;
+  ports_.Add(at(kMixControl), at(kMixControl), reader, writer, kCardOnly);
+  ports_.Add(at(kIrqStatus), at(kIrqStatus), reader, writer, kCardOnly);
   if (board_ == Gf1Board::kMax) {
-    ports_.Add(at(kVoiceSelect), at(kDramData), reader, writer);
-    ports_.Add(at(kCodecIndex), at(kCodecData), reader, writer);
-    ports_.Add(at(kRevision), at(kRevision), reader, writer);
+    ports_.Add(at(kVoiceSelect), at(kDramData), reader, writer, kCardOnly);
+    ports_.Add(at(kCodecIndex), at(kCodecData), reader, writer, kCardOnly);
+    ports_.Add(at(kRevision), at(kRevision), reader, writer, kCardOnly);
   } else {
-    ports_.Add(at(kVoiceSelect), at(kDataHigh), reader, writer);
-    ports_.Add(at(kDramData), at(kDramData), reader, writer);
+    ports_.Add(at(kVoiceSelect), at(kDataHigh), reader, writer, kCardOnly);
+    ports_.Add(at(kDramData), at(kDramData), reader, writer, kCardOnly);
   }
 }
 
@@ -352,10 +354,13 @@ void Gf1::RenderTo(Clocks t) {
   clock_.Rendered(owed);
 }
 
+// With no host output the frames would go nowhere: the voices move on (their positions,
+// ends and ramps, which the program can read), and nothing is mixed.
 void Gf1::RenderFrames(int frames) {
-  std::fill(mix_.begin(), mix_.begin() + 2 * frames, 0);
+  const bool heard = output_ != nullptr;
+  if (heard) std::fill(mix_.begin(), mix_.begin() + 2 * frames, 0);
   if (reset_ & kRun) {
-    const bool to_dac = (reset_ & kDacOn) != 0;
+    const bool to_dac = heard && (reset_ & kDacOn) != 0;
     for (int i = 0; i < active_; ++i) {
       Voice& v = voices_[i];
       if (v.playing() || v.ramping()) {
@@ -363,7 +368,7 @@ void Gf1::RenderFrames(int frames) {
       }
     }
   }
-  LineOut(frames);
+  if (heard) LineOut(frames);
 }
 
 // The chunk to 16 bits (through the codec's auxiliary input on a GUS MAX) and into the

@@ -23,6 +23,7 @@ void KeyboardController::KeyEvent(std::uint8_t scan_code, bool extended, bool pr
   if (extended) pending_.push_back({kExtendedPrefix, now});
   const std::uint8_t code = scan_code & static_cast<std::uint8_t>(~kReleaseBit);
   pending_.push_back({static_cast<std::uint8_t>(pressed ? code : code | kReleaseBit), now});
+  machine_.Reschedule();
 }
 
 Clocks KeyboardController::NextEventAt() const {

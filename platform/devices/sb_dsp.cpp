@@ -64,7 +64,8 @@ SbDsp::SbDsp(Machine& machine, Dma8237& dma, SbSettings settings)
       [this, base](std::uint16_t port) { return Read(static_cast<std::uint16_t>(port - base)); },
       [this, base](std::uint16_t port, std::uint8_t v) {
         Write(static_cast<std::uint16_t>(port - base), v);
-      });
+      },
+      PortReach::kDevice);  // its interrupts come from its events, on the sound side
   machine_.pic().SetContext(settings_.irq, IrqContext::kSound);
   machine_.AddSoundDevice(*this);
 }

@@ -58,10 +58,13 @@ std::array<std::uint8_t, 3> WheelColour(int k) {
 
 Vga::Vga(Machine& machine, PsfFont font)
     : machine_(machine), text_(std::move(font)), ports_(machine.ports()) {
+  // The palette and the status reach only the card (a status poll moves the host's
+  // clock on, which the machine reads afresh).
   ports_.Add(
       kDacReadIndex, kDacData, [this](std::uint16_t p) { return ReadPort(p); },
-      [this](std::uint16_t p, std::uint8_t v) { WritePort(p, v); });
-  ports_.Add(kInputStatus, kInputStatus, [this](std::uint16_t p) { return ReadPort(p); }, {});
+      [this](std::uint16_t p, std::uint8_t v) { WritePort(p, v); }, PortReach::kDevice);
+  ports_.Add(kInputStatus, kInputStatus, [this](std::uint16_t p) { return ReadPort(p); }, {},
+             PortReach::kDevice);
   SetMode(0x03);
 }
 

@@ -34,18 +34,24 @@ Machine::Machine(Host& host, CpuModel cpu, std::uint32_t extended_bytes)
 }
 
 std::uint8_t Machine::In(std::uint16_t port) {
-  Service();
-  return ports_.In(port);
+  const bool device_only = ports_.ReachesOnlyItsDevice(port);
+  if (!device_only || !Settled()) Service();
+  const std::uint8_t value = ports_.In(port);
+  if (!device_only) Unsettle();
+  return value;
 }
 
 void Machine::Out(std::uint16_t port, std::uint8_t value) {
-  Service();
+  const bool device_only = ports_.ReachesOnlyItsDevice(port);
+  if (!device_only || !Settled()) Service();
   ports_.Out(port, value);
+  if (!device_only) Unsettle();
 }
 
 void Machine::Int(std::uint8_t vector, Regs& regs) {
   Service();
   CallVector(vector, regs);
+  Unsettle();
 }
 
 void Machine::CallFar(FarPtr address, Regs& regs) {
@@ -55,6 +61,7 @@ void Machine::CallFar(FarPtr address, Regs& regs) {
                  address.segment, address.offset);
     std::abort();
   }
+  Unsettle();
 }
 
 void Machine::CallVector(std::uint8_t vector, Regs& regs) {
@@ -72,10 +79,11 @@ void Machine::Cli() {
   if (!in_sound_context) guard_.Disable();
 }
 
+// Settled, nothing was pending when interrupts went off, so enabling them delivers none.
 void Machine::Sti() {
   if (in_sound_context || guard_.enabled()) return;
   guard_.Enable();
-  Service();
+  if (!Settled()) Service();
 }
 
 void Machine::FramePresented() {
@@ -156,6 +164,10 @@ void Machine::Service() {
     due->RunEvent();
   }
   servicing_ = false;
+  // Nothing is due now and nothing is pending (even with interrupts off): until the next
+  // device event or host action, only what changes that can give a service point work.
+  const bool settles = !threaded_ && host_.StatusPollStep() > 0 && !pic_.Pending(IrqContext::kMain);
+  settled_until_ = settles ? QuietUntil() : 0;
 }
 
 void Machine::DeliverMainInterrupts() {

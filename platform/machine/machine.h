@@ -6,6 +6,16 @@
 // software interrupt and frame present first runs what is due. Sound-side devices run in
 // audio time (RunSoundUntil) and deliver their interrupts as they happen; disabling
 // interrupts on the main thread excludes that work too.
+//
+// On one thread with a virtual clock (headless), the service point before an access to a
+// port that reaches only its own device (PortReach::kDevice) is skipped while the clock
+// is before the first moment a main-thread device or the host's Poll may act, as the
+// last full service worked it out: such an access changes none of that, so the service
+// would find nothing to do. Enabling interrupts is skipped the same way when nothing was
+// pending. Everything else that can change it (any other port, on either side; a software
+// interrupt or far call; Reschedule) makes the next service point a full one. A
+// card's sample upload is six accesses and half an interrupt window a byte; this keeps
+// them to a look-up each.
 #pragma once
 
 #include <atomic>
@@ -72,6 +82,9 @@ class Machine final : public MachineInterface {
 
   // Runs every main-thread event that is due and delivers pending interrupts.
   void Service();
+  // A main-thread device's next event moved other than through its ports or its own
+  // event (a key event from the host): the next service point runs in full.
+  void Reschedule() { Unsettle(); }
   // Runs the sound side's events up to `until` (sound thread, or headless after a frame).
   void RunSoundUntil(Clocks until);
   // Delivers sound-side interrupt `irq` now, if its line is open (sound side only).
@@ -79,6 +92,12 @@ class Machine final : public MachineInterface {
 
  private:
   void DeliverMainInterrupts();
+  // Whether a service now would find nothing to do (see above).
+  bool Settled() { return settled_until_ != 0 && host_.Now() < settled_until_; }
+  // After whatever may have changed what the main thread's service would find.
+  void Unsettle() {
+    if (!threaded_) settled_until_ = 0;
+  }
   // The first moment after which a main-thread device or the host may act.
   Clocks QuietUntil() const;
   TimedDevice* NextSoundEvent(Clocks until, Clocks& at);
@@ -98,6 +117,9 @@ class Machine final : public MachineInterface {
   std::atomic<Clocks> sound_time_{0};  // the sound event being run
   std::atomic<TimedDevice*> running_sound_device_{nullptr};
   bool servicing_ = false;
+  // Before this moment a service would find nothing to do (0: not known; always 0 when
+  // threaded, where the sound side also reaches the bus).
+  Clocks settled_until_ = 0;
   const TimerCount* timer_count_ = nullptr;
   FarPtr iret_stub_;
 };

@@ -5,10 +5,10 @@
 namespace tidemark::platform {
 
 PortBus::RangeId PortBus::Claim(std::uint16_t first, std::uint16_t last, Reader reader,
-                                Writer writer) {
+                                Writer writer, PortReach reach) {
   std::lock_guard lock(exclusion_);
   const RangeId id = next_id_++;
-  ranges_.push_back(Range{id, first, last, std::move(reader), std::move(writer)});
+  ranges_.push_back(Range{id, first, last, std::move(reader), std::move(writer), reach});
   Cover(ranges_.size() - 1);
   return id;
 }
@@ -42,8 +42,8 @@ PortClaim::~PortClaim() {
 }
 
 void PortClaim::Add(std::uint16_t first, std::uint16_t last, PortBus::Reader reader,
-                    PortBus::Writer writer) {
-  ranges_.push_back(bus_.Claim(first, last, std::move(reader), std::move(writer)));
+                    PortBus::Writer writer, PortReach reach) {
+  ranges_.push_back(bus_.Claim(first, last, std::move(reader), std::move(writer), reach));
 }
 
 }  // namespace tidemark::platform

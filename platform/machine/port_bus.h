@@ -8,6 +8,11 @@
 // Every access finds its owner in a table with one entry per port, rebuilt when a claim
 // changes, so an access costs one look-up whatever the number of claims.
 //
+// A range says what its accesses can reach (PortReach): most can reach other devices, an
+// interrupt line or the host, but a sound card's registers reach only the card. The
+// machine may skip its service point before an access of the second kind when nothing
+// can be due (see Machine::In).
+//
 // The table is changed only with `exclusion` held: the machine passes its interrupt guard,
 // which the sound side holds around each of its handlers, the only place it reaches the
 // bus from. So a card can be installed or removed while the sound side runs: no handler
@@ -22,6 +27,12 @@
 #include <vector>
 
 namespace tidemark::platform {
+
+// What an access to a port range can change beyond its own device's state.
+enum class PortReach {
+  kMachine,  // other devices' events, interrupt lines or the host: the default
+  kDevice,   // the device alone (and the machine's clock, which is read afresh)
+};
 
 class PortBus {
  public:
@@ -39,13 +50,20 @@ class PortBus {
 
   std::size_t ranges_claimed() const { return ranges_.size(); }
   bool claimed(std::uint16_t port) const { return Owner(port) != nullptr; }
+  // Whether an access to `port` changes nothing but its device: true of a kDevice range
+  // and of an unclaimed port, whose accesses go nowhere.
+  bool ReachesOnlyItsDevice(std::uint16_t port) const {
+    const Range* r = Owner(port);
+    return r == nullptr || r->reach == PortReach::kDevice;
+  }
 
  private:
   // Only through a PortClaim, which releases what it claimed.
   friend class PortClaim;
   // Claims ports first..last (inclusive); either handler may be empty (that direction then
   // reads 0xFF or goes nowhere). Returns the range's id for Release.
-  RangeId Claim(std::uint16_t first, std::uint16_t last, Reader reader, Writer writer);
+  RangeId Claim(std::uint16_t first, std::uint16_t last, Reader reader, Writer writer,
+                PortReach reach);
   void Release(RangeId id);
 
   struct Range {
@@ -54,6 +72,7 @@ class PortBus {
     std::uint16_t last;
     Reader reader;
     Writer writer;
+    PortReach reach;
   };
   static constexpr std::size_t kPorts = 0x10000;
   static constexpr std::uint16_t kUnclaimed = 0xFFFF;
@@ -73,7 +92,8 @@ class PortBus {
 };
 
 // The port ranges one device holds; released, latest first, when the claim goes. Added
-// ranges: either handler may be empty (that direction then reads 0xFF or goes nowhere).
+// ranges: either handler may be empty (that direction then reads 0xFF or goes nowhere);
+// `reach` as PortReach says.
 class PortClaim {
  public:
   explicit PortClaim(PortBus& bus) : bus_(bus) {}
@@ -81,7 +101,8 @@ class PortClaim {
   PortClaim(const PortClaim&) = delete;
   PortClaim& operator=(const PortClaim&) = delete;
 
-  void Add(std::uint16_t first, std::uint16_t last, PortBus::Reader reader, PortBus::Writer writer);
+  void Add(std::uint16_t first, std::uint16_t last, PortBus::Reader reader, PortBus::Writer writer,
+           PortReach reach = PortReach::kMachine);
 
  private:
   PortBus& bus_;

@@ -12,6 +12,7 @@
 
 #include "modplayer/player_machine.h"
 #include "modplayer/program_dos.h"
+#include "platform/machine/sound_output.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/fake_host.h"
 
@@ -24,6 +25,16 @@ using music::PlayerPath;
 constexpr std::uint32_t kCardMemoryBytes = 1u << 20;
 constexpr int kInterruptsPerRun = 400;
 
+// A host that listens to the cards (and drops what they play), so the cards mix what the
+// players set up: a card with nobody listening moves its voices on without mixing.
+struct ListeningHost : testing::FakeHost {
+  struct Drop final : platform::SoundOutput {
+    void Play(std::span<const std::int16_t>, double) override {}
+  };
+  platform::SoundOutput* AddSoundSource() override { return &drop; }
+  Drop drop;
+};
+
 // One machine per path for the whole fuzzing session: building the PC per input would cost
 // more than the load itself, and reusing it checks that stop and free leave it as it was.
 struct Rig {
@@ -34,8 +45,8 @@ struct Rig {
   }
 
   // One thread: the machine's locks cost nothing, as in tidemark-mod.
-  testing::FakeHost host = [] {
-    testing::FakeHost h;
+  ListeningHost host = [] {
+    ListeningHost h;
     h.sound_thread = false;
     return h;
   }();

@@ -14,24 +14,29 @@ namespace {
 
 constexpr std::uint16_t kBase = 0x240;
 
-// Keeps what the card plays.
+// Keeps what the card plays, or gives the card no output at all (nobody listens).
 class ListeningHost : public testing::FakeHost, public SoundOutput {
  public:
-  SoundOutput* AddSoundSource() override { return this; }
+  explicit ListeningHost(bool listening = true) : listening_(listening) {}
+  SoundOutput* AddSoundSource() override { return listening_ ? this : nullptr; }
   void Play(std::span<const std::int16_t> frames, double frame_rate) override {
     played.insert(played.end(), frames.begin(), frames.end());
     rate = frame_rate;
   }
   std::vector<std::int16_t> played;
   double rate = 0;
+
+ private:
+  bool listening_;
 };
 
 // A card in a machine of its own, driven port by port as a program would; time moves
 // only when a test renders frames.
-class Gf1Test : public ::testing::Test {
- protected:
-  explicit Gf1Test(Gf1Board board = Gf1Board::kMax)
-      : machine_storage(std::make_unique<Machine>(host, CpuModel::k386, 0)),
+class CardRig {
+ public:
+  explicit CardRig(Gf1Board board = Gf1Board::kMax, bool heard = true)
+      : host(heard),
+        machine_storage(std::make_unique<Machine>(host, CpuModel::k386, 0)),
         machine(*machine_storage),
         gf1(machine, kBase, board) {
     Reg8(0x4C, 3);          // run, DAC on
@@ -99,6 +104,11 @@ class Gf1Test : public ::testing::Test {
 
  private:
   std::int64_t frames_ = 0;
+};
+
+class Gf1Test : public ::testing::Test, protected CardRig {
+ protected:
+  explicit Gf1Test(Gf1Board board = Gf1Board::kMax) : CardRig(board) {}
 };
 
 TEST_F(Gf1Test, CardMemoryIsWrittenAndReadThroughTheAddressRegisters) {
@@ -482,6 +492,43 @@ TEST_F(Gf1Test, GusMaxCodecAuxiliaryInputSetsTheSynthesizerLevel) {
   const std::vector<std::int16_t> out = Frames(1);
   EXPECT_NEAR(out[0], unity[0] / 2, unity[0] / 100 + 1);
   EXPECT_EQ(out[1], 0);
+}
+
+// With nobody listening the card mixes nothing, and its voices must still move on as a
+// heard card's do (the program reads their positions): loops, ends, steps and ramps.
+TEST(Gf1Unheard, VoicesMoveOnAsWhenHeard) {
+  CardRig heard(Gf1Board::kMax, true);
+  CardRig unheard(Gf1Board::kMax, false);
+  for (CardRig* card : {&heard, &unheard}) {
+    for (std::uint32_t a = 0; a < 4096; ++a) card->Poke(a, static_cast<std::uint8_t>(a * 7));
+    for (int v = 0; v < 8; ++v) {
+      const auto start = static_cast<std::uint32_t>(100 + 300 * v);
+      // Loops, play-once voices, and steps from under one byte to longer than the loop.
+      card->SetUpVoice(v, start, start + 20 + 13 * static_cast<std::uint32_t>(v), v % 3 == 0 ? 0 : 8);
+      card->Reg16(0x01, static_cast<std::uint16_t>(300 + 2900 * v));
+      if (v % 2 == 1) {  // a ramp down from full volume
+        card->Reg8(0x06, static_cast<std::uint8_t>(0x3F - 8 * v));
+        card->Reg8(0x07, 0x10);
+        card->Reg8(0x08, 0xF0);
+        card->Reg8(0x0D, 0x40);
+      }
+    }
+  }
+  for (int step = 0; step < 40; ++step) {
+    heard.Frames(37 + step);
+    unheard.Frames(37 + step);
+    for (int v = 0; v < 8; ++v) {
+      const Gf1::Voice a = heard.gf1.VoiceAt(v);
+      const Gf1::Voice b = unheard.gf1.VoiceAt(v);
+      ASSERT_EQ(b.current, a.current) << "voice " << v << ", step " << step;
+      ASSERT_EQ(b.control, a.control) << "voice " << v << ", step " << step;
+      ASSERT_EQ(b.volume, a.volume) << "voice " << v << ", step " << step;
+      ASSERT_EQ(b.rampControl, a.rampControl) << "voice " << v << ", step " << step;
+    }
+  }
+  EXPECT_FALSE(heard.gf1.VoiceAt(0).playing()) << "a play-once voice reached its end";
+  EXPECT_NE(heard.gf1.VoiceAt(1).volume, 0xF000 >> 4) << "a ramp moved the volume";
+  EXPECT_TRUE(unheard.host.played.empty());
 }
 
 class Gf1ClassicTest : public Gf1Test {
