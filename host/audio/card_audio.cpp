@@ -104,6 +104,7 @@ class CardAudio::CardRecording {
 class CardAudio::Source final : public SoundOutput {
  public:
   using Segment = CardAudio::Segment;
+  using Played = CardAudio::Played;
 
   explicit Source(CardAudio& owner) : owner_(owner) {}
   ~Source() override {
@@ -126,20 +127,19 @@ class CardAudio::Source final : public SoundOutput {
     }
     if (!owner_.converting_.load(std::memory_order_relaxed)) return;
     std::lock_guard lock(mutex_);
-    if (pending_.empty() || pending_.back().rate != rate) {
-      pending_.emplace_back();
-      pending_.back().rate = rate;
-      if (!spare_.empty()) {
-        pending_.back().frames.swap(spare_.back());
-        spare_.pop_back();
-      }
+    Played& p = pending_;
+    if (p.used == 0 || p.segments[p.used - 1].rate != rate) {
+      if (p.used == p.segments.size()) p.segments.emplace_back();
+      Segment& s = p.segments[p.used++];
+      s.rate = rate;
+      s.frames.clear();  // a spare segment's buffer, kept
     }
-    std::vector<std::int16_t>& to = pending_.back().frames;
+    std::vector<std::int16_t>& to = p.segments[p.used - 1].frames;
     to.insert(to.end(), frames.begin(), frames.end());
   }
 
   void PlayBytes(std::span<const std::uint8_t> bytes, int channels, double rate) override {
-    has_bytes_ = true;
+    if (!has_bytes_.load(std::memory_order_relaxed)) has_bytes_.store(true, std::memory_order_relaxed);
     if (!owner_.recordingCard_.load(std::memory_order_relaxed)) return;
     std::lock_guard lock(owner_.recordingMutex_);
     if (!owner_.card_wav_) return;
@@ -148,27 +148,18 @@ class CardAudio::Source final : public SoundOutput {
     owner_.card_wav_->Offer(this, bytes, channels, 8, rate, silent);
   }
 
-  // The frames played since the last call (input side).
-  void TakePending(std::vector<Segment>& into) {
+  // The frames played since the last call (input side); `into`'s segments, done with,
+  // become the spare ones.
+  void TakePending(Played& into) {
     std::lock_guard lock(mutex_);
-    into.swap(pending_);
-    pending_.clear();
-  }
-  // Gives emptied segments' buffers back for reuse.
-  void GiveBack(std::vector<Segment>& used) {
-    std::lock_guard lock(mutex_);
-    for (Segment& s : used) {
-      s.frames.clear();
-      spare_.push_back(std::move(s.frames));
-    }
-    used.clear();
+    std::swap(into, pending_);
+    pending_.used = 0;
   }
 
   // Conversion side, under CardAudio's lock from here on.
   void ConvertPending() {
     TakePending(taken_);
-    Convert(taken_);
-    GiveBack(taken_);
+    Convert(taken_.view());
   }
 
   // Real time: the first time this source's frames are converted with the sound side at
@@ -188,11 +179,11 @@ class CardAudio::Source final : public SoundOutput {
   std::size_t pendingFrames() {
     std::lock_guard lock(mutex_);
     std::size_t n = 0;
-    for (const Segment& g : pending_) n += g.frames.size() / kChannels;
+    for (const Segment& g : pending_.view()) n += g.frames.size() / kChannels;
     return n;
   }
 
-  void Convert(const std::vector<Segment>& segments) {
+  void Convert(std::span<const Segment> segments) {
     ConvertTo(both_, -1, segments, out_);
     pull_rate_ = both_.rate;
   }
@@ -201,7 +192,7 @@ class CardAudio::Source final : public SoundOutput {
   // converter of its own, on a thread of its own; a stereo converter works its channels
   // apart, so the frames are the same): what Convert (and with `flush`, Flush) would add
   // to that channel goes to `into` instead, and the rate after it to `rate_after`.
-  void ConvertApart(int channel, const std::vector<Segment>& segments, bool flush,
+  void ConvertApart(int channel, std::span<const Segment> segments, bool flush,
                     std::vector<float>& into, double& rate_after) {
     Conversion& c = apart_[channel];
     ConvertTo(c, channel, segments, into);
@@ -290,7 +281,7 @@ class CardAudio::Source final : public SoundOutput {
   };
 
   // `channel`: -1 for both (interleaved), else that channel alone.
-  static void ConvertTo(Conversion& c, int channel, const std::vector<Segment>& segments,
+  static void ConvertTo(Conversion& c, int channel, std::span<const Segment> segments,
                         std::vector<float>& into) {
     const std::size_t channels = channel < 0 ? kChannels : 1;
     c.channels = channels;
@@ -359,10 +350,9 @@ class CardAudio::Source final : public SoundOutput {
   std::atomic<bool> has_bytes_{false};
   // Input side.
   std::mutex mutex_;
-  std::vector<Segment> pending_;
-  std::vector<std::vector<std::int16_t>> spare_;
+  Played pending_;
   // Conversion side.
-  std::vector<Segment> taken_;
+  Played taken_;
   Conversion both_;                 // with the conversion under CardAudio's lock
   std::array<Conversion, kChannels> apart_;  // the worker's, a channel each
   // Pull side (the worker's second half, or with the conversion under CardAudio's lock).
@@ -596,9 +586,35 @@ void CardAudio::StartWorker() {
   puller_ = std::thread([this] { PullerLoop(); });
   helper_ = std::thread([this] { HelperLoop(); });
   worker_ = std::thread([this] { WorkerLoop(); });
+  workerOn_.store(true, std::memory_order_relaxed);
 }
 
-void CardAudio::Post(Job&& job) {
+void CardAudio::PostJob(Clocks start, Clocks t, bool finish) {
+  // A job done before, its buffers kept: the pool is taken whole, one lock for many jobs.
+  if (stash_.empty()) {
+    std::lock_guard lock(poolMutex_);
+    stash_.swap(freeJobs_);
+  }
+  if (stash_.empty()) stash_.emplace_back();
+  outbox_.push_back(std::move(stash_.back()));
+  stash_.pop_back();
+  Job& job = outbox_.back();
+  job.start = start;
+  job.t = t;
+  job.finish = finish;
+  {
+    std::lock_guard list(sourcesMutex_);
+    job.input.resize(sources_.size());
+    job.from.resize(sources_.size());
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+      sources_[i]->TakePending(job.input[i]);
+      job.from[i] = sources_[i].get();
+    }
+  }
+  if (finish || outbox_.size() >= kBatch) HandOver();
+}
+
+void CardAudio::HandOver() {
   std::unique_lock lock(jobsMutex_);
   // A bounded queue: the machine may run ahead of the conversion by this much only.
   if (jobs_.size() >= kMaxJobs) {
@@ -606,32 +622,35 @@ void CardAudio::Post(Job&& job) {
     jobsDone_.wait(lock, [this] { return jobs_.size() < kMaxJobs; });
     producerWaiting_ = false;
   }
-  const bool finish = job.finish;
-  jobs_.push_back(std::move(job));
-  // The worker wakes for a batch, not for every frame: a wake-up costs the machine's
-  // thread more than queueing a job.
-  if (finish || jobs_.size() >= kBatch) jobsReady_.notify_one();
+  if (jobs_.empty()) {
+    jobs_.swap(outbox_);
+  } else {
+    for (Job& job : outbox_) jobs_.push_back(std::move(job));
+    outbox_.clear();
+  }
+  jobsReady_.notify_one();
 }
 
 // The conversion: touches only the sources' converters, which nothing else uses while the
 // worker runs.
 void CardAudio::WorkerLoop() {
-  std::deque<Job> batch;
+  std::vector<Job> batch;
   for (;;) {
     bool end = false;
     {
       std::unique_lock lock(jobsMutex_);
-      jobsReady_.wait(lock, [this] {
-        return jobs_.size() >= kBatch || (!jobs_.empty() && jobs_.back().finish) || stopping_;
-      });
+      jobsReady_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
       end = jobs_.empty();
-      // The whole batch at once: taking one job a wake-up would wake this thread again
-      // for every job the machine's thread posts after the first batch.
+      // The whole queue at once: taking one job a wake-up would wake this thread again
+      // for every batch the machine's thread hands over meanwhile.
       batch.swap(jobs_);
       if (producerWaiting_) jobsDone_.notify_one();
     }
     for (Job& job : batch) {
       job.converted.resize(job.input.size());
+      for (auto& channels : job.converted) {
+        for (std::vector<float>& c : channels) c.clear();
+      }
       job.rates.resize(job.input.size());
     }
     // The two channels at once, the helper taking the second.
@@ -645,16 +664,14 @@ void CardAudio::WorkerLoop() {
       std::unique_lock lock(helperMutex_);
       helperDone_.wait(lock, [this] { return helperBatch_ == nullptr; });
     }
-    for (Job& job : batch) {
-      // The frames' buffers go back to their source for reuse (its lock is held only
-      // while it queues frames): freed here, they would be the machine's thread's next
-      // allocations, and the threads would contend for the allocator.
-      for (std::size_t i = 0; i < job.input.size(); ++i) job.from[i]->GiveBack(job.input[i]);
-    }
     {
       std::unique_lock lock(pullsMutex_);
       pullsDone_.wait(lock, [this] { return pulls_.size() < kMaxJobs; });
-      for (Job& job : batch) pulls_.push_back(std::move(job));
+      if (pulls_.empty()) {
+        pulls_.swap(batch);
+      } else {
+        for (Job& job : batch) pulls_.push_back(std::move(job));
+      }
       if (end) pullsEnd_ = true;
       pullsReady_.notify_one();
     }
@@ -663,12 +680,12 @@ void CardAudio::WorkerLoop() {
   }
 }
 
-void CardAudio::ConvertChannel(std::deque<Job>& batch, int channel) {
+void CardAudio::ConvertChannel(std::vector<Job>& batch, int channel) {
   double rate = 0;
   for (Job& job : batch) {
     for (std::size_t i = 0; i < job.input.size(); ++i) {
       // Both channels find the same rate after a job: the first channel's is kept.
-      job.from[i]->ConvertApart(channel, job.input[i], job.finish,
+      job.from[i]->ConvertApart(channel, job.input[i].view(), job.finish,
                                 job.converted[i][static_cast<std::size_t>(channel)],
                                 channel == 0 ? job.rates[i] : rate);
     }
@@ -680,7 +697,7 @@ void CardAudio::HelperLoop() {
   for (;;) {
     helperWake_.wait(lock, [this] { return helperBatch_ != nullptr || helperEnd_; });
     if (!helperBatch_) return;
-    std::deque<Job>* batch = helperBatch_;
+    std::vector<Job>* batch = helperBatch_;
     lock.unlock();
     ConvertChannel(*batch, 1);
     lock.lock();
@@ -690,7 +707,7 @@ void CardAudio::HelperLoop() {
 }
 
 void CardAudio::PullerLoop() {
-  std::deque<Job> batch;
+  std::vector<Job> batch;
   for (;;) {
     bool end = false;
     {
@@ -714,15 +731,23 @@ void CardAudio::PullerLoop() {
         }
       }
     }
+    // The jobs go back to the caller with their buffers: freed here, they would be the
+    // machine's thread's next allocations, and the threads would contend for the
+    // allocator.
+    {
+      std::lock_guard lock(poolMutex_);
+      for (Job& job : batch) freeJobs_.push_back(std::move(job));
+    }
     batch.clear();
     if (end) return;
   }
 }
 
 void CardAudio::StopWorker() {
+  if (!worker_running()) return;
+  if (!outbox_.empty()) HandOver();
   {
     std::lock_guard lock(jobsMutex_);
-    if (!worker_.joinable()) return;
     stopping_ = true;
     jobsReady_.notify_one();
   }
@@ -734,28 +759,12 @@ void CardAudio::StopWorker() {
     helperWake_.notify_one();
   }
   helper_.join();
-}
-
-bool CardAudio::worker_running() {
-  std::lock_guard lock(jobsMutex_);
-  return worker_.joinable();
-}
-
-CardAudio::Job CardAudio::TakeJob(Clocks start, Clocks t, bool finish) {
-  Job job{start, t, finish, {}, {}, {}, {}};
-  std::lock_guard list(sourcesMutex_);
-  job.input.resize(sources_.size());
-  job.from.resize(sources_.size());
-  for (std::size_t i = 0; i < sources_.size(); ++i) {
-    sources_[i]->TakePending(job.input[i]);
-    job.from[i] = sources_[i].get();
-  }
-  return job;
+  workerOn_.store(false, std::memory_order_relaxed);
 }
 
 void CardAudio::CatchUp(Clocks start, Clocks t) {
   if (worker_running()) {
-    Post(TakeJob(start, t, false));
+    PostJob(start, t, false);
     return;
   }
   std::lock_guard lock(mutex_);
@@ -765,7 +774,7 @@ void CardAudio::CatchUp(Clocks start, Clocks t) {
 
 void CardAudio::Finish(Clocks start, Clocks t) {
   if (worker_running()) {
-    Post(TakeJob(start, t, true));
+    PostJob(start, t, true);
     StopWorker();
   } else {
     std::lock_guard lock(mutex_);

@@ -20,7 +20,6 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <span>
 #include <thread>
@@ -120,20 +119,30 @@ class CardAudio {
     double rate = 0;
     std::vector<std::int16_t> frames;
   };
+  // What a card played since the last hand-over: the first `used` segments. The rest are
+  // spare, their buffers kept, so that a card playing at one rate allocates nothing once
+  // warmed up (the buffers go round between the card and the jobs).
+  struct Played {
+    std::vector<Segment> segments;
+    std::size_t used = 0;
+    std::span<const Segment> view() const { return {segments.data(), used}; }
+  };
   struct Job {
     Clocks start = 0;
     Clocks t = 0;
     bool finish = false;
     // What each source had played when the job was posted, and so how many sources
     // there were: the job sees exactly what the call would have seen without a worker.
-    std::vector<std::vector<Segment>> input;
+    std::vector<Played> input;
     std::vector<Source*> from;  // those sources
     // The conversion's result, for the pulls: each source's new frames and rate after.
     std::vector<std::array<std::vector<float>, 2>> converted;  // per channel
     std::vector<double> rates;
   };
   static constexpr std::size_t kMaxJobs = 256;
-  static constexpr std::size_t kBatch = 8;
+  // Jobs handed to the worker at once: one lock and at most one wake-up of the worker for
+  // this many frames of the show, so the machine's thread never waits for it.
+  static constexpr std::size_t kBatch = 32;
 
   void Fail(const std::string& what);
   int LeadFramesLocked() const;
@@ -144,15 +153,18 @@ class CardAudio {
   void CatchUpLocked(Clocks start, Clocks t, std::size_t sources);
   void FinishLocked(Clocks start, Clocks t, std::size_t sources);
   void WriteSinks(std::span<const std::int16_t> frames);
-  Job TakeJob(Clocks start, Clocks t, bool finish);
-  void Post(Job&& job);
+  // The caller's thread (the one that calls CatchUp): queues a job, handing the queue to
+  // the worker when it holds a batch or the job finishes.
+  void PostJob(Clocks start, Clocks t, bool finish);
+  void HandOver();
   void WorkerLoop();
   void PullerLoop();
   void HelperLoop();
   // Converts channel `channel` of every job in `batch`.
-  static void ConvertChannel(std::deque<Job>& batch, int channel);
+  static void ConvertChannel(std::vector<Job>& batch, int channel);
+  // On the caller's thread: what it queued is handed over first.
   void StopWorker();
-  bool worker_running();
+  bool worker_running() const { return workerOn_.load(std::memory_order_relaxed); }
 
   // The conversion side: sources' converters, the WAV file, the sinks, the pulls.
   std::mutex mutex_;
@@ -179,10 +191,13 @@ class CardAudio {
   std::string error_;
 
   // The worker (StartWorker): CatchUp and Finish become jobs, done in order.
+  std::atomic<bool> workerOn_{false};
+  std::vector<Job> outbox_;  // the caller's, not yet handed over
+  std::vector<Job> stash_;   // the caller's, emptied jobs to fill
   std::mutex jobsMutex_;
   std::condition_variable jobsReady_;
   std::condition_variable jobsDone_;
-  std::deque<Job> jobs_;
+  std::vector<Job> jobs_;
   bool stopping_ = false;
   bool producerWaiting_ = false;
   std::thread worker_;
@@ -191,15 +206,18 @@ class CardAudio {
   std::mutex pullsMutex_;
   std::condition_variable pullsReady_;
   std::condition_variable pullsDone_;
-  std::deque<Job> pulls_;
+  std::vector<Job> pulls_;
   bool pullsEnd_ = false;
   std::thread puller_;
+  // Jobs done, their buffers kept, back to the caller (who takes them all at once).
+  std::mutex poolMutex_;
+  std::vector<Job> freeJobs_;
   // The worker's helper: converts the second channel of each batch as the worker converts
   // the first.
   std::mutex helperMutex_;
   std::condition_variable helperWake_;
   std::condition_variable helperDone_;
-  std::deque<Job>* helperBatch_ = nullptr;  // the batch to do, null when done
+  std::vector<Job>* helperBatch_ = nullptr;  // the batch to do, null when done
   bool helperEnd_ = false;
   std::thread helper_;
 };
