@@ -1,6 +1,7 @@
 #include "host/wav_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,13 +46,26 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n, off_t offset) {
 }  // namespace
 
 WavFile::WavFile(const std::string& path, WavFormat format) : path_(path), format_(format) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Not truncated here: cutting a long file that is already there (the last run's) takes
+  // the kernel milliseconds, so the writer thread does it once the new header is written.
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0) {
     throw std::runtime_error("--wav: cannot create '" + path + "': " + std::strerror(errno));
   }
   // A pipe gets the header once, with the sizes a stream leaves open.
   seekable_ = ::lseek(fd_, 0, SEEK_CUR) == 0;
+  struct stat st {};
+  const bool stale = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 44;
   SetFormat(format);  // closes the file if the header cannot be written
+  if (stale) {
+    // The header's sizes say no data until the first block is written, so a file cut
+    // short before then holds nothing of the old one that a player reads.
+    std::lock_guard lock(mutex_);
+    truncate_ = true;
+    busy_ = true;
+    stop_ = false;
+    writer_ = std::thread([this] { WriterLoop(); });
+  }
 }
 
 WavFile::~WavFile() {
@@ -105,6 +119,16 @@ void WavFile::WriterLoop() {
     if (!busy_) return;
     lock.unlock();
     std::string error;
+    if (truncate_) {
+      // The file's old bytes after the new header go.
+      truncate_ = false;
+      if (::ftruncate(fd_, 44) != 0) error = Describe("cannot truncate", errno);
+      lock.lock();
+      writeError_ = error;
+      busy_ = false;
+      idle_.notify_all();
+      continue;
+    }
     if (!seekable_ && written_ == 0) error = WriteHeaderFor();
     if (error.empty() && !WriteAll(fd_, inflight_.data(), inflight_.size(),
                                    seekable_ ? static_cast<off_t>(44 + written_) : -1)) {

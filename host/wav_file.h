@@ -25,7 +25,8 @@ struct WavFormat {
 
 class WavFile {
  public:
-  // Creates (or truncates) the file; throws std::runtime_error naming it when it cannot.
+  // Creates (or truncates: on the writer thread, after the header) the file; throws
+  // std::runtime_error naming it when it cannot.
   explicit WavFile(const std::string& path, WavFormat format = {});
   ~WavFile();  // closes; an error at that point is lost, so callers Close() first
   WavFile(const WavFile&) = delete;
@@ -68,6 +69,7 @@ class WavFile {
   std::condition_variable idle_;
   std::vector<std::uint8_t> inflight_;
   bool busy_ = false;
+  bool truncate_ = false;  // the writer's next task: cut the old file after the header
   bool stop_ = false;
   std::string writeError_;
   std::thread writer_;

@@ -276,8 +276,10 @@ void SbDsp::Output(const std::uint8_t* bytes, int got, int n) {
   const int left = levels.left;
   const int right = levels.right;
   const std::uint8_t flip = signed_ ? 0x80 : 0x00;
-  frames_.assign(static_cast<std::size_t>(2 * n + 2), 0);  // bytes not delivered: silence
-  std::int16_t* f = frames_.data();
+  const bool stereo = Stereo();
+  // Every element handed on is written below (bytes not delivered play as silence).
+  std::array<std::int16_t, 2 * kGroupBytes + 2> frames;
+  std::int16_t* f = frames.data();
   std::size_t out = 0;
   const auto value = [&](int i) { return static_cast<std::uint8_t>(bytes[i] ^ flip) - 128; };
   // The same bytes unsigned, as the DSP plays them, for a recording of its own stream.
@@ -286,13 +288,26 @@ void SbDsp::Output(const std::uint8_t* bytes, int got, int n) {
   const auto raw_byte = [&](int i) {
     return static_cast<std::uint8_t>(i < got && audible ? bytes[i] ^ flip : 0x80);
   };
-  if (!Stereo()) {
+  if (!stereo) {
     for (int i = 0; i < got; ++i) {
       f[2 * i] = static_cast<std::int16_t>(value(i) * left);
       f[2 * i + 1] = static_cast<std::int16_t>(value(i) * right);
     }
+    std::fill(f + 2 * got, f + 2 * n, std::int16_t{0});
     out = static_cast<std::size_t>(2 * n);
     for (int i = 0; i < n; ++i) raw[raw_out++] = raw_byte(i);
+  } else if (!leftPending_ && got == n && n % 2 == 0) {
+    // A whole group of whole frames, as a running transfer delivers it: loops the
+    // compiler vectorises, with what the general loop below gives.
+    const std::array<int, 2> level{left, right};
+    for (int i = 0; i < n; ++i) f[i] = static_cast<std::int16_t>(value(i) * level[i & 1]);
+    out = static_cast<std::size_t>(n);
+    if (audible) {
+      for (int i = 0; i < n; ++i) raw[i] = static_cast<std::uint8_t>(bytes[i] ^ flip);
+    } else {
+      std::fill(raw.begin(), raw.begin() + n, std::uint8_t{0x80});
+    }
+    raw_out = static_cast<std::size_t>(n);
   } else {
     for (int i = 0; i < n; ++i) {
       const int v = i < got ? value(i) : 0;
@@ -309,10 +324,10 @@ void SbDsp::Output(const std::uint8_t* bytes, int got, int n) {
     }
   }
   if (out != 0) {
-    const int channels = Stereo() ? 2 : 1;
+    const int channels = stereo ? 2 : 1;
     const double rate =
         static_cast<double>(period_.den) * kPitHz / static_cast<double>(period_.num) / channels;
-    output_->Play(std::span(frames_.data(), out), rate);
+    output_->Play(std::span(frames.data(), out), rate);
     output_->PlayBytes(std::span(raw.data(), raw_out), channels, rate);
   }
 }

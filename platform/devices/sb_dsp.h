@@ -131,7 +131,6 @@ class SbDsp final : public TimedDevice {
   // anchor + floor(done * num / den), kept as the schedule moves, so the sound side's
   // scheduler reads it without the lock.
   std::atomic<Clocks> nextEvent_{0};
-  std::vector<std::int16_t> frames_;
   PortClaim ports_;  // last: released before the state its handlers use
 };
 

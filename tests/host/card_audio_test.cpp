@@ -314,6 +314,28 @@ TEST(WavFile, TheHeaderFollowsEachSecondWrittenSoACutFilePlays) {
   EXPECT_EQ(Le32(b, 40), 3u * 176'400u);
 }
 
+// The file of an earlier, longer run is cut (by the writer thread, after the header): what
+// is left is the new file alone, also when it is closed before its first block.
+TEST(WavFile, AnOlderLongerFileIsReplaced) {
+  const auto path = TempFile("older.wav");
+  for (const std::size_t seconds : {0u, 1u}) {
+    SCOPED_TRACE(seconds);
+    std::ofstream(path, std::ios::binary) << std::string(1'000'000, 'x');
+    {
+      WavFile wav(path.string());
+      std::vector<std::int16_t> second(2 * 44'100, 7);
+      for (std::size_t i = 0; i < seconds; ++i) wav.Write(second);
+      wav.Close();
+    }
+    const std::string b = Slurp(path);
+    ASSERT_EQ(b.size(), 44u + seconds * 176'400u);
+    EXPECT_EQ(b.substr(0, 4), "RIFF");
+    EXPECT_EQ(Le32(b, 40), seconds * 176'400u);
+    EXPECT_EQ(b.find('x'), std::string::npos);
+  }
+  std::filesystem::remove(path);
+}
+
 TEST(WavFile, AFullDiskIsAnErrorNamingTheFileAndTheReason) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   std::vector<std::int16_t> second(2 * 44'100, 1);
