@@ -607,7 +607,19 @@ void CardAudio::PostJob(Clocks start, Clocks t, bool finish) {
     job.input.resize(sources_.size());
     job.from.resize(sources_.size());
     for (std::size_t i = 0; i < sources_.size(); ++i) {
-      sources_[i]->TakePending(job.input[i]);
+      // Copied from buffers that stay on this thread, outside the card's lock: handed on,
+      // the buffers would come back from the worker's cache, and the card's next writes
+      // under its lock would wait for their lines; this copy's writes can wait instead
+      // while the machine goes on.
+      sources_[i]->TakePending(taken_);
+      Played& into = job.input[i];
+      if (into.segments.size() < taken_.used) into.segments.resize(taken_.used);
+      for (std::size_t k = 0; k < taken_.used; ++k) {
+        into.segments[k].rate = taken_.segments[k].rate;
+        into.segments[k].frames.assign(taken_.segments[k].frames.begin(),
+                                       taken_.segments[k].frames.end());
+      }
+      into.used = taken_.used;
       job.from[i] = sources_[i].get();
     }
   }
@@ -615,20 +627,28 @@ void CardAudio::PostJob(Clocks start, Clocks t, bool finish) {
 }
 
 void CardAudio::HandOver() {
-  std::unique_lock lock(jobsMutex_);
-  // A bounded queue: the machine may run ahead of the conversion by this much only.
-  if (jobs_.size() >= kMaxJobs) {
-    producerWaiting_ = true;
-    jobsDone_.wait(lock, [this] { return jobs_.size() < kMaxJobs; });
-    producerWaiting_ = false;
+  bool wake = false;
+  {
+    std::unique_lock lock(jobsMutex_);
+    // A bounded queue: the machine may run ahead of the conversion by this much only.
+    if (jobs_.size() >= kMaxJobs) {
+      producerWaiting_ = true;
+      jobsDone_.wait(lock, [this] { return jobs_.size() < kMaxJobs; });
+      producerWaiting_ = false;
+    }
+    const bool finish = outbox_.back().finish;
+    if (jobs_.empty()) {
+      jobs_.swap(outbox_);
+    } else {
+      for (Job& job : outbox_) jobs_.push_back(std::move(job));
+      outbox_.clear();
+    }
+    // The worker looks for jobs every kWorkerPoll by itself: woken only for the end, or
+    // when it falls behind. A wake-up costs this thread a system call, and two if the
+    // worker then finds the lock still held.
+    wake = workerWaiting_ && (finish || stopping_ || jobs_.size() >= kMaxJobs / 2);
   }
-  if (jobs_.empty()) {
-    jobs_.swap(outbox_);
-  } else {
-    for (Job& job : outbox_) jobs_.push_back(std::move(job));
-    outbox_.clear();
-  }
-  jobsReady_.notify_one();
+  if (wake) jobsReady_.notify_one();
 }
 
 // The conversion: touches only the sources' converters, which nothing else uses while the
@@ -639,12 +659,16 @@ void CardAudio::WorkerLoop() {
     bool end = false;
     {
       std::unique_lock lock(jobsMutex_);
-      jobsReady_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
+      workerWaiting_ = true;
+      while (jobs_.empty() && !stopping_) jobsReady_.wait_for(lock, kWorkerPoll);
+      workerWaiting_ = false;
       end = jobs_.empty();
       // The whole queue at once: taking one job a wake-up would wake this thread again
       // for every batch the machine's thread hands over meanwhile.
       batch.swap(jobs_);
-      if (producerWaiting_) jobsDone_.notify_one();
+      const bool producer = producerWaiting_;
+      lock.unlock();
+      if (producer) jobsDone_.notify_one();
     }
     for (Job& job : batch) {
       job.converted.resize(job.input.size());

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <span>
@@ -194,12 +195,15 @@ class CardAudio {
   std::atomic<bool> workerOn_{false};
   std::vector<Job> outbox_;  // the caller's, not yet handed over
   std::vector<Job> stash_;   // the caller's, emptied jobs to fill
+  Played taken_;             // the caller's, what a source played, before it is copied
   std::mutex jobsMutex_;
   std::condition_variable jobsReady_;
   std::condition_variable jobsDone_;
   std::vector<Job> jobs_;
   bool stopping_ = false;
   bool producerWaiting_ = false;
+  bool workerWaiting_ = false;
+  static constexpr std::chrono::milliseconds kWorkerPoll{2};
   std::thread worker_;
   // Its second half: the worker converts, this thread joins the frames to the streams,
   // pulls and writes, job by job in the same order, so the two overlap.

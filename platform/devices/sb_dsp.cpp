@@ -277,50 +277,53 @@ void SbDsp::Output(const std::uint8_t* bytes, int got, int n) {
   const int right = levels.right;
   const std::uint8_t flip = signed_ ? 0x80 : 0x00;
   const bool stereo = Stereo();
-  // Every element handed on is written below (bytes not delivered play as silence).
+  // The bytes not delivered play as silence: padded with the byte that plays as 0, the
+  // loops below run without a test per byte (and the compiler vectorises them).
+  std::array<std::uint8_t, kGroupBytes> b;
+  std::copy(bytes, bytes + got, b.begin());
+  std::fill(b.begin() + got, b.begin() + n, static_cast<std::uint8_t>(0x80 ^ flip));
+  const auto value = [&](int i) { return static_cast<std::uint8_t>(b[i] ^ flip) - 128; };
+  // The same bytes unsigned, as the DSP plays them, for a recording of its own stream.
+  const auto raw_byte = [&](int i) {
+    return audible ? static_cast<std::uint8_t>(b[i] ^ flip) : std::uint8_t{0x80};
+  };
   std::array<std::int16_t, 2 * kGroupBytes + 2> frames;
   std::int16_t* f = frames.data();
   std::size_t out = 0;
-  const auto value = [&](int i) { return static_cast<std::uint8_t>(bytes[i] ^ flip) - 128; };
-  // The same bytes unsigned, as the DSP plays them, for a recording of its own stream.
   std::array<std::uint8_t, 2 * kGroupBytes + 2> raw;
   std::size_t raw_out = 0;
-  const auto raw_byte = [&](int i) {
-    return static_cast<std::uint8_t>(i < got && audible ? bytes[i] ^ flip : 0x80);
-  };
   if (!stereo) {
-    for (int i = 0; i < got; ++i) {
+    for (int i = 0; i < n; ++i) {
       f[2 * i] = static_cast<std::int16_t>(value(i) * left);
       f[2 * i + 1] = static_cast<std::int16_t>(value(i) * right);
+      raw[i] = raw_byte(i);
     }
-    std::fill(f + 2 * got, f + 2 * n, std::int16_t{0});
     out = static_cast<std::size_t>(2 * n);
-    for (int i = 0; i < n; ++i) raw[raw_out++] = raw_byte(i);
-  } else if (!leftPending_ && got == n && n % 2 == 0) {
-    // A whole group of whole frames, as a running transfer delivers it: loops the
-    // compiler vectorises, with what the general loop below gives.
-    const std::array<int, 2> level{left, right};
-    for (int i = 0; i < n; ++i) f[i] = static_cast<std::int16_t>(value(i) * level[i & 1]);
-    out = static_cast<std::size_t>(n);
-    if (audible) {
-      for (int i = 0; i < n; ++i) raw[i] = static_cast<std::uint8_t>(bytes[i] ^ flip);
-    } else {
-      std::fill(raw.begin(), raw.begin() + n, std::uint8_t{0x80});
-    }
     raw_out = static_cast<std::size_t>(n);
   } else {
-    for (int i = 0; i < n; ++i) {
-      const int v = i < got ? value(i) : 0;
-      if (leftPending_) {
-        f[out++] = left_;
-        f[out++] = static_cast<std::int16_t>(v * right);
-        raw[raw_out++] = leftByte_;
-        raw[raw_out++] = raw_byte(i);
-      } else {
-        left_ = static_cast<std::int16_t>(v * left);
-        leftByte_ = raw_byte(i);
-      }
-      leftPending_ = !leftPending_;
+    // Left and right bytes in turn; a frame can straddle two groups.
+    int i = 0;
+    if (leftPending_ && n > 0) {
+      f[out++] = left_;
+      f[out++] = static_cast<std::int16_t>(value(0) * right);
+      raw[raw_out++] = leftByte_;
+      raw[raw_out++] = raw_byte(0);
+      leftPending_ = false;
+      i = 1;
+    }
+    const int whole = (n - i) & ~1;
+    const std::array<int, 2> level{left, right};
+    for (int k = 0; k < whole; ++k) {
+      f[out + static_cast<std::size_t>(k)] = static_cast<std::int16_t>(value(i + k) * level[k & 1]);
+      raw[raw_out + static_cast<std::size_t>(k)] = raw_byte(i + k);
+    }
+    out += static_cast<std::size_t>(whole);
+    raw_out += static_cast<std::size_t>(whole);
+    i += whole;
+    if (i < n) {
+      left_ = static_cast<std::int16_t>(value(i) * left);
+      leftByte_ = raw_byte(i);
+      leftPending_ = true;
     }
   }
   if (out != 0) {
