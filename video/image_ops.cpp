@@ -1,6 +1,7 @@
 #include "video/image_ops.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <utility>
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr std::uint32_t kClearBytes = 65'532;
 constexpr int kLastColumn = 319;
+constexpr int kMaxSmoothWidth = 320;  // the images' width: wider ones take the plain loop
 constexpr int kLastRow = 199;
 
 // The neighbours of column x and row y on an image that wraps round its edges.
@@ -116,20 +118,62 @@ void Grow(std::uint8_t* image, int w, int h, std::uint8_t from, std::uint8_t to)
   }
 }
 
+namespace {
+
+// One pixel of Smooth, with its wrapped neighbours.
+inline void SmoothPixel(std::uint8_t* image, int w, int h, int x, int y, std::uint8_t centre,
+                        std::uint8_t neighbour, std::uint16_t divisor) {
+  const Wrapped n = Around(x, y, w, h);
+  const std::uint8_t* row = image + y * w;
+  const std::uint8_t* above = image + n.above * w;
+  const std::uint8_t* below = image + n.below * w;
+  const unsigned around = row[n.left] + row[n.right] + above[n.left] + above[x] +
+                          above[n.right] + below[n.left] + below[n.right];
+  const auto sum = static_cast<std::uint16_t>(centre * row[x] + neighbour * around);
+  const unsigned value = sum / divisor;
+  image[y * w + x] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
+}
+
+// The columns between the edges of row `y`, with the divisor a constant. Each pixel takes
+// its new left neighbour, so the row is a chain: everything else a pixel sums (its old
+// self and right neighbour, the new row above, the old row below) is added up first, in
+// a loop the compiler vectorises, and the chain is one add, a multiply for the division
+// and a clamp a pixel.
+template <unsigned kDivisor>
+void SmoothInterior(std::uint8_t* image, int w, int h, int y, std::uint8_t centre,
+                    std::uint8_t neighbour, std::uint16_t* partial) {
+  std::uint8_t* row = image + y * w;
+  const std::uint8_t* above = image + (y == 0 ? h - 1 : y - 1) * w;
+  const std::uint8_t* below = image + (y == h - 1 ? 0 : y + 1) * w;
+  for (int x = 1; x < w - 1; ++x) {
+    const unsigned others = row[x + 1] + above[x - 1] + above[x] + above[x + 1] +
+                            below[x - 1] + below[x + 1];
+    partial[x] = static_cast<std::uint16_t>(centre * row[x] + neighbour * others);
+  }
+  unsigned left = row[0];
+  for (int x = 1; x < w - 1; ++x) {
+    const auto sum = static_cast<std::uint16_t>(partial[x] + neighbour * left);
+    const unsigned value = sum / kDivisor;
+    left = value > 255 ? 255 : value;
+    row[x] = static_cast<std::uint8_t>(left);
+  }
+}
+
+}  // namespace
+
 void Smooth(std::uint8_t* image, int w, int h, std::uint8_t centre, std::uint8_t neighbour,
             std::uint16_t divisor) {
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const Wrapped n = Around(x, y, w, h);
-      const std::uint8_t* row = image + y * w;
-      const std::uint8_t* above = image + n.above * w;
-      const std::uint8_t* below = image + n.below * w;
-      const unsigned around = row[n.left] + row[n.right] + above[n.left] + above[x] +
-                              above[n.right] + below[n.left] + below[n.right];
-      const auto sum = static_cast<std::uint16_t>(centre * row[x] + neighbour * around);
-      const unsigned value = sum / divisor;
-      image[y * w + x] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
+  if (divisor != 9 || w < 3 || w > kMaxSmoothWidth || h < 2) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) SmoothPixel(image, w, h, x, y, centre, neighbour, divisor);
     }
+    return;
+  }
+  std::array<std::uint16_t, kMaxSmoothWidth> partial;
+  for (int y = 0; y < h; ++y) {
+    SmoothPixel(image, w, h, 0, y, centre, neighbour, divisor);
+    SmoothInterior<9>(image, w, h, y, centre, neighbour, partial.data());
+    SmoothPixel(image, w, h, w - 1, y, centre, neighbour, divisor);
   }
 }
 

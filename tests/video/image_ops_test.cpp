@@ -99,6 +99,44 @@ TEST(Smooth, InPlaceWithWrapAndWithoutThePixelBelow) {
   EXPECT_EQ(b[4], 23);  // 2 x 90 + left 12 + above row 1 + 10 + 11
 }
 
+// Smooth works a row's chain apart from the sums around it: against one pixel at a time
+// in place, on noise (so the clamp, the wrap of the 16-bit sum and every edge take part).
+TEST(Smooth, TheSameAsOnePixelAtATimeOnNoise) {
+  const auto reference = [](Bytes& b, int w, int h, int centre, int neighbour, int divisor) {
+    const auto at = [&](int x, int y) -> std::uint8_t& {
+      return b[static_cast<std::size_t>(((y + h) % h) * w + (x + w) % w)];
+    };
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const int around = at(x - 1, y) + at(x + 1, y) + at(x - 1, y - 1) + at(x, y - 1) +
+                           at(x + 1, y - 1) + at(x - 1, y + 1) + at(x + 1, y + 1);
+        const int sum = (centre * at(x, y) + neighbour * around) & 0xFFFF;
+        at(x, y) = static_cast<std::uint8_t>(std::min(sum / divisor, 255));
+      }
+    }
+  };
+  const struct {
+    int w, h, centre, neighbour, divisor;
+  } cases[] = {{320, 200, 2, 1, 9}, {320, 200, 3, 1, 9}, {3, 3, 2, 1, 9}, {17, 2, 3, 1, 9},
+               {320, 7, 3, 40, 9}, {40, 5, 2, 1, 7}, {2, 4, 2, 1, 9}, {5, 1, 2, 1, 9}};
+  std::uint32_t seed = 12'345;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " " << c.centre << " " << c.neighbour
+                                      << " /" << c.divisor);
+    Bytes image(static_cast<std::size_t>(c.w * c.h));
+    for (std::uint8_t& v : image) {
+      seed = seed * 1'103'515'245u + 12'345u;
+      // Mostly dark with bright spots, as a height map, so both ends of the range occur.
+      v = static_cast<std::uint8_t>((seed >> 16) % 7 == 0 ? 200 + (seed >> 8) % 56 : (seed >> 8) % 40);
+    }
+    Bytes expected = image;
+    reference(expected, c.w, c.h, c.centre, c.neighbour, c.divisor);
+    Smooth(image.data(), c.w, c.h, static_cast<std::uint8_t>(c.centre),
+           static_cast<std::uint8_t>(c.neighbour), static_cast<std::uint16_t>(c.divisor));
+    EXPECT_EQ(image, expected);
+  }
+}
+
 TEST(TwoBand, BytesAreSigned) {
   Bytes b = {0, 6, 7, 8, 127, 128, 200, 255};
   TwoBand(b.data(), 7, 7, 30, 16);
