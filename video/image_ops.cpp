@@ -139,20 +139,20 @@ inline void SmoothPixel(std::uint8_t* image, int w, int h, int x, int y, std::ui
 // self and right neighbour, the new row above, the old row below) is added up first, in
 // a loop the compiler vectorises, and the chain is one add, a multiply for the division
 // and a clamp a pixel.
-template <unsigned kDivisor>
+template <unsigned kDivisor, unsigned kNeighbour>
 void SmoothInterior(std::uint8_t* image, int w, int h, int y, std::uint8_t centre,
-                    std::uint8_t neighbour, std::uint16_t* partial) {
+                    std::uint16_t* partial) {
   std::uint8_t* row = image + y * w;
   const std::uint8_t* above = image + (y == 0 ? h - 1 : y - 1) * w;
   const std::uint8_t* below = image + (y == h - 1 ? 0 : y + 1) * w;
   for (int x = 1; x < w - 1; ++x) {
     const unsigned others = row[x + 1] + above[x - 1] + above[x] + above[x + 1] +
                             below[x - 1] + below[x + 1];
-    partial[x] = static_cast<std::uint16_t>(centre * row[x] + neighbour * others);
+    partial[x] = static_cast<std::uint16_t>(centre * row[x] + kNeighbour * others);
   }
   unsigned left = row[0];
   for (int x = 1; x < w - 1; ++x) {
-    const auto sum = static_cast<std::uint16_t>(partial[x] + neighbour * left);
+    const auto sum = static_cast<std::uint16_t>(partial[x] + kNeighbour * left);
     const unsigned value = sum / kDivisor;
     left = value > 255 ? 255 : value;
     row[x] = static_cast<std::uint8_t>(left);
@@ -163,7 +163,8 @@ void SmoothInterior(std::uint8_t* image, int w, int h, int y, std::uint8_t centr
 
 void Smooth(std::uint8_t* image, int w, int h, std::uint8_t centre, std::uint8_t neighbour,
             std::uint16_t divisor) {
-  if (divisor != 9 || w < 3 || w > kMaxSmoothWidth || h < 2) {
+  // The backgrounds and pages smooth with neighbours of weight 1 and a divisor of 9.
+  if (divisor != 9 || neighbour != 1 || w < 3 || w > kMaxSmoothWidth || h < 2) {
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) SmoothPixel(image, w, h, x, y, centre, neighbour, divisor);
     }
@@ -172,7 +173,7 @@ void Smooth(std::uint8_t* image, int w, int h, std::uint8_t centre, std::uint8_t
   std::array<std::uint16_t, kMaxSmoothWidth> partial;
   for (int y = 0; y < h; ++y) {
     SmoothPixel(image, w, h, 0, y, centre, neighbour, divisor);
-    SmoothInterior<9>(image, w, h, y, centre, neighbour, partial.data());
+    SmoothInterior<9, 1>(image, w, h, y, centre, partial.data());
     SmoothPixel(image, w, h, w - 1, y, centre, neighbour, divisor);
   }
 }
