@@ -41,6 +41,9 @@ if command -v ffmpeg >/dev/null; then
   whole "tidemark --headless --until 9000 --record a.mkv" 128 "$T" --headless --card gus --until 9000 --record a.mkv
   whole "tidemark --headless --until 9000 --record a.mp4" 128 "$T" --headless --card gus --until 9000 --record a.mp4
 fi
+if [ -x "$root/bench/headless_show.sh" ]; then
+  "$root/bench/headless_show.sh" "$build" 2>/dev/null | grep -v '^$' | sed 's/^/| headless_show.sh | /; s/$/ |/' >>"$rows" || true
+fi
 if [ -x "$root/bench/whole_process.sh" ]; then
   "$root/bench/whole_process.sh" 2>/dev/null | grep -v '^$' | sed 's/^/| whole_process.sh | /; s/$/ |/' >>"$rows" || true
 fi
