@@ -22,7 +22,9 @@ class VirtualHost final : public platform::Host {
   void OnStatusPolls(std::int64_t polls) override { now += polls * kStatusPollStep; }
   void WaitForKey() override {}
   void ConsoleWrite(std::span<const std::uint8_t>) override {}
-  platform::SoundOutput* AddSoundSource() override { return audio ? audio->AddSource() : nullptr; }
+  platform::SoundOutput* AddSoundSource() override {
+    return audio ? audio->AddSource(SoundOnOwnThread()) : nullptr;
+  }
   // Playing live, the audio device's callback runs the sound side; rendering, this thread.
   bool SoundOnOwnThread() const override { return live; }
 

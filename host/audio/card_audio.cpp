@@ -106,7 +106,7 @@ class CardAudio::Source final : public SoundOutput {
   using Segment = CardAudio::Segment;
   using Played = CardAudio::Played;
 
-  explicit Source(CardAudio& owner) : owner_(owner) {}
+  Source(CardAudio& owner, bool shared) : owner_(owner), mutex_(shared) {}
   ~Source() override {
     for (Conversion* c : {&both_, &apart_[0], &apart_[1]}) {
       if (c->converter) soxr_delete(c->converter);
@@ -348,8 +348,9 @@ class CardAudio::Source final : public SoundOutput {
 
   CardAudio& owner_;
   std::atomic<bool> has_bytes_{false};
-  // Input side.
-  std::mutex mutex_;
+  // Input side: a lock only where the card plays on another thread than the one that
+  // takes its frames.
+  MachineLock mutex_;
   Played pending_;
   // Conversion side.
   Played taken_;
@@ -370,10 +371,11 @@ CardAudio::CardAudio() = default;
 
 CardAudio::~CardAudio() { StopWorker(); }
 
-SoundOutput* CardAudio::AddSource() {
+SoundOutput* CardAudio::AddSource(bool shared) {
   std::lock_guard lock(mutex_);
   std::lock_guard list(sourcesMutex_);
-  sources_.push_back(std::make_unique<Source>(*this));
+  sources_.push_back(std::make_unique<Source>(*this, shared));
+  sourceCount_.store(sources_.size(), std::memory_order_release);
   return sources_.back().get();
 }
 
@@ -602,26 +604,28 @@ void CardAudio::PostJob(Clocks start, Clocks t, bool finish) {
   job.start = start;
   job.t = t;
   job.finish = finish;
-  {
+  // The sources, read under their lock only when one was added.
+  if (sourceCount_.load(std::memory_order_acquire) != callerSources_.size()) {
     std::lock_guard list(sourcesMutex_);
-    job.input.resize(sources_.size());
-    job.from.resize(sources_.size());
-    for (std::size_t i = 0; i < sources_.size(); ++i) {
-      // Copied from buffers that stay on this thread, outside the card's lock: handed on,
-      // the buffers would come back from the worker's cache, and the card's next writes
-      // under its lock would wait for their lines; this copy's writes can wait instead
-      // while the machine goes on.
-      sources_[i]->TakePending(taken_);
-      Played& into = job.input[i];
-      if (into.segments.size() < taken_.used) into.segments.resize(taken_.used);
-      for (std::size_t k = 0; k < taken_.used; ++k) {
-        into.segments[k].rate = taken_.segments[k].rate;
-        into.segments[k].frames.assign(taken_.segments[k].frames.begin(),
-                                       taken_.segments[k].frames.end());
-      }
-      into.used = taken_.used;
-      job.from[i] = sources_[i].get();
+    callerSources_.clear();
+    for (const auto& source : sources_) callerSources_.push_back(source.get());
+  }
+  job.from.assign(callerSources_.begin(), callerSources_.end());
+  job.input.resize(job.from.size());
+  for (std::size_t i = 0; i < job.from.size(); ++i) {
+    // Copied from buffers that stay on this thread, and outside any lock: handed on, the
+    // buffers would come back from the worker's cache and the card's next writes would
+    // wait for their lines; the copy's writes to the job's lines (in the worker's cache)
+    // complete while the machine goes on, where unlocking a lock would wait for them.
+    job.from[i]->TakePending(taken_);
+    Played& into = job.input[i];
+    if (into.segments.size() < taken_.used) into.segments.resize(taken_.used);
+    for (std::size_t k = 0; k < taken_.used; ++k) {
+      into.segments[k].rate = taken_.segments[k].rate;
+      into.segments[k].frames.assign(taken_.segments[k].frames.begin(),
+                                     taken_.segments[k].frames.end());
     }
+    into.used = taken_.used;
   }
   if (finish || outbox_.size() >= kBatch) HandOver();
 }

@@ -33,6 +33,7 @@
 
 #include "host/audio/audio_sink.h"
 #include "host/wav_file.h"
+#include "platform/machine/machine_lock.h"
 #include "platform/machine/sound_output.h"
 #include "platform/machine/types.h"
 
@@ -56,8 +57,10 @@ class CardAudio {
   CardAudio(const CardAudio&) = delete;
   CardAudio& operator=(const CardAudio&) = delete;
 
-  // A new card output (any thread).
-  SoundOutput* AddSource();
+  // A new card output (any thread). `shared`: whether the card may play on another thread
+  // than the one that takes its frames (CatchUp, Finish, the pulls); false where they
+  // are one (the host's SoundOnOwnThread() is false), so playing takes no lock.
+  SoundOutput* AddSource(bool shared = true);
   // Writes what is pulled from now on to a WAV file; throws std::runtime_error naming the
   // file when it cannot be created. With WavRate::kCard the file holds the stream of the
   // first card that plays a sound, from that sound on (from the piece the card handed
@@ -196,6 +199,8 @@ class CardAudio {
   std::vector<Job> outbox_;  // the caller's, not yet handed over
   std::vector<Job> stash_;   // the caller's, emptied jobs to fill
   Played taken_;             // the caller's, what a source played, before it is copied
+  std::vector<Source*> callerSources_;  // the caller's copy of sources_
+  std::atomic<std::size_t> sourceCount_{0};  // sources_.size(), read without the lock
   std::mutex jobsMutex_;
   std::condition_variable jobsReady_;
   std::condition_variable jobsDone_;

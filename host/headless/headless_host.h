@@ -104,7 +104,9 @@ class HeadlessHost final : public Host {
   void Poll() override;
   void ConsoleWrite(std::span<const std::uint8_t> bytes) override { console_.Write(bytes); }
 #ifndef __EMSCRIPTEN__
-  SoundOutput* AddSoundSource() override { return recording_ ? audio_.AddSource() : nullptr; }
+  SoundOutput* AddSoundSource() override {
+    return recording_ ? audio_.AddSource(SoundOnOwnThread()) : nullptr;
+  }
 #else
   // The page's deterministic mode takes each card's own output (no WAV files here).
   void SetSoundSources(std::function<SoundOutput*()> add) { add_source_ = std::move(add); }
