@@ -166,7 +166,9 @@ void Machine::Service() {
   servicing_ = false;
   // Nothing is due now and nothing is pending (even with interrupts off): until the next
   // device event or host action, only what changes that can give a service point work.
-  const bool settles = !threaded_ && host_.StatusPollStep() > 0 && !pic_.Pending(IrqContext::kMain);
+  // (Threaded, it stays 0: the sound side reads it.)
+  if (threaded_) return;
+  const bool settles = host_.StatusPollStep() > 0 && !pic_.Pending(IrqContext::kMain);
   settled_until_ = settles ? QuietUntil() : 0;
 }
 
