@@ -261,7 +261,7 @@ int RunOn(HostT& host, const Options& o, platform::PsfFont font, PendingFiles& p
   };
   program.onExit = [&] { save(Shot::When::kEnd); };
   if (o.dumpTables) {
-    program.onTablesBuilt = [&] { DumpTables(program, pc.machine, *o.dumpTables); };
+    program.onTablesBuilt = [&] { DumpTables(program, pc.machine, *o.dumpTables, pending); };
   }
   // Tick shots and --until count the show's timeline, which starts with part 1. A
   // headless run without --until ends after the show's first whole pass, which part 3's

@@ -1,12 +1,12 @@
 #include "runner/table_dump.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "data/assets.h"
 #include "part3/table_dump.h"
 #include "music/gus/table_dump.h"
 #include "runner/exit_status.h"
+#include "runner/output_file.h"
 #include "music/sb/mix_block.h"
 #include "scene3d/table_dump.h"
 #include "video/table_dump.h"
@@ -18,13 +18,6 @@ template <typename T, std::size_t N>
 std::span<const T, N> TableAt(platform::Machine& m, std::uint32_t linear) {
   return std::span<const T, N>(
       reinterpret_cast<const T*>(m.memory().Pointer(linear, N * sizeof(T))), N);
-}
-
-void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw HostFailure("--dump-tables: cannot write '" + path.string() + "'");
 }
 
 // Moves every file of `more` to the end of `files`.
@@ -43,7 +36,8 @@ std::vector<video::DumpFile> PageFiles(const app::Program& program, platform::Ma
 
 }  // namespace
 
-void DumpTables(const app::Program& program, platform::Machine& m, const std::string& dir) {
+void DumpTables(const app::Program& program, platform::Machine& m, const std::string& dir,
+                PendingFiles& pending) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) throw HostFailure("--dump-tables: cannot create '" + dir + "': " + ec.message());
@@ -69,7 +63,8 @@ void DumpTables(const app::Program& program, platform::Machine& m, const std::st
   const auto volume = music::VolumeTableBytes();
   files.push_back({"sbvolume.bin", {volume.begin(), volume.end()}});
   for (const video::DumpFile& f : files) {
-    WriteFile(std::filesystem::path(dir) / f.name, f.bytes);
+    WriteOutputFile((std::filesystem::path(dir) / f.name).string(), "--dump-tables", f.bytes,
+                    pending);
   }
 }
 

@@ -64,7 +64,6 @@ constexpr std::string_view kPadAm = "A1:C04 .:A20 .:A20 .:A10   . . . .   . . . 
 constexpr std::string_view kPadF = "F1:C04 .:A20 .:A20 .:A10   . . . .   . . . .   . . . .";
 constexpr std::string_view kPadC = "C2:C04 .:A20 .:A20 .:A10   . . . .   . . . .   . . . .";
 constexpr std::string_view kPadG = "G1:C04 .:A20 .:A20 .:A10   . . . .   . . . .   . . . .";
-constexpr std::string_view kPadDm = "D2:C04 .:A20 .:A20 .:A10   . . . .   . . . .   . . . .";
 
 // ---- Lead (channel 3, instrument l; q pluck, e bell) ------------------------------------
 // The intro's bell and pluck figures.

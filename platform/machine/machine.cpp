@@ -101,14 +101,14 @@ void Machine::WaitOnTimer(int waits, std::uint16_t fall, int max_reads) {
     MachineInterface::WaitOnTimer(waits, fall, max_reads);
     return;
   }
-  bool settled = false;
+  bool serviced = false;
   const auto read = [&] {
     const std::uint8_t low = In(0x40);
-    settled = true;
+    serviced = true;
     return static_cast<std::uint16_t>(low | In(0x40) << 8);
   };
   const auto quiet_reads = [&]() -> std::int64_t {
-    if (!settled || !timer_count_->ReadsArePlain()) return 0;
+    if (!serviced || !timer_count_->ReadsArePlain()) return 0;
     const Clocks now = host_.Now();
     const Clocks quiet = QuietUntil();
     return quiet <= now ? 0 : (quiet - now - 1) / step;
@@ -166,7 +166,9 @@ void Machine::Service() {
   servicing_ = false;
   // Nothing is due now and nothing is pending (even with interrupts off): until the next
   // device event or host action, only what changes that can give a service point work.
-  const bool settles = !threaded_ && host_.StatusPollStep() > 0 && !pic_.Pending(IrqContext::kMain);
+  // (Threaded, it stays 0: the sound side reads it.)
+  if (threaded_) return;
+  const bool settles = host_.StatusPollStep() > 0 && !pic_.Pending(IrqContext::kMain);
   settled_until_ = settles ? QuietUntil() : 0;
 }
 

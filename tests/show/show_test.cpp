@@ -460,6 +460,21 @@ TEST(ShowErrors, HostFailuresExitThreeWithOneLineNamingTheProblem) {
   EXPECT_TRUE(std::filesystem::exists(dir / "y.png"));
 }
 
+// Each table goes through a temporary name: one that cannot be written ends the run and
+// leaves no partial or temporary file; the tables written before it are whole.
+TEST(ShowErrors, ATableThatCannotBeWrittenLeavesNoPartialFile) {
+  const auto dir = FreshDir("dump-blocked");
+  std::filesystem::create_directories(dir / "tables" / "fade.bin");  // in a table's place
+  const auto r = RunTidemark(dir, {"--headless", "--until", "1", "--dump-tables", "tables"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("--dump-tables: cannot create 'tables/fade.bin'"), std::string::npos)
+      << r.err;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "tables")) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(std::filesystem::file_size(dir / "tables" / "palette.bin"), 768u);
+}
+
 TEST(ShowErrors, AVanishedCurrentDirectoryIsAHostFailure) {
   const auto dir = FreshDir("vanished") / "gone";
   std::filesystem::create_directory(dir);
