@@ -54,7 +54,9 @@ bool Stage(const PolygonList& in, PolygonList& out, const Edge& e, ClipVertexPoo
   out.count = 0;
   for (std::size_t k = 0; k < in.count; ++k) {
     MeshVertex* s = in.vertex[k];
-    MeshVertex* p = in.vertex[(k + 1) % in.count];
+    // The next vertex, the last one's being the first (no division: a remainder here was
+    // most of the clipper's time).
+    MeshVertex* p = in.vertex[k + 1 == in.count ? 0 : k + 1];
     const bool sOut = (s->outcode & e.bit) != 0;
     const bool pOut = (p->outcode & e.bit) != 0;
     if (!sOut && !out.Add(s)) return false;
