@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/fake_host.h"
@@ -194,6 +195,56 @@ TEST(SbDsp, OutputIsTheBytesPlayedMonoOrStereo) {
   EXPECT_EQ(std::vector<std::uint8_t>(raw.begin(), raw.begin() + 8),
             (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(r->host.output.channels, 2);
+}
+
+// Frames against the bytes played, one at a time: a block of odd length leaves a left byte
+// that pairs with the first of the next group, the bytes after the block play as silence
+// (0x80 in the DSP's own stream), signed bytes (C0 mode bit 4) flip, and each channel
+// takes its own level.
+TEST(SbDsp, FramesAcrossGroupsSignedBytesAndTheSilenceAfterABlock) {
+  const struct {
+    const char* model;
+    bool stereo;
+    std::initializer_list<std::uint8_t> start;  // the commands after the mixer's setting
+    int length;                                 // bytes in the block
+    bool isSigned;
+  } cases[] = {
+      {"sbpro", true, {0xD1, 0x40, 211, 0x14, 68, 0}, 69, false},
+      {"sbpro", true, {0xD1, 0x40, 211, 0x14, 130, 0}, 131, false},
+      {"sbpro", false, {0xD1, 0x40, 211, 0x14, 68, 0}, 69, false},
+      {"sb16", true, {0x41, 0x56, 0x22, 0xC0, 0x30, 68, 0}, 69, true},
+      {"sb16", true, {0x41, 0x56, 0x22, 0xC0, 0x30, 63, 0}, 64, true},
+      {"sb16", false, {0x41, 0x56, 0x22, 0xC0, 0x10, 70, 0}, 71, true},
+  };
+  const int left = 16 * 8;  // master F3, voice 7F, in 256ths
+  const int right = 4 * 16;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.model << ", " << c.length << " bytes");
+    auto r = std::make_unique<Rig>(c.model);
+    r->Mixer(0x22, 0xF3);
+    r->Mixer(0x04, 0x7F);
+    if (c.stereo && std::string_view(c.model) == "sbpro") r->Mixer(0x0E, 0x02);
+    r->Dsp(c.start);
+    r->RunFor(kPitHz / 50);
+    const auto& f = r->host.output.frames;
+    const auto& raw = r->host.output.bytes;
+    const int bytes = c.length + 16;  // the block and some of the silence after it
+    ASSERT_GE(raw.size(), static_cast<std::size_t>(bytes));
+    ASSERT_GE(f.size(), static_cast<std::size_t>(c.stereo ? bytes : 2 * bytes));
+    for (int i = 0; i < bytes; ++i) {
+      const bool played = i < c.length;  // the ring holds the bytes 0..255
+      const int value = !played ? 0 : c.isSigned ? static_cast<std::int8_t>(i) : i - 128;
+      const auto at = static_cast<std::size_t>(i);
+      if (c.stereo) {
+        ASSERT_EQ(f[at], value * (i % 2 == 0 ? left : right)) << i;
+      } else {
+        ASSERT_EQ(f[2 * at], value * left) << i;
+        ASSERT_EQ(f[2 * at + 1], value * right) << i;
+      }
+      ASSERT_EQ(raw[at], !played ? 0x80 : c.isSigned ? i ^ 0x80 : i) << i;
+    }
+    EXPECT_EQ(r->host.output.channels, c.stereo ? 2 : 1);
+  }
 }
 
 // The mixer chip's master and voice registers hold the left level in the high nibble and
