@@ -124,8 +124,8 @@ class CardAudio {
     std::vector<std::int16_t> frames;
   };
   // What a card played since the last hand-over: the first `used` segments. The rest are
-  // spare, their buffers kept, so that a card playing at one rate allocates nothing once
-  // warmed up (the buffers go round between the card and the jobs).
+  // spare, their buffers kept, so that nothing is allocated once warmed up (a card's own
+  // buffers stay with it; each job in the pool keeps its copies').
   struct Played {
     std::vector<Segment> segments;
     std::size_t used = 0;
@@ -144,8 +144,8 @@ class CardAudio {
     std::vector<double> rates;
   };
   static constexpr std::size_t kMaxJobs = 256;
-  // Jobs handed to the worker at once: one lock and at most one wake-up of the worker for
-  // this many frames of the show, so the machine's thread never waits for it.
+  // Jobs handed to the worker at once: one lock for this many frames of the show (the
+  // worker looks for them by itself, every kWorkerPoll).
   static constexpr std::size_t kBatch = 32;
 
   void Fail(const std::string& what);
