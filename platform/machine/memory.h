@@ -2,12 +2,33 @@
 // DOS blocks, VGA windows) and the extended memory that the XMS driver hands out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
-#include <vector>
 
 namespace tidemark::platform {
+
+// Zeroed bytes that a run touches nearly whole: on Linux a mapping of their own, in huge
+// pages where the kernel gives them on request (a handful of page faults for the 17 MiB of
+// the machine's memory instead of over 4,000, a sixth of a headless run's start); elsewhere
+// a plain zeroed allocation. Throws std::bad_alloc when there is no room.
+class ZeroedBytes {
+ public:
+  explicit ZeroedBytes(std::size_t size);
+  ~ZeroedBytes();
+  ZeroedBytes(const ZeroedBytes&) = delete;
+  ZeroedBytes& operator=(const ZeroedBytes&) = delete;
+
+  std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  void* mapping_ = nullptr;  // what to unmap (or free), and its length
+  std::size_t mapped_ = 0;
+};
 
 class PhysicalMemory {
  public:
@@ -34,8 +55,8 @@ class PhysicalMemory {
   std::uint32_t extended_size() const { return static_cast<std::uint32_t>(extended_.size()); }
 
  private:
-  std::vector<std::uint8_t> conventional_;
-  std::vector<std::uint8_t> extended_;
+  ZeroedBytes conventional_;
+  ZeroedBytes extended_;
 };
 
 }  // namespace tidemark::platform
