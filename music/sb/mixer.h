@@ -4,15 +4,36 @@
 // consumed rather than the nominal tick length.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
-#include "platform/machine/memory.h"
+#include "forms/forms.h"
 #include "music/sb/mix_block.h"
 #include "music/sb/mix_channel.h"
 #include "music/sb/player_state.h"
+#include "platform/machine/memory.h"
 
 namespace tidemark::music {
+
+// The forms of the mixer's inner loop, the slots of one channel between two end tests: one
+// slot at a time, or 64 at a time with AVX-512 byte permutes (the sample bytes from a
+// 128-byte window, the volume row as four registers) for steps of up to two bytes a slot,
+// the rest one at a time. Both give the same bytes.
+enum class MixForm : std::uint8_t { kPlain, kAvx512 };
+inline constexpr std::array<forms::Form, 2> kMixFormList = {
+    {{"portable", forms::Level::kPortable}, {"avx512", forms::Level::kAvx512}}};
+inline constexpr forms::Loop kMixForms{"sb", kMixFormList};
+inline MixForm ChosenMixForm() {
+  return forms::Chosen<MixForm>(kMixForms);
+}
+
+// One sounding channel over `pairs` pairs of slots at `run` (pairs 4 bytes apart in stereo,
+// else 2), stored or added with saturation: what MixRun does for each. `row` is the
+// channel's VolumeTable row; `data` its sample, readable to the larger of end and loop end.
+// `form` must be one the processor runs.
+void RenderChannel(MixForm form, MixChannel& m, const std::uint8_t* data, const std::int8_t* row,
+                   std::uint8_t* run, int pairs, bool stereo, bool store);
 
 // What the mixer needs from the card: where the DMA is playing, and the start of output.
 class MixerCard {
@@ -25,6 +46,7 @@ class MixerCard {
 
 class Mixer {
  public:
+  // The mixer takes the program's form when it is made.
   explicit Mixer(platform::PhysicalMemory& memory) : memory_(memory) {}
 
   // Places the ring region and VolumeTable in the MixBlock at `segment`.
@@ -51,6 +73,7 @@ class Mixer {
   MixBlockLayout layout_{0, kRingRegionBytes};
   OutputRing ring_;
   bool stereo_ = false;
+  MixForm form_ = ChosenMixForm();
 };
 
 }  // namespace tidemark::music
