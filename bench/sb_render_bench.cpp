@@ -7,12 +7,14 @@
 // is what the show plays and records (SbPathTo44k). The libraries make 16-bit stereo,
 // at 44,100 Hz and at the card's 22,000 Hz. Like with like is SbPathTo44k against the
 // libraries at 44,100 Hz, and SbPath against them at 22,000 Hz; the goals are judged on
-// those two pairs.
+// those two pairs. SbMixer measures the mixer's channel loop alone, each form against the
+// plain one.
 //   sb_render_bench [MODULE]   (default: a built four-channel module with notes on every row)
 #include <benchmark/benchmark.h>
 #include <libopenmpt/libopenmpt.h>
 #include <xmp.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -21,9 +23,10 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "host/audio/card_audio.h"
 #include "modplayer/player_machine.h"
 #include "modplayer/virtual_host.h"
-#include "host/audio/card_audio.h"
+#include "music/sb/mixer.h"
 #include "tests/support/module_builder.h"
 
 namespace tidemark::bench {
@@ -64,6 +67,51 @@ std::vector<std::uint8_t> BuiltModule() {
 }
 
 using modplayer::VirtualHost;
+
+// The mixer's channel loop alone, in each form the processor runs (argument: the form), on
+// the show's stereo runs at 22,000 Hz: four looping channels, two stored and two added, at
+// the steps of a C major chord around middle C (stretched, so interpolated) and, with
+// second argument 1, a byte a slot more (steps of 352 to 449, not interpolated).
+void SbMixer(benchmark::State& state) {
+  const auto form = static_cast<music::MixForm>(state.range(0));
+  if (state.range(0) >= static_cast<std::int64_t>(music::kMixFormList.size()) ||
+      music::kMixFormList[static_cast<std::size_t>(state.range(0))].level >
+          forms::ProcessorLevel()) {
+    state.SkipWithError("the processor does not run this form");
+    return;
+  }
+  const bool high = state.range(1) != 0;
+  constexpr int kPairs = 220;  // a run of 880 bytes: 10 ms
+  constexpr int kRuns = 100;
+  const auto table = music::VolumeTableBytes();
+  std::vector<std::uint8_t> sample(5'000);
+  for (std::size_t i = 0; i < sample.size(); ++i) {
+    sample[i] = static_cast<std::uint8_t>((i * 37) ^ (i >> 3));
+  }
+  std::vector<std::uint8_t> run(4 * kPairs);
+  const std::uint16_t steps[] = {96, 121, 144, 193};
+  for (auto _ : state) {
+    std::array<music::MixChannel, 4> channels{};
+    for (int c = 0; c < 4; ++c) {
+      channels[c] = {.sample = 1,
+                     .step = static_cast<std::uint16_t>(high ? steps[c] + 256 : steps[c]),
+                     .volume = 48,
+                     .end = 5'000,
+                     .loopStart = 1'000,
+                     .loopEnd = 3'000};
+    }
+    for (int r = 0; r < kRuns; ++r) {
+      for (int c = 0; c < 4; ++c) {
+        const auto* row = reinterpret_cast<const std::int8_t*>(table.data() + (40 + c) * 256);
+        const bool right = c == 1 || c == 2;
+        music::RenderChannel(form, channels[c], sample.data(), row, run.data() + (right ? 2 : 0),
+                             kPairs, true, c < 2);
+      }
+      benchmark::DoNotOptimize(run.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRuns * 4 * 2 * kPairs);  // slots
+}
 
 // The SB path on its PC: an SB Pro in stereo at 22,000 Hz, the show's settings.
 struct SbPc {
@@ -144,6 +192,7 @@ void Libxmp(benchmark::State& state) {
   }
 }
 
+BENCHMARK(SbMixer)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(SbPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(SbPathTo44k)->Unit(benchmark::kMillisecond);
 BENCHMARK(Libopenmpt)->Arg(kHostRate)->Arg(kCardRate)->Unit(benchmark::kMillisecond);
@@ -181,6 +230,14 @@ int main(int argc, char** argv) {
       std::printf("%s against %s: %.2fx as fast (goal: %s)\n", what, theirs.c_str(), r, goal);
     }
   };
+  for (const char* steps : {"/0", "/1"}) {
+    const double r =
+        reporter.Ratio(std::string("SbMixer/0") + steps, std::string("SbMixer/1") + steps);
+    if (r > 0) {
+      std::printf("mixer's channel loop, %s: avx512 %.2fx as fast as portable\n",
+                  steps[1] == '0' ? "steps below a byte" : "steps above a byte", r);
+    }
+  }
   compare("SB path to 44,100 Hz 16-bit", "SbPathTo44k", "Libopenmpt" + host_rate, "3x");
   compare("SB path to 44,100 Hz 16-bit", "SbPathTo44k", "Libxmp" + host_rate, "above 1x");
   compare("SB path at the card's 22,000 Hz 8-bit", "SbPath", "Libopenmpt" + card_rate, "3x");
