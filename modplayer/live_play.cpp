@@ -1,26 +1,33 @@
 #include "modplayer/live_play.h"
 
-#include <SDL.h>
-
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_library.h"
 
 namespace tidemark::modplayer {
 
+using platform::host::Sdl;
+
 bool PlayLive(PlayerMachine& pc, platform::host::CardAudio& cards, platform::Clocks start,
               double seconds, bool terminal, std::ostream& out, std::ostream& err) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    err << "tidemark-mod: no audio (" << SDL_GetError() << ")\n";
+  try {
+    Sdl();
+  } catch (const platform::host::SdlUnavailable& e) {
+    err << "tidemark-mod: no audio (" << e.what() << ")\n";
+    return false;
+  }
+  if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    err << "tidemark-mod: no audio (" << Sdl().GetError() << ")\n";
     return false;
   }
   bool played = false;
   {
     platform::host::SdlAudio device(pc.machine(), cards, start);
     if (!device.open()) {
-      err << "tidemark-mod: no audio device (" << SDL_GetError() << ")\n";
+      err << "tidemark-mod: no audio device (" << Sdl().GetError() << ")\n";
     } else {
       played = true;
       const auto begin = std::chrono::steady_clock::now();
@@ -40,7 +47,7 @@ bool PlayLive(PlayerMachine& pc, platform::host::CardAudio& cards, platform::Clo
       if (terminal) out << '\n';
     }
   }
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  Sdl().QuitSubSystem(SDL_INIT_AUDIO);
   return played;
 }
 

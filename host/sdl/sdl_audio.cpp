@@ -25,12 +25,12 @@ SdlAudio::SdlAudio(Machine& machine, CardAudio& cards, Clocks start)
   want.userdata = this;
   cards_.EnableConversion();
   // No changes allowed: SDL converts to whatever the device takes.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+  device_ = Sdl().OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (device_ != 0) Sdl().PauseAudioDevice(device_, 0);
 }
 
 SdlAudio::~SdlAudio() {
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (device_ != 0) Sdl().CloseAudioDevice(device_);
 }
 
 void SdlAudio::Callback(void* self, Uint8* stream, int length) {

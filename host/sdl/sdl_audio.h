@@ -8,7 +8,7 @@
 // plays silence for the missing part and counts an underrun.
 #pragma once
 
-#include <SDL.h>
+#include "host/sdl/sdl_library.h"
 
 #include <cstdint>
 
@@ -36,7 +36,7 @@ class SdlAudio {
   bool open() const { return device_ != 0; }
   // Stops the callbacks (and so the sound side) or lets them go on.
   void Pause(bool paused) {
-    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    if (device_ != 0) Sdl().PauseAudioDevice(device_, paused ? 1 : 0);
   }
   // Callbacks that found a card's stream short.
   std::uint64_t underruns() const { return cards_.underruns(); }

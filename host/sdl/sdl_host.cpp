@@ -1,6 +1,6 @@
 #include "host/sdl/sdl_host.h"
 
-#include <SDL.h>
+#include "host/sdl/sdl_library.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -46,23 +46,29 @@ Clocks ClocksBetween(std::chrono::steady_clock::time_point epoch,
 // few short retries ride that out. With no display at all they cost a quarter of a second
 // before the error.
 void SdlHost::InitVideo() {
+  try {
+    Sdl();
+  } catch (const SdlUnavailable& e) {
+    throw WindowUnavailable(std::string("no window: ") + e.what() +
+                            "; use --headless to run without one");
+  }
   // The runner handles SIGINT, SIGTERM and SIGHUP itself (RequestClose).
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   constexpr int kTries = 5;
   for (int attempt = 1;; ++attempt) {
     std::string problem;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      problem = std::string("no display for the window: ") + SDL_GetError();
+    if (Sdl().Init(SDL_INIT_VIDEO) != 0) {
+      problem = std::string("no display for the window: ") + Sdl().GetError();
     } else {
       // With no display SDL falls back to a driver that draws into memory; a window nobody
       // can see is no window, unless that driver was asked for by name.
-      const std::string driver = SDL_GetCurrentVideoDriver();
-      const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+      const std::string driver = Sdl().GetCurrentVideoDriver();
+      const char* requested = Sdl().getenv("SDL_VIDEODRIVER");
       if (!IsInvisibleDriver(driver) || (requested && driver == requested)) {
         if (driver == "x11") TakeXErrors();
         return;
       }
-      SDL_Quit();
+      Sdl().Quit();
       problem = "no display for the window (SDL found only its " + driver + " driver)";
     }
     if (attempt == kTries) throw WindowUnavailable(problem + "; use --headless to run without one");
@@ -72,20 +78,21 @@ void SdlHost::InitVideo() {
 
 SdlHost::SdlHost(const WindowOptions& options, std::ostream& console)
     : console_(console),
-      event_wait_(&SDL_WaitEventTimeout),
+      event_wait_(nullptr),  // SDL's, once it is open
       epoch_(std::chrono::steady_clock::now()),
       main_thread_(std::this_thread::get_id()),
       vsync_(options.vsync) {
   if (options.scale < 1) throw std::invalid_argument("--scale must be at least 1");
   InitVideo();
+  event_wait_ = Sdl().WaitEventTimeout;
   try {
     display_ = std::make_unique<SdlDisplay>(options);
   } catch (...) {
-    SDL_Quit();
+    Sdl().Quit();
     throw;
   }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "tidemark: no audio (%s); running silent\n", SDL_GetError());
+  if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "tidemark: no audio (%s); running silent\n", Sdl().GetError());
   }
 }
 
@@ -96,11 +103,11 @@ SdlHost::~SdlHost() {
     // Xlib's own handler back, would answer by ending the process; the process ends next
     // anyway, so the video side is left as it is.
     static_cast<void>(display_.release());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Sdl().QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
   display_.reset();
-  SDL_Quit();
+  Sdl().Quit();
 }
 
 void SdlHost::Attach(Machine& machine, Vga& vga, KeyboardController& keyboard) {
@@ -114,10 +121,10 @@ void SdlHost::Attach(Machine& machine, Vga& vga, KeyboardController& keyboard) {
 }
 
 void SdlHost::OpenAudio() {
-  if (SDL_WasInit(SDL_INIT_AUDIO)) {
+  if (Sdl().WasInit(SDL_INIT_AUDIO)) {
     audio_ = std::make_unique<SdlAudio>(*machine_, cards_, Now());
     if (!audio_->open()) {
-      std::fprintf(stderr, "tidemark: no audio device (%s); running silent\n", SDL_GetError());
+      std::fprintf(stderr, "tidemark: no audio device (%s); running silent\n", Sdl().GetError());
       audio_.reset();
     }
   }
@@ -174,7 +181,7 @@ void SdlHost::Snapshot(RgbImage& out) {
 
 void SdlHost::SetRealClock(SteadyNow now, EventWait wait) {
   steady_now_ = now;
-  event_wait_ = wait ? wait : &SDL_WaitEventTimeout;
+  event_wait_ = wait ? wait : Sdl().WaitEventTimeout;
   epoch_ = steady_now_();
   last_now_ = live_from_;
   held_back_.store(0, std::memory_order_relaxed);
@@ -301,7 +308,11 @@ bool SdlHost::RedrawTextIfDue(Clocks now) {
 void SdlHost::RequestClose() {
   SDL_Event event{};
   event.type = SDL_QUIT;
-  SDL_PushEvent(&event);
+  try {
+    Sdl().PushEvent(&event);
+  } catch (const SdlUnavailable&) {
+    // No SDL, so no window yet to close: the run is ending at its start anyway.
+  }
 }
 
 void SdlHost::Close() {
@@ -330,7 +341,7 @@ void SdlHost::Poll() {
 bool SdlHost::PumpEvents() {
   bool key = false;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) key |= HandleEvent(event);
+  while (Sdl().PollEvent(&event)) key |= HandleEvent(event);
   if (pause_requested_) HoldWhilePaused();
   return key;
 }
@@ -341,7 +352,7 @@ void SdlHost::HoldWhilePaused() {
   if (audio_) audio_->Pause(true);
   SDL_Event event;
   while (!pause_requested_ && !close_requested_) {
-    if (SDL_WaitEvent(&event)) HandleEvent(event);
+    if (Sdl().WaitEvent(&event)) HandleEvent(event);
   }
   pause_requested_ = false;
   // The clock carries on from where it stopped.

@@ -1,6 +1,7 @@
 #include "host/sdl/x_errors.h"
 
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <atomic>
 
@@ -18,8 +19,14 @@ int OnXError(Display*, XErrorEvent* error) {
 
 }  // namespace
 
+// Xlib is SDL's (opened with it, see sdl_library.h): found in the process, not linked.
 void TakeXErrors() {
-  XSetErrorHandler(OnXError);
+  void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!xlib) return;  // SDL's X11 driver without Xlib loaded: nothing to take over
+  using SetHandler = decltype(&::XSetErrorHandler);
+  const auto set = reinterpret_cast<SetHandler>(::dlsym(xlib, "XSetErrorHandler"));
+  if (set) set(OnXError);
+  ::dlclose(xlib);  // only the reference taken here: SDL keeps Xlib loaded
 }
 
 bool XWindowGone() {
