@@ -20,8 +20,7 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // can start on a huge page's boundary, where the kernel can back them whole.
 ZeroedBytes::ZeroedBytes(std::size_t size) : size_(size) {
   if (size == 0) return;
-  mapped_ = size + kHugePage;
-  mapping_ = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  mapping_ = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping_ == MAP_FAILED) {
     mapping_ = nullptr;
     throw std::bad_alloc();
@@ -32,7 +31,7 @@ ZeroedBytes::ZeroedBytes(std::size_t size) : size_(size) {
 }
 
 ZeroedBytes::~ZeroedBytes() {
-  if (mapping_) ::munmap(mapping_, mapped_);
+  if (mapping_) ::munmap(mapping_, size_ + kHugePage);
 }
 #else
 ZeroedBytes::ZeroedBytes(std::size_t size) : size_(size) {

@@ -26,8 +26,7 @@ class ZeroedBytes {
  private:
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
-  void* mapping_ = nullptr;  // what to unmap (or free), and its length
-  std::size_t mapped_ = 0;
+  void* mapping_ = nullptr;  // what to unmap (or free)
 };
 
 class PhysicalMemory {
