@@ -81,6 +81,30 @@ TEST(ShowForms, EveryLevelGivesTheSameFramesAndSound) {
   }
 }
 
+// The SB cards' sound, which the player's own mixer makes (in stereo and mono its slots lie
+// differently in the run), the same at every level.
+TEST(ShowForms, EveryLevelGivesTheSameSbSound) {
+  for (const char* card : {"sb-stereo", "sb-mono"}) {
+    SCOPED_TRACE(card);
+    const auto wav = [&](const std::string& level) {
+      const auto dir = FreshDir(std::string("forms-") + card + "-" + level);
+      const auto r =
+          RunTidemark(dir, {"--headless", "--card", card, "--until", "4400", "--wav", "a.wav"},
+                      level.empty() ? std::vector<std::string>{}
+                                    : std::vector<std::string>{"TIDEMARK_FORMS=" + level});
+      EXPECT_EQ(r.status, 0) << level << ": " << r.err;
+      return ReadFile(dir / "a.wav");
+    };
+    const std::string chosen = wav("");
+    EXPECT_GT(chosen.size(), 44u);
+    for (const forms::Level level : forms::kLevels) {
+      if (level > forms::ProcessorLevel()) break;
+      const std::string name(forms::NameOf(level));
+      EXPECT_TRUE(wav(name) == chosen) << name << ": the WAV differs";
+    }
+  }
+}
+
 TEST(ShowForms, AValueNamingNoLevelIsAUsageError) {
   const auto dir = FreshDir("forms-bad");
   const auto r = RunTidemark(dir, {"--headless", "--until", "5"}, {"TIDEMARK_FORMS=fast"});
