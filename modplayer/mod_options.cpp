@@ -41,7 +41,7 @@ const char* ModUsage() {
          "  --order N       first order position, 0..127\n"
          "  -h, --help      this text\n"
          "  TIDEMARK_FORMS=portable|avx2|avx512 in the environment: the level of the GF1's\n"
-         "  voice loop, as for tidemark (see tidemark --help)\n";
+         "  voice loop and of the SB mixer's, as for tidemark (see tidemark --help)\n";
 }
 
 std::optional<ModOptions> ParseModOptions(const std::vector<std::string>& args,

@@ -67,7 +67,7 @@ TEST(ShowForms, EveryLevelGivesTheSameFramesAndSound) {
         << forced.firstLine;
     if (level == forms::Level::kPortable) {
       // Every loop runs its plain form.
-      for (const char* loop : {"transform", "depth", "span", "light", "part3", "gf1"}) {
+      for (const char* loop : {"transform", "depth", "span", "light", "part3", "gf1", "sb"}) {
         EXPECT_NE(forced.firstLine.find(std::string(" ") + loop + "=portable"), std::string::npos)
             << loop << " in " << forced.firstLine;
       }
