@@ -18,7 +18,14 @@ constexpr int kConverterLagInput = 1'280;
 // 20-bit quality (stopband far below 16-bit noise, passband flat to 0.01 dB), computed in
 // double precision: in single precision the vector and plain engines give results that
 // round to different 16-bit values about once in a thousand samples.
+//
+// One at a time: libsoxr keeps tables shared by its converters, and two made at once on two
+// threads (a stereo card's two channels, at the worker's first job) now and then lost one
+// of them (a leak the address sanitizer reported in about 1 run in 50 with the plain
+// engine; none in 280 since).
 soxr_t NewConverter(double rate, unsigned channels) {
+  static std::mutex making;
+  const std::lock_guard lock(making);
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_DOUBLE_PRECISION);
   const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
