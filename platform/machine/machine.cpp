@@ -166,9 +166,11 @@ void Machine::Service() {
   servicing_ = false;
   // Nothing is due now and nothing is pending (even with interrupts off): until the next
   // device event or host action, only what changes that can give a service point work.
-  // (Threaded, it stays 0: the sound side reads it.)
+  // With interrupts on, the delivery above already found nothing pending. (Threaded, it
+  // stays 0: the sound side reads it.)
   if (threaded_) return;
-  const bool settles = host_.StatusPollStep() > 0 && !pic_.Pending(IrqContext::kMain);
+  const bool settles = host_.StatusPollStep() > 0 &&
+                       (guard_.enabled() || !pic_.Pending(IrqContext::kMain));
   settled_until_ = settles ? QuietUntil() : 0;
 }
 
